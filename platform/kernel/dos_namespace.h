@@ -1,0 +1,44 @@
+// The DOS namespace: the system sees DOS paths (C:\BOOKS\GUIDE.QVJ, \\SERVER\SHARE\X); this module
+// maps them to host paths. Drive letters and \\SERVER\SHARE roots map to host directories (C: by
+// default to a per-user root holding WINDOWS, WINDOWS\SYSTEM and TEMP, Z: to /; the environment
+// variable QV_DRIVES adds or changes mappings; tests map drives into a sandbox). Each component is
+// resolved without regard to case: an exact match first, then a unique case-folded match (two or
+// more case-folded matches and no exact one is "not found"). Names are Windows-1252 on the DOS side
+// and UTF-8 on the host side. Host paths enter and leave the layer only through these functions.
+#pragma once
+
+#include <string>
+
+#include "platform/core/wintypes.h"
+
+namespace dosns {
+
+// How the last component of a path is resolved.
+enum class Resolve {
+    Existing,  // every component must exist
+    Create,    // every directory must exist; the last component may be new (kept as given)
+};
+
+// Maps a DOS path (absolute, drive-relative or relative to the current directory) to a host path.
+// Returns 0, or a DOS error: 2 file not found (last component), 3 path not found (a directory on
+// the way), 15 invalid drive, 5 access denied (a name the host cannot hold).
+WORD ToHost(LPCSTR dosPath, Resolve mode, std::string& hostPath);
+
+// Maps a host path back to the DOS path that names it (the longest mapped root wins; Z: covers
+// the rest). FALSE when no mapping covers it.
+BOOL ToDos(const std::string& hostPath, std::string& dosPath);
+
+// The absolute DOS form of a path: drive and current directory applied, / turned into \,
+// . and .. folded. Case is kept as given.
+std::string FullPath(LPCSTR dosPath);
+
+// Mapping configuration. hostDir is an absolute host path (UTF-8).
+void SetDriveRoot(char letter, const std::string& hostDir);
+void RemoveDriveRoot(char letter);
+void SetShareRoot(const std::string& share, const std::string& hostDir);  // share: \\SERVER\SHARE
+// Back to the defaults plus QV_DRIVES; the current directories are reset to each drive's root.
+void ResetMappings();
+// The host directory of the default C: drive (per user, mode 0700, created on first use).
+std::string DefaultUserRoot();
+
+}  // namespace dosns

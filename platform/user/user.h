@@ -1,0 +1,54 @@
+// The person at the keyboard, as an interface. Every question the system asks (message boxes now;
+// dialogs and the common dialogs when the window layer comes) goes to the User in force. Tests
+// install a scripted user that answers from a script and fails the test on anything unscripted.
+#pragma once
+
+#include <string>
+
+#include "platform/core/wintypes.h"
+
+// MessageBox styles.
+#define MB_OK 0x0000
+#define MB_OKCANCEL 0x0001
+#define MB_ABORTRETRYIGNORE 0x0002
+#define MB_YESNOCANCEL 0x0003
+#define MB_YESNO 0x0004
+#define MB_RETRYCANCEL 0x0005
+#define MB_TYPEMASK 0x000F
+#define MB_ICONHAND 0x0010
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONQUESTION 0x0020
+#define MB_ICONEXCLAMATION 0x0030
+#define MB_ICONASTERISK 0x0040
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONMASK 0x00F0
+#define MB_DEFBUTTON1 0x0000
+#define MB_DEFBUTTON2 0x0100
+#define MB_DEFBUTTON3 0x0200
+#define MB_DEFMASK 0x0F00
+#define MB_APPLMODAL 0x0000
+#define MB_SYSTEMMODAL 0x1000
+#define MB_TASKMODAL 0x2000
+
+// Dialog and message-box results.
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+
+class User {
+public:
+    virtual ~User() = default;
+    // A message box: answers the id of the button pressed.
+    virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                           UINT type) = 0;
+};
+
+// The user in force; installing null restores the default one. Returns the previous user.
+User* GetUser();
+User* SetUser(User* user);
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
