@@ -168,8 +168,7 @@ std::string VFormat(LPCSTR format, va_list ap) {
                 if (!isLong) v = static_cast<std::int16_t>(v);
                 bool neg = v < 0;
                 unsigned long m = neg ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-                field = std::to_string(m);
-                if (neg) field.insert(0, "-");
+                field = neg ? '-' + std::to_string(m) : std::to_string(m);
                 break;
             }
             case 'u': {
@@ -188,7 +187,7 @@ std::string VFormat(LPCSTR format, va_list ap) {
                     field.insert(field.begin(), digits[v & 15]);
                     v >>= 4;
                 } while (v);
-                if (alt) field.insert(0, *p == 'x' ? "0x" : "0X");
+                if (alt) field = (*p == 'x' ? "0x" : "0X") + field;
                 break;
             }
             case 'c':

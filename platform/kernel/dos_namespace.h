@@ -41,4 +41,24 @@ void ResetMappings();
 // The host directory of the default C: drive (per user, mode 0700, created on first use).
 std::string DefaultUserRoot();
 
+// QV_DRIVES holds mappings separated by ';', each NAME=HOSTDIR, where NAME is a drive letter
+// (with or without its colon) or \\SERVER\SHARE and HOSTDIR an absolute host directory (UTF-8):
+//   QV_DRIVES='D=/data;Q:=/srv/q;\\SRV\DOCS=/mnt/docs'
+// A later entry for the same name wins; entries with a relative or empty directory are ignored.
+
+// Removes every drive and share mapping (tests start from nothing and map what they need).
+void ClearMappings();
+BOOL IsDriveMapped(char letter);
+
+// The per-process DOS state: the current drive ('A'..'Z') and each drive's current directory.
+// Mapping a drive puts its current directory at its root.
+char GetCurrentDrive();
+WORD SetCurrentDrive(char letter);                      // 0, or 15 when the drive is not mapped
+WORD GetCurrentDir(char letter, std::string& dosPath);  // full path such as C:\BOOKS; 0 or 15
+// Makes an existing directory the current one of its drive: 0, 3 (no such directory) or 15.
+WORD SetCurrentDir(LPCSTR dosPath);
+// TRUE when hostPath is the current directory of a mapped drive or the root of a mapping; such a
+// directory may not be removed.
+BOOL IsCurrentOrRoot(const std::string& hostPath, BOOL* isRoot = nullptr);
+
 }  // namespace dosns

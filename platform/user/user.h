@@ -52,3 +52,9 @@ User* GetUser();
 User* SetUser(User* user);
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// The buttons of a box style: whether the button with this id is on it, and the id of its default
+// button (MB_DEFBUTTON1..3; one past the last button means the first). 0 for a style with no
+// buttons defined.
+bool MessageBoxHasButton(UINT type, int id);
+int MessageBoxDefaultButton(UINT type);

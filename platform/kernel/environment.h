@@ -1,0 +1,31 @@
+// The program's surroundings as the system sees them: the Windows and system directories, the
+// DOS environment (TEMP and TMP as DOS paths, other variables from the host in Windows-1252, and
+// changes made by the program or a test) and the DOS name of the running program.
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+// "C:\WINDOWS" and "C:\WINDOWS\SYSTEM" (the namespace creates them on first use). Copied when
+// size is larger than the length; returns the length, or the size needed (with the NUL) when the
+// buffer is too small, leaving it untouched.
+UINT GetWindowsDirectory(LPSTR buffer, UINT size);
+UINT GetSystemDirectory(LPSTR buffer, UINT size);
+
+// The DOS path of the running program, cut to size - 1 bytes and terminated; returns the length
+// copied, 0 when it has no DOS name. The program has one module: the instance is not consulted.
+int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);
+
+// Sets (value) or removes (null) a variable of the process's DOS environment; the change hides
+// the host's variable of that name. FALSE for an empty name or one containing '='.
+BOOL SetDosEnvironmentVariable(LPCSTR name, LPCSTR value);
+// Forgets every change, so the host's variables show through again (for tests).
+void ResetDosEnvironment();
+
+namespace crt {
+
+// A variable of the DOS environment (names compared without case), or null. TEMP and TMP give a
+// DOS path: the host's variable of that name mapped to its DOS path when set, else C:\TEMP.
+// The text stays valid until the variable is read or changed again.
+char* getenv(LPCSTR name);
+
+}  // namespace crt

@@ -1,0 +1,33 @@
+// Sandboxed drives for tests: a fresh host temporary directory holds the C: drive (with WINDOWS,
+// WINDOWS\SYSTEM and TEMP) and any further drives or shares a test maps; every other mapping is
+// removed for the test's lifetime, and the defaults come back when the sandbox goes. Each
+// sandbox has its own directory, so test processes can run in parallel.
+#pragma once
+
+#include <string>
+
+#include "platform/core/wintypes.h"
+
+namespace qvtest {
+
+class SandboxDrives {
+public:
+    SandboxDrives();
+    ~SandboxDrives();
+    SandboxDrives(const SandboxDrives&) = delete;
+    SandboxDrives& operator=(const SandboxDrives&) = delete;
+
+    // The host path of C:'s root.
+    std::string Root() const;
+    // The host path a DOS path names; for a path that does not resolve (yet), the host path it
+    // would have with every component spelled as given.
+    std::string Host(LPCSTR dosPath) const;
+    // Maps a drive (or \\SERVER\SHARE) to <sandbox>/subdir, creating it.
+    void MapDrive(char letter, const std::string& subdir);
+    void MapShare(const std::string& share, const std::string& subdir);
+
+private:
+    std::string base_;  // the sandbox's host directory
+};
+
+}  // namespace qvtest
