@@ -1,0 +1,50 @@
+// Module information: the list of loaded modules (the running program's own module and any
+// library the layer registers as loaded) in the form of the tool-help walk, and version resources
+// in the form of the version library. The layer's programs and libraries carry no version
+// resource, so every file answers as one without version information.
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+#define MAX_MODULE_NAME 8
+
+struct MODULEENTRY {
+    DWORD dwSize;  // set by the caller to sizeof(MODULEENTRY)
+    char szModule[MAX_MODULE_NAME + 1];  // module name: the file name without extension, upper case
+    HMODULE hModule;
+    WORD wcUsage;
+    char szExePath[MAX_PATH + 1];  // DOS path of the module's file
+    WORD wNext;  // position of the next module in the walk
+};
+
+// The first and the next module of the walk; FALSE at the end (or for a wrong dwSize).
+BOOL ModuleFirst(MODULEENTRY* entry);
+BOOL ModuleNext(MODULEENTRY* entry);
+
+// For the layer's libraries: a module (by the DOS path of its file) is loaded or unloaded.
+// Loading the same path again counts a use.
+void RegisterLoadedModule(LPCSTR dosPath);
+void UnregisterLoadedModule(LPCSTR dosPath);
+
+struct VS_FIXEDFILEINFO {
+    DWORD dwSignature;  // 0xFEEF04BD
+    DWORD dwStrucVersion;
+    DWORD dwFileVersionMS;
+    DWORD dwFileVersionLS;
+    DWORD dwProductVersionMS;
+    DWORD dwProductVersionLS;
+    DWORD dwFileFlagsMask;
+    DWORD dwFileFlags;
+    DWORD dwFileOS;
+    DWORD dwFileType;
+    DWORD dwFileSubtype;
+    DWORD dwFileDateMS;
+    DWORD dwFileDateLS;
+};
+
+// The size of the file's version information, 0 when it has none (every file of this layer).
+DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle);
+// Copies the version information; FALSE when the file has none.
+BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD length, void* data);
+// "\\" gives the fixed part of a block GetFileVersionInfo filled; other values are not kept.
+BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length);
