@@ -1,0 +1,160 @@
+// The window manager's model, shared by the files of the window layer: classes, windows, the
+// queue, timers and hooks of the process. Never included outside platform/user.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/raster.h"
+#include "platform/user/handle_blocks.h"
+#include "platform/user/window.h"
+
+namespace user_internal {
+
+struct WndClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cbClsExtra = 0, cbWndExtra = 0;
+    HINSTANCE inst = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::string menuName;
+    WORD menuId = 0;  // when the menu is named by a number
+    ATOM atom = 0;
+    bool system = false;  // the layer's own classes, never unregistered
+};
+
+struct Wnd {
+    WORD handle = 0;
+    WndClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0, exStyle = 0;
+    WORD id = 0;  // a child's id; a top-level window's menu
+    HINSTANCE inst = nullptr;
+    WORD parent = 0;  // the desktop for a top-level window
+    WORD owner = 0;
+    std::vector<WORD> children;  // Z order, topmost first
+    RECT window{};  // in the parent's client coordinates (the screen for a top-level window)
+    RECT client{};  // the same coordinates
+    RECT normal{};  // the restored rectangle while minimized or maximized
+    std::string text;
+    std::vector<BYTE> extra;
+    std::vector<std::pair<std::string, HANDLE>> props;
+    bool needSizeMove = true;  // WM_SIZE and WM_MOVE still owed at the first show
+    bool destroying = false;
+    WORD lastActivePopup = 0;
+    // Painting: the update area (client coordinates, kept as its bounding rectangle).
+    RECT update{};
+    bool updateErase = false;
+    bool ncPaint = false;
+    bool inBeginPaint = false;
+    bool paintedSinceDispatch = false;
+    Raster surface;
+};
+
+struct Timer {
+    WORD hwnd;
+    UINT id;
+    UINT elapse;
+    TIMERPROC proc;
+    LPARAM procToken;
+    DWORD due;
+};
+
+struct Hook {
+    int type;
+    HOOKPROC proc;
+    WORD handle;
+};
+
+struct InputEvent {
+    UINT message;  // WM_KEYDOWN, WM_KEYUP, WM_CHAR or a mouse message
+    WPARAM wParam;  // the key or character
+    LPARAM lParam;  // key data
+    POINT pt;
+    DWORD time;
+};
+
+struct State {
+    HandleAllocator handles{nullptr};
+    std::unordered_map<WORD, std::unique_ptr<Wnd>> windows;
+    std::vector<std::unique_ptr<WndClass>> classes;
+    WORD desktop = 0;
+    WORD active = 0, focus = 0, capture = 0;
+    std::deque<std::function<void()>> incoming;
+    std::deque<MSG> posted;
+    std::deque<InputEvent> input;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::vector<Timer> timers;
+    UINT nextTimerId = 1;
+    std::vector<Hook> hooks;  // newest first
+    WORD nextHook = 1;
+    int inIncomingSend = 0;
+    DWORD messageTime = 0;
+    POINT messagePos{};
+    BYTE keyState[256] = {};    // as of the last input message taken
+    BYTE asyncState[256] = {};  // as of now
+    POINT cursor{};
+    UINT lastClickMsg = 0;
+    WORD lastClickWnd = 0;
+    DWORD lastClickTime = 0;
+    POINT lastClickPt{};
+};
+
+State& S();
+
+Wnd* Find(WORD h);
+inline Wnd* Find(HWND h) { return Find(WordFromHwnd(h)); }
+Wnd* Desktop();
+inline HWND H(const Wnd* w) { return w ? HwndFromWord(w->handle) : nullptr; }
+inline HWND H(WORD w) { return HwndFromWord(w); }
+bool IsTopLevel(const Wnd* w);
+Wnd* TopLevelOf(Wnd* w);
+// The screen position of the client area's (0, 0).
+POINT ClientOrigin(const Wnd* w);
+// The window's rectangle in its own window coordinates ((0,0) at its top-left) of its client area.
+RECT ClientInWindow(const Wnd* w);
+bool Visible(const Wnd* w);  // it and every ancestor
+
+LRESULT Send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Geometry and Z order (window_pos.cpp).
+void InsertInZOrder(Wnd* parent, Wnd* w, WORD after);
+void RemoveFromZOrder(Wnd* w);
+void ResizeSurface(Wnd* w);
+
+// Activation and focus (focus.cpp).
+void ActivateWindow(Wnd* w, bool fromSetWindowPos, WPARAM how = WA_ACTIVE);
+void ActivateOtherWindow(Wnd* leaving);
+void FocusLeaving(Wnd* w);  // w is being hidden or destroyed: the focus or capture moves off it
+
+// Painting (paint.cpp).
+void InvalidateWnd(Wnd* w, const RECT* clientRect, bool erase, bool children);
+void InvalidateNonClient(Wnd* w);
+void InvalidateParentArea(Wnd* w, const RECT& windowRectInParent);
+Wnd* NextWindowToPaint(WORD filter);
+void ValidateAfterDispatch(Wnd* w);
+void ReleaseWindowDCs(WORD h);  // the window is going: its DCs go with it
+
+// The queue (message_queue.cpp).
+void RemoveWindowFromQueue(WORD h);
+void KillWindowTimers(WORD h);
+LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam);
+bool HasHooks(int type);
+
+// String atoms of the process (registered messages, class atoms): same name, same value.
+ATOM AddStringAtom(const std::string& name);
+LONG TimerProcToLong(TIMERPROC proc);
+TIMERPROC TimerProcFromLong(LONG value);
+
+void ResetQueue();
+void ResetPaint();
+
+}  // namespace user_internal
