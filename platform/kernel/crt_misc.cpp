@@ -23,3 +23,15 @@ int rand() {
 void srand(unsigned int seed) { g_seed = static_cast<DWORD>(seed); }
 
 }  // namespace crt
+
+crt::time_t crt::mktime(std::tm* local) {
+    const std::time_t t = std::mktime(local);
+    if (t == static_cast<std::time_t>(-1) || t < INT32_MIN || t > INT32_MAX) return -1;
+    return static_cast<crt::time_t>(t);
+}
+
+std::tm* crt::localtime(const crt::time_t* t) {
+    static std::tm result;
+    const std::time_t host = *t;
+    return localtime_r(&host, &result) ? &result : nullptr;
+}
