@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test through CTest.
+# runs the reader's fuzz target for a fixed number of runs from a fixed seed, and runs every test
+# through CTest (last, so that its summary closes the output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
 cmake --build build-test -j "$jobs"
+./scripts/fuzz.sh
 cd build-test
 ctest --output-on-failure -j "$jobs"
