@@ -12,6 +12,7 @@
 #include "engine/source_document.h"
 #include "platform/core/codepage.h"
 #include "platform/kernel/crt.h"
+#include "platform/kernel/dos_samefile.h"
 #include "platform/kernel/profile.h"
 
 namespace {
@@ -755,6 +756,7 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
         } else if (cw.name == "colortbl") {
             document->colours.clear();
             ReadColourTable(document);
+            document->colourTableEnd = input->filePosition;
         } else if (cw.name == "fonttbl") {
             document->fonts.clear();
             ReadFontTable(document);
@@ -792,6 +794,12 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
 
     document->documentSize = GetStreamSize(input);
     if (markedCopyPath && *markedCopyPath) {
+        // Creating the copy truncates it: over the source it would destroy the document.
+        if (dosns::SameFile(sourcePath, markedCopyPath)) {
+            SetRuleError(context, kRuleErrorCode, kErrorCopyIsSource);
+            delete document;
+            return nullptr;
+        }
         document->markedCopy = CreateOutputStream(context, markedCopyPath);
         if (!document->markedCopy) {
             SetRuleError(context, kRuleErrorCode, "Couldn't create the marked document.");
@@ -801,6 +809,7 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
     }
     document->depth = static_cast<WORD>(depth);
     document->startPosition = input->filePosition;
+    document->bodyStart = input->filePosition;
     document->state = CharacterState{};
     document->state.font = document->defaultFont;
     document->state.pointSize = 12;

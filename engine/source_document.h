@@ -5,7 +5,7 @@
 // and source ranges, and the markers, hotword tags, pictures and notes found in it. The reader
 // follows a subset of RTF: it keeps a stack of group states, skips headers, footers and unknown
 // destinations, and ignores other control words. The same record carries the state of the
-// marked-document writer, which copies the source behind the reader.
+// marked-document writer (engine/writer.h), which copies the source behind the reader.
 //
 // Reading a whole file:
 //
@@ -18,6 +18,8 @@
 //     BOOL ok = TRUE;
 //     while ((ok = ReadParagraph(document, &paragraph)) && paragraph) {
 //         ... paragraph->text, paragraph->formats[i], paragraph->markers ...
+//         ... with a marked copy, edits go in before the release (engine/writer.h):
+//             AddStartMarker(paragraph, "Intro", 0, 1); AddHotword(paragraph, 0, 4, "id", 0, 0);
 //         ReleaseParagraph(document, paragraph);  // exactly once; it may be freed at once
 //     }
 //     // ok == FALSE: the file is damaged or could not be read; the context holds the message.
@@ -40,6 +42,8 @@ constexpr const char* kErrorCantOpenSource = "Couldn't open the source document.
 constexpr const char* kErrorParsingSource = "Error parsing the source document.";
 constexpr const char* kErrorUnexpectedEnd = "Unexpected end of file.";
 constexpr const char* kErrorReadingSource = "Error reading the source document.";
+constexpr const char* kErrorCopyIsSource =
+    "The marked document can't be written over the source document.";
 
 constexpr const char* kMarkerStyleName = "zQVMarkerStyle";
 constexpr int kMaxTableNameLength = 31;  // style and font names are cut here
@@ -117,6 +121,8 @@ struct SourceDocument {
     WORD markerFontMissing = 0;
     LONG fontTableEnd = -1;    // offset of the font table's closing brace; -1 without one
     std::vector<ColourEntry> colours;
+    LONG colourTableEnd = -1;  // offset of the colour table's closing brace; -1 without one
+    LONG bodyStart = 0;        // where the body begins
     WORD generatedHotwordColour = 1;  // (128,128,0)
     WORD generatedMarkerColour = 1;   // (128,0,128)
     WORD authorColour = 1;            // (0,0,255)
@@ -182,6 +188,7 @@ struct SourceDocument {
 };
 
 // A new document positioned at the start of its body, or null with the context's message set.
+// A marked copy that is the source file itself, under any name or link, is refused.
 // Every path but the source may be null or empty.
 SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCSTR markedCopyPath,
                                    LPCSTR exportListPath, LPCSTR nodeLogPath, LPCSTR linkLogPath,

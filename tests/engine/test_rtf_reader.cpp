@@ -393,9 +393,14 @@ TEST_F(ReaderTest, ListTextOfCurrentWritersActsLikeWord6ListText) {
     EXPECT_EQ(p->listTextEnd, 3);
 }
 
-TEST_F(ReaderTest, MarkedCopyWithoutEditsIsTheSourceByteForByte) {
+TEST_F(ReaderTest, MarkedCopyWithoutEditsIsTheSourceWithTheMarkerDefinitions) {
     std::string rtf = Fixture("word6-pntext.rtf");
     ASSERT_TRUE(Open(rtf, "C:\\MARKED.RTF")) << Error();
+    // Both go before their table's closing brace; the style sheet comes later in the file.
+    std::string expected = rtf;
+    expected.insert(static_cast<size_t>(document_->styleSheetEnd),
+                    "{\\s2\\f2\\fs16\\v\\cf1 zQVMarkerStyle;}");
+    expected.insert(static_cast<size_t>(document_->fontTableEnd), "{\\f2\\fswiss Arial;}");
     Paragraph* p = nullptr;
     while (ReadParagraph(document_, &p) && p) ASSERT_TRUE(ReleaseParagraph(document_, p));
     EXPECT_TRUE(CloseSourceDocument(document_, TRUE));
@@ -403,7 +408,7 @@ TEST_F(ReaderTest, MarkedCopyWithoutEditsIsTheSourceByteForByte) {
     std::ifstream in(drives_.Host("C:\\MARKED.RTF"), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
-    EXPECT_EQ(s.str(), rtf);
+    EXPECT_EQ(s.str(), expected);
 }
 
 TEST_F(ReaderTest, FlatLayerHandsOutAParagraphReadAheadAfterItsPredecessorIsFreed) {
