@@ -1,5 +1,6 @@
-// Run-time lookup of the resources compiled into the program by tools/rc: string tables, RCDATA
-// by name or id, and the other kinds as the window layer adds them. Each program (and each test
+// Run-time lookup of the resources compiled into the program by tools/rc: string tables, and
+// RCDATA, DIALOG, MENU, ACCELERATORS, BITMAP, ICON and CURSOR resources by name or id (the
+// structured kinds are decoded by templates.h). Each program (and each test
 // binary) links the compiled tables of the scripts it carries; the tables register themselves
 // when the program starts, and every lookup searches them in the program's one module.
 #pragma once

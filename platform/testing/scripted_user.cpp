@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/codepage.h"
+#include "platform/user/dialog.h"
 
 namespace qvtest {
 namespace {
@@ -49,6 +50,70 @@ int ScriptedUser::MessageBox(HWND owner, const std::string& text, const std::str
                       << ", which has no such button";
     }
     return answer;
+}
+
+ScriptedUser& ScriptedUser::WhenDialog(WORD templateId, DialogScript script) {
+    dialogRules_.push_back(DialogRule{templateId, {}, std::move(script)});
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::WhenDialog(std::string caption, DialogScript script) {
+    dialogRules_.push_back(DialogRule{0, std::move(caption), std::move(script)});
+    return *this;
+}
+
+void ScriptedUser::OnDialog(HWND dialog, const DialogStart& start) {
+    dialogs_.push_back(start);
+    for (auto it = dialogRules_.rbegin(); it != dialogRules_.rend(); ++it) {
+        bool byId = it->templateId != 0 && it->templateId == start.templateId;
+        bool byCaption = it->templateId == 0 && !it->caption.empty() && it->caption == start.caption;
+        if (byId || byCaption) {
+            DialogScript script = it->script;  // the script may add rules
+            script(dialog);
+            return;
+        }
+    }
+    std::string name = start.templateId ? std::to_string(start.templateId) : start.templateName;
+    ADD_FAILURE() << "unscripted dialog " << (name.empty() ? "" : name + " ") << "[" << AnsiToUtf8(start.caption)
+                  << "]";
+    EndDialog(dialog, IDCANCEL);
+}
+
+void ScriptedUser::TypeInto(HWND dialog, int id, const std::string& text) {
+    HWND edit = GetDlgItem(dialog, id);
+    EXPECT_NE(edit, nullptr) << "no control " << id << " to type into";
+    if (!edit) return;
+    SetFocus(edit);
+    SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+    SendMessage(edit, WM_CLEAR, 0, 0);
+    for (char c : text) SendMessage(edit, WM_CHAR, static_cast<BYTE>(c), 1);
+}
+
+void ScriptedUser::Click(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    EXPECT_NE(button, nullptr) << "no button " << id << " to click";
+    if (button) {
+        EXPECT_TRUE(IsWindowEnabled(button)) << "button " << id << " is disabled";
+        ClickDlgButton(dialog, id);
+    }
+}
+
+void ScriptedUser::SelectListItem(HWND dialog, int id, const std::string& text) {
+    HWND list = GetDlgItem(dialog, id);
+    EXPECT_NE(list, nullptr) << "no list " << id;
+    if (!list) return;
+    LRESULT i = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), text.c_str());
+    EXPECT_NE(i, LB_ERR) << "no item \"" << AnsiToUtf8(text) << "\" in list " << id;
+    RECT r{};
+    if (i == LB_ERR || SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), &r) == LB_ERR) return;
+    RECT client;
+    GetClientRect(list, &client);
+    if (r.top < 0 || r.bottom > client.bottom) {
+        SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
+        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), &r);
+    }
+    SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 1, r.top + 1));
+    SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(r.left + 1, r.top + 1));
 }
 
 }  // namespace qvtest

@@ -39,9 +39,23 @@
 #define IDYES 6
 #define IDNO 7
 
+// What the User is told of a modal dialog that starts: its template's id (or name) and caption.
+struct DialogStart {
+    WORD templateId = 0;       // 0 when the template is named by a string, or given in memory
+    std::string templateName;  // a template named by a string
+    std::string caption;
+};
+
 class User {
 public:
     virtual ~User() = default;
+    // A modal dialog has been created, initialised and shown, and its loop is about to run. The
+    // user may set its controls and press its buttons (EndDialog ends it before the loop waits).
+    // The default does nothing: the person answers through the loop's input.
+    virtual void OnDialog(HWND dialog, const DialogStart& start) {
+        (void)dialog;
+        (void)start;
+    }
     // A message box: answers the id of the button pressed.
     virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                            UINT type) = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/codepage.h"
+#include "platform/user/dialog_common.h"
 #include "platform/user/window_internal.h"
 
 namespace user_internal {
@@ -291,6 +292,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     State& s = S();
     Wnd* desktop = Desktop();
     WndClass* cls = FindClass(className, inst);
+    if (!cls) {
+        // The standard control classes exist from the start, as the system's own classes do.
+        RegisterStandardControls();
+        cls = FindClass(className, inst);
+    }
     if (!cls) return nullptr;
     Wnd* parentWnd = nullptr;
     if (parent) {

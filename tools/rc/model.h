@@ -13,6 +13,12 @@
 namespace rc {
 
 // Resource types, by their Windows ids.
+constexpr WORD kTypeCursor = 1;
+constexpr WORD kTypeBitmap = 2;
+constexpr WORD kTypeIcon = 3;
+constexpr WORD kTypeMenu = 4;
+constexpr WORD kTypeDialog = 5;
+constexpr WORD kTypeAccelerator = 9;
 constexpr WORD kTypeRcData = 10;
 
 struct ResourceName {

@@ -44,6 +44,12 @@ Parser::Parser(Preprocessor& source, Model& model) : in_(source), model_(model) 
 const std::map<std::string, Parser::ResourceParser>& Parser::ResourceParsers() {
     static const std::map<std::string, ResourceParser> parsers = {
         {"RCDATA", &Parser::ParseRcData},
+        {"DIALOG", &Parser::ParseDialog},
+        {"MENU", &Parser::ParseMenu},
+        {"ACCELERATORS", &Parser::ParseAccelerators},
+        {"BITMAP", &Parser::ParseBitmap},
+        {"ICON", &Parser::ParseIcon},
+        {"CURSOR", &Parser::ParseCursor},
     };
     return parsers;
 }
@@ -158,6 +164,23 @@ void Parser::ParseRcData(ResourceName name, const Location& where) {
         }
         if (in_.Peek().IsPunct(',')) in_.Next();
     }
+    model_.AddResource(std::move(resource));
+}
+
+void Parser::ParseBitmap(ResourceName name, const Location& where) { ParseFileReference(kTypeBitmap, std::move(name), where); }
+void Parser::ParseIcon(ResourceName name, const Location& where) { ParseFileReference(kTypeIcon, std::move(name), where); }
+void Parser::ParseCursor(ResourceName name, const Location& where) { ParseFileReference(kTypeCursor, std::move(name), where); }
+
+// name BITMAP|ICON|CURSOR [memory options] "file": the file is read now and its bytes stored.
+void Parser::ParseFileReference(WORD type, ResourceName name, const Location& where) {
+    SkipMemoryOptions();
+    Location at = in_.Peek().where;
+    std::string file = ParseString();
+    Resource resource;
+    resource.type = type;
+    resource.name = std::move(name);
+    resource.where = where;
+    resource.data = in_.ReadDataFile(file, at);
     model_.AddResource(std::move(resource));
 }
 

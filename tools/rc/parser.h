@@ -4,14 +4,16 @@
 // where BEGIN/END may be written { and }, keywords are matched without case, an id is a number
 // expression (numbers, #defined names, parentheses, unary - and ~, binary + - & |), a name is an
 // identifier, a number or a #defined id, and adjacent string literals are one string. Each
-// resource kind has its own parser in the table (RCDATA now; DIALOG, MENU, ACCELERATORS and the
-// file references of BITMAP, ICON and CURSOR slot in beside it).
+// resource kind has its own parser in the table: RCDATA, DIALOG, MENU and ACCELERATORS (whose
+// forms are in parser_dialog.cpp and parser_menu.cpp), and the file references BITMAP, ICON and
+// CURSOR (name BITMAP "file": the file's bytes are the resource).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "platform/res/templates.h"
 #include "tools/rc/model.h"
 #include "tools/rc/preprocessor.h"
 
@@ -34,6 +36,23 @@ private:
 
     void ParseStringTable();
     void ParseRcData(ResourceName name, const Location& where);
+    void ParseDialog(ResourceName name, const Location& where);
+    void ParseMenu(ResourceName name, const Location& where);
+    void ParseAccelerators(ResourceName name, const Location& where);
+    void ParseBitmap(ResourceName name, const Location& where);
+    void ParseIcon(ResourceName name, const Location& where);
+    void ParseCursor(ResourceName name, const Location& where);
+    void ParseFileReference(WORD type, ResourceName name, const Location& where);
+
+    // Dialog pieces (parser_dialog.cpp).
+    void ParseControl(const Token& keyword, std::vector<DialogItemTemplate>& items);
+    DWORD ParseStyle(DWORD base);
+    short ParseCoordinate(const char* what);
+    void ExpectComma(const char* after);
+    bool SkipComma();
+    ResourceRef ParseRef(const char* what);
+    // Menu pieces (parser_menu.cpp).
+    void ParseMenuItems(std::vector<MenuItemTemplate>& items, int depth);
 
     ResourceName ParseName(const Token& first);
     void SkipMemoryOptions();

@@ -181,6 +181,18 @@ std::string Preprocessor::Resolve(const std::string& name, const Frame& from, co
     throw Error(where, "cannot find include file '" + name + "'");
 }
 
+std::string Preprocessor::ReadDataFile(const std::string& name, const Location& where) {
+    Frame from;
+    from.path = where.file;
+    std::string path = Resolve(name, from, where);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error(where, "cannot read '" + path + "'");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    filesRead_.push_back(path);
+    return bytes.str();
+}
+
 const Define* Preprocessor::FindDefine(const std::string& name) const {
     auto found = defines_.find(name);
     return found == defines_.end() ? nullptr : &found->second;

@@ -41,6 +41,9 @@ public:
     Token Next() override;
 
     const Define* FindDefine(const std::string& name) const;
+    // Reads a file a statement names (a bitmap, icon or cursor), searched as #include searches
+    // from the file being read, and adds it to the files read. Fails at where.
+    std::string ReadDataFile(const std::string& name, const Location& where);
     // Every file read so far, scripts and includes, for the build's dependency list.
     const std::vector<std::string>& FilesRead() const { return filesRead_; }
 

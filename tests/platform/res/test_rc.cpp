@@ -131,6 +131,38 @@ const BadCase kBadCases[] = {
      "a.rc:3: error: 'A' is not a number"},
     {"StatementStartsWithAString", {{"a.rc", "\"x\" RCDATA { }\n"}},
      "a.rc:1: error: expected a resource statement, found a string"},
+    {"DialogMissingSize", {{"a.rc", "1 DIALOG 0, 0, 10\nBEGIN END\n"}},
+     "a.rc:2: error: expected ',' after width"},
+    {"DialogUnknownOption", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nTITLE \"x\"\nBEGIN END\n"}},
+     "a.rc:2: error: expected a DIALOG option or BEGIN"},
+    {"DialogUnknownControl", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  KNOB 1, 2, 3, 4, 5\nEND\n"}},
+     "a.rc:3: error: expected a control statement or END"},
+    {"ControlMissingText", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  PUSHBUTTON 1, 2, 3, 4, 5\nEND\n"}},
+     "a.rc:3: error: expected a string"},
+    {"ControlMissingComma", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  EDITTEXT 1, 2 3, 4, 5\nEND\n"}},
+     "a.rc:3: error: expected ',' after x"},
+    {"StringsOnAButton", {{"a.rc", "1 DIALOG 0,0,10,10\nBEGIN\n PUSHBUTTON \"a\", 1, 2, 3, 4, 5\n BEGIN \"x\" END\nEND\n"}},
+     "a.rc:4: error: only a list box or combo box has initial strings"},
+    {"DialogMissingEnd", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  EDITTEXT 1, 2, 3, 4, 5\n"}},
+     "a.rc:4: error: missing END"},
+    {"MenuUnknownFlag", {{"a.rc", "1 MENU\nBEGIN\n  MENUITEM \"&Open\", 100, BOLD\nEND\n"}},
+     "a.rc:3: error: unknown menu flag"},
+    {"MenuUnknownStatement", {{"a.rc", "1 MENU\nBEGIN\n  ITEM \"x\", 1\nEND\n"}},
+     "a.rc:3: error: expected MENUITEM, POPUP or END"},
+    {"MenuItemWithoutId", {{"a.rc", "1 MENU\nBEGIN\n  MENUITEM \"x\"\nEND\n"}},
+     "a.rc:4: error: expected ',' after the item text"},
+    {"PopupWithoutBegin", {{"a.rc", "1 MENU\nBEGIN\n  POPUP \"&File\"\n  MENUITEM \"x\", 1\nEND\n"}},
+     "a.rc:4: error: expected BEGIN after POPUP"},
+    {"AccelShiftWithoutVirtkey", {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"a\", 1, SHIFT\nEND\n"}},
+     "a.rc:3: error: SHIFT and CONTROL need VIRTKEY"},
+    {"AccelLongKey", {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"ab\", 1\nEND\n"}},
+     "a.rc:3: error: an accelerator's key is one character"},
+    {"AccelBadCaret", {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"^1\", 1\nEND\n"}},
+     "a.rc:3: error: \"^1\" is no control character"},
+    {"AccelUnknownOption", {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"a\", 1, META\nEND\n"}},
+     "a.rc:3: error: unknown accelerator option"},
+    {"BitmapFileMissing", {{"a.rc", "\n1 BITMAP \"none.bmp\"\n"}},
+     "a.rc:2: error: cannot find include file 'none.bmp'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, RcRejects, ::testing::ValuesIn(kBadCases),
@@ -149,6 +181,13 @@ TEST_F(RcTest, CompilesAScriptWithAHeaderAndListsBothAsDependencies) {
     EXPECT_EQ(r.depfile.rfind("out.cpp:", 0), 0u) << r.depfile;
     EXPECT_NE(r.depfile.find((dir_ / "app.rc").string()), std::string::npos) << r.depfile;
     EXPECT_NE(r.depfile.find((dir_ / "inc" / "ids.h").string()), std::string::npos) << r.depfile;
+}
+
+TEST_F(RcTest, ListsABitmapFileAsADependency) {
+    Result r = Compile({{"a.rc", "1 BITMAP \"art/logo.bmp\"\n"}, {"art/logo.bmp", "BM\x01\x02"}});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.depfile.find("logo.bmp"), std::string::npos) << r.depfile;
+    EXPECT_NE(r.output.find("\"BM\\001\\002\""), std::string::npos) << r.output;
 }
 
 TEST_F(RcTest, SearchesTheIncludeDirectoriesAfterTheScriptsFolder) {

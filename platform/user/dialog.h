@@ -1,0 +1,74 @@
+// The dialog manager: dialogs from templates, modal (DialogBox, nested loops, EndDialog, the owner
+// disabled while one runs) and modeless (CreateDialog); the dialog procedure protocol
+// (WM_INITDIALOG, DWL_MSGRESULT); keyboard navigation (IsDialogMessage: Tab order over WS_TABSTOP,
+// arrow keys within groups, Enter for the default push button, Escape for IDCANCEL, mnemonics);
+// the control helpers and dialog units. When a modal dialog starts, the User is asked
+// (User::OnDialog) before its loop runs.
+#pragma once
+
+#include "platform/user/button.h"
+#include "platform/user/combobox.h"
+#include "platform/user/dialog_common.h"
+#include "platform/user/edit.h"
+#include "platform/user/listbox.h"
+#include "platform/user/scrollbar.h"
+#include "platform/user/static.h"
+#include "platform/user/window.h"
+#include "platform/user/winstyles.h"  // the DS_ styles
+
+struct DialogTemplate;
+
+using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+
+
+// Window longs of a dialog.
+#define DWL_MSGRESULT 0
+#define DWL_DLGPROC 4
+#define DWL_USER 8
+#define DLGWINDOWEXTRA 30
+
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+
+// The class of dialogs created without a CLASS option.
+#define WC_DIALOG "#32770"
+
+HWND CreateDialog(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc);
+HWND CreateDialogParam(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
+HWND CreateDialogIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
+                               LPARAM param);
+// Answers EndDialog's result; -1 when the dialog could not be created. A WM_QUIT taken by the
+// dialog's loop ends it with IDCANCEL and is posted again for the loop outside.
+int DialogBox(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc);
+int DialogBoxParam(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
+int DialogBoxIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
+                           LPARAM param);
+void EndDialog(HWND dialog, int result);
+LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+
+void SetDlgItemText(HWND dialog, int id, LPCSTR text);
+int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int max);
+void SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+// translated (may be null) says whether the text was a number in range.
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+void CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+void CheckRadioButton(HWND dialog, int first, int last, int check);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
+template <typename T>
+inline LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, T* p) {
+    return SendMessage(GetDlgItem(dialog, id), msg, wParam, p);
+}
+// Dialog units to pixels with the dialog's font: x * baseX / 4, y * baseY / 8.
+void MapDialogRect(HWND dialog, RECT* rect);
+// MAKELONG(baseX, baseY) of the system font.
+LONG GetDialogBaseUnits();
+
+// A click on a button as the mouse makes it (pressed and released over it); for the scripted user
+// and tests. Notifications reach the parent before it returns.
+void ClickDlgButton(HWND dialog, int id);
