@@ -1,0 +1,341 @@
+// Program launch (see launch.h). A start forks twice: the intermediate process forks the program's
+// process and exits at once, so the caller reaps it straight away and the program, left to the
+// system's reaper, never lingers as a zombie. A pipe closed on exec tells the caller whether the
+// change of directory and the exec succeeded, so a program that cannot run gives its result code
+// synchronously, as on the original platform.
+#include "platform/kernel/launch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "platform/core/codepage.h"
+#include "platform/kernel/dos_namespace.h"
+#include "platform/kernel/environment.h"
+
+namespace {
+
+std::map<std::string, std::string>& OwnHosts() {
+    static std::map<std::string, std::string> hosts;
+    return hosts;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (IsBlank(s[b]) || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (IsBlank(s[e - 1]) || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.substr(b, e - b);
+}
+
+// The arguments after the program name, by the rules in launch.h.
+void SplitArguments(const char* p, std::vector<std::string>& out) {
+    for (;;) {
+        while (IsBlank(*p)) ++p;
+        if (!*p) return;
+        std::string arg;
+        bool quoted = false;
+        while (*p && (quoted || !IsBlank(*p))) {
+            if (*p == '\\') {
+                size_t n = 0;
+                while (*p == '\\') ++n, ++p;
+                if (*p == '"') {
+                    arg.append(n / 2, '\\');
+                    if (n % 2) {
+                        arg += '"';
+                        ++p;
+                    }
+                } else {
+                    arg.append(n, '\\');
+                }
+            } else if (*p == '"') {
+                if (quoted && p[1] == '"') {
+                    arg += '"';
+                    p += 2;
+                } else {
+                    quoted = !quoted;
+                    ++p;
+                }
+            } else {
+                arg += *p++;
+            }
+        }
+        out.push_back(std::move(arg));
+    }
+}
+
+// The host directory of the running program ("" when unknown).
+std::string OwnHostDirectory() {
+    std::string host(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", host.data(), host.size());
+    if (n <= 0 || static_cast<size_t>(n) >= host.size()) return {};
+    host.resize(static_cast<size_t>(n));
+    return host.substr(0, host.find_last_of('/'));
+}
+
+std::optional<std::string> FromEnvironment(const std::string& name) {
+    const char* env = std::getenv("QV_PROGRAMS");
+    if (!env) return std::nullopt;
+    std::optional<std::string> found;
+    std::string all(env);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string entry = all.substr(start, end - start);
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos && AnsiEqualNoCase(Trim(entry.substr(0, eq)), name)) {
+            const std::string file = Trim(entry.substr(eq + 1));
+            if (!file.empty() && file[0] == '/') found = file;  // a later entry wins
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
+std::optional<std::string> FromBuildFile(const std::string& name) {
+    const std::string dir = OwnHostDirectory();
+    if (dir.empty()) return std::nullopt;
+    std::ifstream in(dir + "/qvprograms.ini");
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            inSection = AnsiEqualNoCase(line, "[Programs]");
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!inSection || eq == std::string::npos) continue;
+        if (!AnsiEqualNoCase(Trim(line.substr(0, eq)), name)) continue;
+        const std::string file = Trim(line.substr(eq + 1));
+        if (file.empty()) return std::nullopt;
+        return file[0] == '/' ? file : dir + "/" + file;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MappedHost(const std::string& upperName) {
+    if (auto it = OwnHosts().find(upperName); it != OwnHosts().end()) return it->second;
+    if (auto env = FromEnvironment(upperName)) return env;
+    return FromBuildFile(upperName);
+}
+
+bool IsHostExecutable(const std::string& host) {
+    struct stat st {};
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
+}
+
+UINT CheckMapped(const std::string& host, std::string& hostPath) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return 2;
+    if (!S_ISREG(st.st_mode) || ::access(host.c_str(), X_OK) != 0) return 11;
+    hostPath = host;
+    return 0;
+}
+
+UINT FromErrno(int e) {
+    switch (e) {
+        case ENOENT: return 2;
+        case ENOTDIR: return 3;
+        case EACCES:
+        case EPERM: return 5;
+        case ENOMEM:
+        case EAGAIN:
+        case E2BIG: return 8;
+        default: return 11;
+    }
+}
+
+UINT NextInstance() {
+    static UINT next = 32;
+    const UINT value = next;
+    next = next == 0xFFFF ? 32 : static_cast<UINT>(next + 1);
+    return value;
+}
+
+// Reported by the program's process through the pipe when it cannot run.
+struct Failure {
+    int stage;  // 1 fork, 2 change of directory, 3 exec
+    int error;
+};
+
+void Report(int fd, int stage, int error) {
+    const Failure f{stage, error};
+    ssize_t ignored = ::write(fd, &f, sizeof f);
+    (void)ignored;
+}
+
+UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const std::string& cwd) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return 8;
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return 8;
+    }
+    if (middle == 0) {
+        ::close(fds[0]);
+        const pid_t program = ::fork();
+        if (program < 0) {
+            Report(fds[1], 1, errno);
+            ::_exit(1);
+        }
+        if (program == 0) {
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
+                Report(fds[1], 2, errno);
+                ::_exit(127);
+            }
+            ::execv(host.c_str(), args.data());
+            Report(fds[1], 3, errno);
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    Failure failure{};
+    size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+        if (got == sizeof failure) break;
+    }
+    ::close(fds[0]);
+    if (got == sizeof failure) {
+        if (failure.stage == 1) return 8;
+        if (failure.stage == 2) return 3;
+        return FromErrno(failure.error);
+    }
+    return NextInstance();
+}
+
+}  // namespace
+
+namespace launch {
+
+std::vector<std::string> SplitCommandLine(LPCSTR commandLine) {
+    std::vector<std::string> out;
+    if (!commandLine) return out;
+    const char* p = commandLine;
+    while (IsBlank(*p)) ++p;
+    if (!*p) return out;
+    std::string program;
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"') program += *p++;
+        if (*p == '"') ++p;
+    } else {
+        while (*p && !IsBlank(*p)) program += *p++;
+    }
+    out.push_back(std::move(program));
+    SplitArguments(p, out);
+    return out;
+}
+
+UINT ResolveProgram(const std::string& program, std::string& hostPath) {
+    if (program.empty()) return 2;
+    std::string name = program;
+    const size_t slash = name.find_last_of("\\/:");
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last.empty()) return 2;
+    if (last.find('.') == std::string::npos) name += ".EXE";
+    const std::string base =
+        AnsiUpperString(slash == std::string::npos ? name : name.substr(slash + 1));
+
+    std::string host;
+    if (slash == std::string::npos) {
+        if (auto mapped = MappedHost(base)) return CheckMapped(*mapped, hostPath);
+        std::vector<std::string> dirs{""};
+        char buffer[MAX_PATH] = {};
+        if (GetWindowsDirectory(buffer, MAX_PATH)) dirs.push_back(std::string(buffer) + "\\");
+        if (GetSystemDirectory(buffer, MAX_PATH)) dirs.push_back(std::string(buffer) + "\\");
+        if (GetModuleFileName(nullptr, buffer, MAX_PATH) > 0) {
+            std::string self(buffer);
+            dirs.push_back(self.substr(0, self.find_last_of('\\') + 1));
+        }
+        bool found = false;
+        for (const auto& dir : dirs)
+            if (dosns::ToHost((dir + name).c_str(), dosns::Resolve::Existing, host) == 0) {
+                found = true;
+                break;
+            }
+        if (!found) return 2;
+    } else {
+        const WORD code = dosns::ToHost(name.c_str(), dosns::Resolve::Existing, host);
+        if (code == 2 || code == 3 || code == 5) return code;
+        if (code != 0) return 3;
+        if (auto mapped = MappedHost(base)) return CheckMapped(*mapped, hostPath);
+    }
+    if (!IsHostExecutable(host)) {
+        struct stat st {};
+        return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 5 : 11;
+    }
+    hostPath = host;
+    return 0;
+}
+
+UINT Start(const std::string& program, const std::vector<std::string>& arguments,
+           LPCSTR directory) {
+    std::string host;
+    if (const UINT code = ResolveProgram(program, host)) return code;
+    std::string cwd;
+    if (directory && *directory) {
+        if (dosns::ToHost(directory, dosns::Resolve::Existing, cwd) != 0) return 3;
+    } else {
+        std::string current;
+        if (dosns::GetCurrentDir(dosns::GetCurrentDrive(), current) == 0 &&
+            dosns::ToHost(current.c_str(), dosns::Resolve::Existing, cwd) != 0)
+            cwd.clear();  // the directory went away: the child starts where the caller is
+    }
+    std::vector<std::string> argv{host};
+    for (const auto& a : arguments) argv.push_back(AnsiToUtf8(a));
+    return Spawn(host, argv, cwd);
+}
+
+void SetProgramHost(LPCSTR dosName, const std::string& hostFile) {
+    if (dosName && *dosName) OwnHosts()[AnsiUpperString(dosName)] = hostFile;
+}
+
+void ClearProgramHosts() { OwnHosts().clear(); }
+
+}  // namespace launch
+
+UINT WinExec(LPCSTR commandLine, UINT) {
+    std::vector<std::string> words = launch::SplitCommandLine(commandLine);
+    if (words.empty()) return 2;
+    const std::string program = words.front();
+    words.erase(words.begin());
+    return launch::Start(program, words, nullptr);
+}
+
+HINSTANCE LoadModule(LPCSTR moduleName, LPVOID parameterBlock) {
+    std::vector<std::string> arguments;
+    const auto* block = static_cast<const LOADPARMS*>(parameterBlock);
+    if (block && block->lpszCmdLine) {
+        const auto length = static_cast<BYTE>(block->lpszCmdLine[0]);
+        std::string text(block->lpszCmdLine + 1, length);
+        text = text.substr(0, text.find_first_of("\r\0", 0, 2));
+        SplitArguments(text.c_str(), arguments);
+    }
+    return HandleFromWord<HINSTANCE>(
+        launch::Start(moduleName ? moduleName : "", arguments, nullptr));
+}

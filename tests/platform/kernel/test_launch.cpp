@@ -1,0 +1,179 @@
+// Tests of program launch: the Windows splitting of command lines, a start reaching the child with
+// the right arguments in the right directory, the program mappings, the result codes of programs
+// that cannot run, and that no child is left to reap.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/dos_namespace.h"
+#include "platform/kernel/launch.h"
+#include "platform/testing/sandbox_drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+struct SplitCase {
+    const char* line;
+    Args expected;
+};
+
+class SplitCommandLineTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCommandLineTest, FollowsTheWindowsRules) {
+    EXPECT_EQ(launch::SplitCommandLine(GetParam().line), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitCommandLineTest,
+    testing::Values(
+        SplitCase{"", {}}, SplitCase{"  \t ", {}},
+        SplitCase{"PROG.EXE", {"PROG.EXE"}},
+        SplitCase{"  PROG.EXE   a\tb  ", {"PROG.EXE", "a", "b"}},
+        SplitCase{R"("C:\MY DIR\PROG.EXE" x)", {R"(C:\MY DIR\PROG.EXE)", "x"}},
+        SplitCase{R"(C:\DIR\ "a b" c)", {R"(C:\DIR\)", "a b", "c"}},
+        SplitCase{R"(P a"b c"d)", {"P", "ab cd"}},
+        SplitCase{R"(P a\"b)", {"P", R"(a"b)"}},
+        SplitCase{R"(P a\\"b c")", {"P", R"(a\b c)"}},
+        SplitCase{R"(P a\\\"b)", {"P", R"(a\"b)"}},
+        SplitCase{R"(P C:\DIR\FILE.TXT a\\b)", {"P", R"(C:\DIR\FILE.TXT)", R"(a\\b)"}},
+        SplitCase{R"(P "a""b")", {"P", R"(a"b)"}},
+        SplitCase{R"(P "" x)", {"P", "", "x"}},
+        SplitCase{R"(P "open ended)", {"P", "open ended"}}));
+
+// Reads the argument file the child writes, waiting for it in real time (the child runs on its
+// own); empty optional-like result when it never comes.
+bool ReadChildArgs(const std::string& hostDir, Args& args) {
+    const std::string file = hostDir + "/argv.txt";
+    for (int i = 0; i < 1000 && !fs::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    args.clear();
+    size_t start = 0;
+    for (size_t nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1)
+        args.push_back(all.substr(start, nul - start));
+    return true;
+}
+
+bool HasNoChildren() {
+    int status = 0;
+    return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+class LaunchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        launch::ClearProgramHosts();
+        ::unsetenv("QV_PROGRAMS");
+        fs::create_directories(sandbox_.Root() + "/WORK");
+        ASSERT_EQ(dosns::SetCurrentDir("C:\\WORK"), 0);
+        work_ = sandbox_.Root() + "/WORK";
+    }
+    void TearDown() override {
+        launch::ClearProgramHosts();
+        ::unsetenv("QV_PROGRAMS");
+    }
+    // Copies the child program into the sandbox under a DOS name.
+    void InstallChild(const std::string& hostPath) {
+        fs::create_directories(fs::path(hostPath).parent_path());
+        fs::copy_file(QV_LAUNCH_CHILD, hostPath, fs::copy_options::overwrite_existing);
+    }
+
+    qvtest::SandboxDrives sandbox_;
+    std::string work_;
+};
+
+TEST_F(LaunchTest, WinExecPassesQuotedArgumentsToTheChildInTheCurrentDirectory) {
+    launch::SetProgramHost("child.exe", QV_LAUNCH_CHILD);
+    const UINT result =
+        WinExec(R"(CHILD "two words" plain a\"b "C:\A DIR\\" C:\X\Y.TXT caf)" "\xE9", 1);
+    ASSERT_GE(result, 32u);
+    Args args;
+    ASSERT_TRUE(ReadChildArgs(work_, args));
+    EXPECT_EQ(args, (Args{"two words", "plain", R"(a"b)", R"(C:\A DIR\)", R"(C:\X\Y.TXT)",
+                          "caf\xC3\xA9"}));
+    EXPECT_TRUE(HasNoChildren()) << "the start leaves nothing to reap";
+}
+
+TEST_F(LaunchTest, ProgramsAreFoundByMappingOrAsHostExecutablesOnTheSearchPath) {
+    struct Case {
+        const char* label;
+        const char* commandLine;
+        const char* installAs;  // sandbox-relative host path of a copy of the child, or null
+        const char* envMapping;  // QV_PROGRAMS, or null
+    };
+    const Case cases[] = {
+        {"environment mapping", "SETUP.EXE one", nullptr, "OTHER.EXE=/nonexistent;SETUP.EXE=" QV_LAUNCH_CHILD},
+        {"file by full path", R"(C:\TOOLS\Tool.Exe one)", "TOOLS/Tool.Exe", nullptr},
+        {"bare name in the Windows directory, .EXE added", "helper one", "WINDOWS/HELPER.EXE", nullptr},
+        {"bare name in the current directory", "local.exe one", "WORK/LOCAL.EXE", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(work_ + "/argv.txt");
+        if (c.installAs) InstallChild(sandbox_.Root() + "/" + c.installAs);
+        if (c.envMapping) ::setenv("QV_PROGRAMS", c.envMapping, 1);
+        EXPECT_GE(WinExec(c.commandLine, 1), 32u);
+        Args args;
+        ASSERT_TRUE(ReadChildArgs(work_, args));
+        EXPECT_EQ(args, Args{"one"});
+        ::unsetenv("QV_PROGRAMS");
+    }
+}
+
+TEST_F(LaunchTest, ProgramsThatCannotRunGiveTheWin16Results) {
+    std::ofstream(work_ + "/PLAIN.EXE") << "not a program";
+    fs::create_directories(work_ + "/DIR.EXE");
+    launch::SetProgramHost("GONE.EXE", sandbox_.Root() + "/nothing/here");
+    struct Case {
+        const char* commandLine;
+        UINT expected;
+    };
+    const Case cases[] = {
+        {"NOSUCH.EXE", 2},         {"", 2},
+        {R"(C:\WORK\NOSUCH.EXE a)", 2}, {R"(C:\NODIR\PROG.EXE)", 3},
+        {"PLAIN.EXE", 11},         {R"(C:\WORK\DIR.EXE)", 5},
+        {"GONE", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        EXPECT_EQ(WinExec(c.commandLine, 1), c.expected);
+    }
+    EXPECT_TRUE(HasNoChildren());
+}
+
+TEST_F(LaunchTest, LoadModuleTakesTheLengthPrefixedParameters) {
+    launch::SetProgramHost("CHILD.EXE", QV_LAUNCH_CHILD);
+    char parameters[] = "\x0D\"a b\" c\rIGNORED";
+    UINT show[2] = {2, 1};
+    LOADPARMS block{0, parameters, show, nullptr};
+    EXPECT_GE(WordFromHandle(LoadModule("CHILD.EXE", &block)), 32);
+    Args args;
+    ASSERT_TRUE(ReadChildArgs(work_, args));
+    EXPECT_EQ(args, (Args{"a b", "c"}));
+    EXPECT_EQ(WordFromHandle(LoadModule("MISSING.EXE", nullptr)), 2);
+}
+
+TEST_F(LaunchTest, StartRunsTheChildInTheGivenDirectory) {
+    launch::SetProgramHost("CHILD.EXE", QV_LAUNCH_CHILD);
+    fs::create_directories(sandbox_.Root() + "/Other");
+    EXPECT_GE(launch::Start("CHILD.EXE", {"x"}, "C:\\OTHER"), 32u);
+    Args args;
+    ASSERT_TRUE(ReadChildArgs(sandbox_.Root() + "/Other", args));
+    EXPECT_EQ(args, Args{"x"});
+    EXPECT_EQ(launch::Start("CHILD.EXE", {}, "C:\\NOWHERE"), 3u);
+}
+
+}  // namespace

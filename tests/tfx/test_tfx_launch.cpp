@@ -1,0 +1,128 @@
+// Tests of program start, document open and association lookup: the keys and texts raised for
+// each failure, the program found for an associated extension, and that the lookup leaves no
+// file in the temporary directory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/environment.h"
+#include "platform/kernel/launch.h"
+#include "platform/shell/registry.h"
+#include "platform/testing/sandbox_drives.h"
+#include "tests/tfx/recording_handler.h"
+#include "tfx/tfx_launch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tfxtest::PushedHandler;
+
+class TfxLaunchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetDosEnvironment();
+        SetDosEnvironmentVariable("TEMP", "C:\\TEMP");
+        launch::ClearProgramHosts();
+        launch::SetProgramHost("CHILD.EXE", QV_LAUNCH_CHILD);
+        fs::create_directories(sandbox_.Root() + "/DOCS");
+        std::ofstream(sandbox_.Root() + "/DOCS/GUIDE.QVT") << "x";
+        ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".qvt", REG_SZ, "Test.Document", 0), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Test.Document\\shell\\open\\command", REG_SZ,
+                              "CHILD.EXE %1", 0),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        launch::ClearProgramHosts();
+        ResetDosEnvironment();
+    }
+    std::vector<std::string> TempFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(sandbox_.Root() + "/TEMP"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    const tfxtest::RecordingHandler& handler() const { return pushed_.handler; }
+
+    qvtest::SandboxDrives sandbox_;
+    PushedHandler pushed_;
+};
+
+TEST_F(TfxLaunchTest, FindExecutableWithoutAssociationRaisesFindExecAndLeavesNoFile) {
+    std::string program = "unchanged";
+    EXPECT_FALSE(TfxFindExecutable("new.Zzz", &program));
+    EXPECT_EQ(TfxGetErrorKey(), "FINDEXEC");
+    EXPECT_EQ(TfxGetErrorText(),
+              "I don't know how to open files of type \".Zzz\".  Try fixing the registry to point "
+              "to the appropriate application.");
+    EXPECT_EQ(program, "unchanged");
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(TfxLaunchTest, FindExecutableAnswersTheAssociatedProgramForADocumentThatNeedNotExist) {
+    std::string program;
+    EXPECT_TRUE(TfxFindExecutable("dummy.qvt", &program));
+    EXPECT_EQ(program, "CHILD.EXE");
+    EXPECT_FALSE(TfxHasError());
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(TfxLaunchTest, FindExecutableFailsWhenTheWorkFileCannotBeMade) {
+    SetDosEnvironmentVariable("TEMP", "C:\\NOTEMP");
+    std::string program;
+    EXPECT_FALSE(TfxFindExecutable("dummy.qvt", &program));
+    EXPECT_TRUE(TfxHasError());
+    EXPECT_EQ(program, "");
+}
+
+TEST_F(TfxLaunchTest, StartFailuresRaiseTheProgramStartTranslation) {
+    struct Case {
+        const char* label;
+        UINT (*start)(LPCSTR);
+        const char* target;
+        const char* key;
+        const char* argument;
+    };
+    const auto run = [](LPCSTR line) { return TfxRunProgram(line, 1); };
+    const auto open = [](LPCSTR file) { return TfxOpenDocument(file, "C:\\DOCS", 1, nullptr); };
+    const Case cases[] = {
+        {"missing program", run, "C:\\DOCS\\NOSUCH.EXE /x", "ERR_TFXFILENOTFOUND", "C:\\DOCS\\NOSUCH.EXE /x"},
+        {"missing directory", run, "C:\\NODIR\\PROG.EXE", "ERR_TFXFILEBADPATH", "C:\\NODIR"},
+        {"missing document", open, "C:\\DOCS\\MISSING.QVT", "ERR_TFXFILENOTFOUND", "C:\\DOCS\\MISSING.QVT"},
+        {"no association", open, "C:\\DOCS\\GUIDE.QVT.XYZ", "ERR_TFXFILEGENERIC", "C:\\DOCS\\GUIDE.QVT.XYZ"},
+    };
+    std::ofstream(sandbox_.Root() + "/DOCS/GUIDE.QVT.XYZ") << "x";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TfxClearError();
+        const size_t before = handler().raised.size();
+        EXPECT_EQ(c.start(c.target), 0u);
+        ASSERT_EQ(handler().raised.size(), before + 1);
+        EXPECT_EQ(handler().raised.back().key, c.key);
+        EXPECT_EQ(handler().raised.back().a1.value_or("<null>"), c.argument);
+    }
+}
+
+// The child's arguments, each followed by a NUL, from the file it writes in its directory.
+std::string ChildOutput(const std::string& hostDir) {
+    const std::string file = hostDir + "/argv.txt";
+    for (int i = 0; i < 1000 && !fs::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(TfxLaunchTest, RunAndOpenAnswerTheInstanceWhenTheChildStarts) {
+    EXPECT_GE(TfxOpenDocument("GUIDE.QVT", "C:\\DOCS", 1, nullptr), 32u);
+    EXPECT_EQ(ChildOutput(sandbox_.Root() + "/DOCS"), std::string("C:\\DOCS\\GUIDE.QVT") + '\0');
+    EXPECT_GE(TfxRunProgram("CHILD.EXE \"a b\" c", 1), 32u);
+    EXPECT_EQ(ChildOutput(sandbox_.Root()), std::string("a b") + '\0' + "c" + '\0');
+    EXPECT_FALSE(TfxHasError());
+}
+
+}  // namespace
