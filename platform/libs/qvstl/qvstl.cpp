@@ -1,40 +1,21 @@
 // The last error of QVSTL's stand-in, kept per handle.
 #include "platform/libs/qvstl/qvstl.h"
 
-#include <map>
-
-#include "platform/core/codepage.h"
+#include "platform/libs/last_error.h"
 
 namespace {
 
-struct LastError {
-    SHORT code = 0;
-    std::string text;
-};
-
-std::map<DWORD, LastError>& Errors() {
-    static std::map<DWORD, LastError> errors;
+HandleLastErrors& Errors() {
+    static HandleLastErrors errors;
     return errors;
 }
 
 }  // namespace
 
-SHORT QVSTLLASTERRORCODE(DWORD handle) {
-    auto it = Errors().find(handle);
-    return it == Errors().end() ? 0 : it->second.code;
-}
+SHORT QVSTLLASTERRORCODE(DWORD handle) { return Errors().Code(handle); }
 
 BOOL QVSTLLASTERRORMSG(DWORD handle, LPSTR buffer, int size) {
-    if (!buffer || size < 1) return FALSE;
-    auto it = Errors().find(handle);
-    lstrcpyn(buffer, it == Errors().end() ? "" : it->second.text.c_str(), size);
-    return TRUE;
+    return Errors().Text(handle, buffer, size);
 }
 
-void QvstlSetLastError(DWORD handle, SHORT code, LPCSTR text) {
-    if (code == 0 && !text) {
-        Errors().erase(handle);
-        return;
-    }
-    Errors()[handle] = LastError{code, text ? text : ""};
-}
+void QvstlSetLastError(DWORD handle, SHORT code, LPCSTR text) { Errors().Set(handle, code, text); }
