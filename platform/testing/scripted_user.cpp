@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/commdlg/commdlg.h"
 #include "platform/core/codepage.h"
 #include "platform/user/dialog.h"
 
@@ -23,6 +24,11 @@ ScriptedUser::~ScriptedUser() {
     for (const auto& e : expected_) {
         ADD_FAILURE() << "expected a message box containing \"" << AnsiToUtf8(e.textContains)
                       << "\", but it was never asked";
+    }
+    const char* kinds[] = {"file", "colour", "font", "cancel"};
+    for (const auto& p : picks_) {
+        ADD_FAILURE() << "scripted a " << kinds[static_cast<int>(p.kind)]
+                      << " pick, but no common dialog asked for it";
     }
 }
 
@@ -114,6 +120,72 @@ void ScriptedUser::SelectListItem(HWND dialog, int id, const std::string& text) 
     }
     SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 1, r.top + 1));
     SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(r.left + 1, r.top + 1));
+}
+
+ScriptedUser& ScriptedUser::PickFile(std::string path) {
+    Pick p{PickKind::File, std::move(path)};
+    picks_.push_back(p);
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::PickColor(COLORREF colour) {
+    Pick p{PickKind::Colour, {}};
+    p.colour = colour;
+    picks_.push_back(p);
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::PickFont(const LOGFONT& font) {
+    Pick p{PickKind::Font, {}};
+    p.font = font;
+    picks_.push_back(p);
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::CancelPick() {
+    picks_.push_back(Pick{PickKind::Cancel, {}});
+    return *this;
+}
+
+const ScriptedUser::Pick* ScriptedUser::NextPick(PickKind kind, const std::string& title) {
+    commonDialogs_.push_back(title);
+    if (picks_.empty()) {
+        ADD_FAILURE() << "unscripted common dialog [" << AnsiToUtf8(title) << "]";
+        return nullptr;
+    }
+    if (picks_.front().kind != kind && picks_.front().kind != PickKind::Cancel) {
+        ADD_FAILURE() << "unscripted common dialog [" << AnsiToUtf8(title)
+                      << "] while the script picks for another kind of dialog";
+        return nullptr;
+    }
+    return &picks_.front();
+}
+
+BOOL ScriptedUser::AskOpenFile(const OPENFILENAME& ofn, bool save, std::string& file) {
+    const Pick* p = NextPick(PickKind::File, ofn.lpstrTitle ? ofn.lpstrTitle : (save ? "Save As" : "Open"));
+    if (!p) return FALSE;
+    bool picked = p->kind == PickKind::File;
+    if (picked) file = p->file;
+    picks_.pop_front();
+    return picked;
+}
+
+BOOL ScriptedUser::AskColor(const CHOOSECOLOR&, DWORD& colour) {
+    const Pick* p = NextPick(PickKind::Colour, "Color");
+    if (!p) return FALSE;
+    bool picked = p->kind == PickKind::Colour;
+    if (picked) colour = p->colour;
+    picks_.pop_front();
+    return picked;
+}
+
+BOOL ScriptedUser::AskFont(const CHOOSEFONT&, LOGFONT& font) {
+    const Pick* p = NextPick(PickKind::Font, "Font");
+    if (!p) return FALSE;
+    bool picked = p->kind == PickKind::Font;
+    if (picked) font = p->font;
+    picks_.pop_front();
+    return picked;
 }
 
 }  // namespace qvtest

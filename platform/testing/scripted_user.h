@@ -6,7 +6,9 @@
 // Modal dialogs are run by WhenDialog(230, callback) or WhenDialog("Find", callback): when a
 // dialog with that template id (or caption) starts, the callback gets it and sets its controls
 // and presses its buttons through the layer (TypeInto, Click). An unscripted dialog fails the
-// test with its caption and is ended with IDCANCEL.
+// test with its caption and is ended with IDCANCEL. The common dialogs are answered in order from
+// PickFile, PickColor, PickFont and CancelPick; an unscripted one fails the test with its title and
+// is cancelled, and picks never asked for fail the test when the scripted user is destroyed.
 #pragma once
 
 #include <deque>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
 namespace qvtest {
@@ -59,7 +62,32 @@ public:
     int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                    UINT type) override;
 
+    // The next common dialog is a file dialog (open or save) and the person types this name and
+    // presses OK; a colour dialog, and this colour is picked; a font dialog, and this font; or the
+    // next common dialog of any kind is cancelled.
+    ScriptedUser& PickFile(std::string path);
+    ScriptedUser& PickColor(COLORREF colour);
+    ScriptedUser& PickFont(const LOGFONT& font);
+    ScriptedUser& CancelPick();
+
+    BOOL AskOpenFile(const OPENFILENAME& ofn, bool save, std::string& file) override;
+    BOOL AskColor(const CHOOSECOLOR& cc, DWORD& colour) override;
+    BOOL AskFont(const CHOOSEFONT& cf, LOGFONT& font) override;
+
+    // The title of every common dialog asked, scripted or not, in order.
+    const std::vector<std::string>& CommonDialogs() const { return commonDialogs_; }
+
 private:
+    enum class PickKind { File, Colour, Font, Cancel };
+    struct Pick {
+        PickKind kind;
+        std::string file;
+        COLORREF colour = 0;
+        LOGFONT font{};
+    };
+    // The next pick when it answers a dialog of this kind (null for a fault, reported with title).
+    const Pick* NextPick(PickKind kind, const std::string& title);
+
     struct Expected {
         std::string textContains;
         int answer;
@@ -75,6 +103,8 @@ private:
     std::vector<DialogRule> dialogRules_;
     std::vector<DialogStart> dialogs_;
     std::vector<Box> asked_;
+    std::deque<Pick> picks_;
+    std::vector<std::string> commonDialogs_;
     User* previous_;
 };
 

@@ -1,5 +1,5 @@
-// The person at the keyboard, as an interface. Every question the system asks (message boxes now;
-// dialogs and the common dialogs when the window layer comes) goes to the User in force. Tests
+// The person at the keyboard, as an interface. Every question the system asks (message boxes, the
+// common dialogs, modal dialogs) goes to the User in force. Tests
 // install a scripted user that answers from a script and fails the test on anything unscripted.
 #pragma once
 
@@ -39,6 +39,12 @@
 #define IDYES 6
 #define IDNO 7
 
+// The common dialogs' structures (platform/commdlg/commdlg.h) and the font they pick.
+struct OPENFILENAME;
+struct CHOOSECOLOR;
+struct CHOOSEFONT;
+struct LOGFONT;
+
 // What the User is told of a modal dialog that starts: its template's id (or name) and caption.
 struct DialogStart {
     WORD templateId = 0;       // 0 when the template is named by a string, or given in memory
@@ -59,6 +65,27 @@ public:
     // A message box: answers the id of the button pressed.
     virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                            UINT type) = 0;
+    // The common dialogs. Each shows what the caller's structure asks for and answers FALSE when
+    // the user cancels, or TRUE with the choice: the file name as typed (it comes in holding the
+    // initial name; a relative name is taken in the initial directory), the colour (it comes in
+    // holding the initial one), the font (likewise). The dialog layer checks the choice and may
+    // ask again. The defaults cancel.
+    virtual BOOL AskOpenFile(const OPENFILENAME& ofn, bool save, std::string& file) {
+        (void)ofn;
+        (void)save;
+        (void)file;
+        return FALSE;
+    }
+    virtual BOOL AskColor(const CHOOSECOLOR& cc, DWORD& colour) {
+        (void)cc;
+        (void)colour;
+        return FALSE;
+    }
+    virtual BOOL AskFont(const CHOOSEFONT& cf, LOGFONT& font) {
+        (void)cf;
+        (void)font;
+        return FALSE;
+    }
 };
 
 // The user in force; installing null restores the default one. Returns the previous user.

@@ -1,0 +1,117 @@
+// The common dialogs: open and save file names, colour and font. Each is a question to the User in
+// force (see platform/user/user.h), so no window is needed; this layer checks the answer against
+// the caller's flags as the dialog would (the file must exist, the path must exist, replace an
+// existing file, the default extension, the caller's buffer sizes), asking through MessageBox where
+// the dialog would, and fills the caller's structure. Hooks and custom templates are checked for
+// presence but not run: there is no dialog window for them to act on.
+#pragma once
+
+#include "platform/core/wintypes.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/user.h"
+
+using LPOFNHOOKPROC = UINT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using LPCCHOOKPROC = UINT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using LPCFHOOKPROC = UINT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+
+struct OPENFILENAME {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter;  // pairs of description and pattern, each ending in \0, the list in \0\0
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;  // 1-based
+    LPSTR lpstrFile;     // in: the initial name; out: the full path
+    DWORD nMaxFile;
+    LPSTR lpstrFileTitle;  // out: the name without its path
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    UINT nFileOffset;     // out: where the name starts in lpstrFile
+    UINT nFileExtension;  // out: where the extension starts (after the dot)
+    LPCSTR lpstrDefExt;
+    LPARAM lCustData;
+    LPOFNHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+};
+
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_ENABLEHOOK 0x00000020
+#define OFN_ENABLETEMPLATE 0x00000040
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+
+BOOL GetOpenFileName(OPENFILENAME* ofn);
+BOOL GetSaveFileName(OPENFILENAME* ofn);
+
+struct CHOOSECOLOR {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HWND hInstance;
+    COLORREF rgbResult;
+    COLORREF* lpCustColors;  // 16 custom colours
+    DWORD Flags;
+    LPARAM lCustData;
+    LPCCHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+};
+
+#define CC_RGBINIT 0x00000001
+#define CC_FULLOPEN 0x00000002
+#define CC_PREVENTFULLOPEN 0x00000004
+#define CC_ENABLEHOOK 0x00000010
+#define CC_ENABLETEMPLATE 0x00000020
+
+BOOL ChooseColor(CHOOSECOLOR* cc);
+
+struct CHOOSEFONT {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HDC hDC;
+    LOGFONT* lpLogFont;
+    SHORT iPointSize;  // out: tenths of a point
+    DWORD Flags;
+    COLORREF rgbColors;
+    LPARAM lCustData;
+    LPCFHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+    HINSTANCE hInstance;
+    LPSTR lpszStyle;
+    UINT nFontType;  // out
+    SHORT nSizeMin;  // points, with CF_LIMITSIZE
+    SHORT nSizeMax;
+};
+
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_ENABLEHOOK 0x00000008
+#define CF_ENABLETEMPLATE 0x00000010
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_EFFECTS 0x00000100
+#define CF_LIMITSIZE 0x00002000
+
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+#define SCREEN_FONTTYPE 0x2000
+#define PRINTER_FONTTYPE 0x4000
+
+BOOL ChooseFont(CHOOSEFONT* cf);
+
+// Why the last common dialog returned FALSE: 0 when the user cancelled.
+DWORD CommDlgExtendedError();
+
+#define CDERR_STRUCTSIZE 0x0001
+#define CDERR_INITIALIZATION 0x0002
+#define CDERR_NOTEMPLATE 0x0003
+#define CDERR_NOHINSTANCE 0x0004
+#define CDERR_FINDRESFAILURE 0x0006
+#define CDERR_NOHOOK 0x000B
+#define CFERR_NOFONTS 0x2001
+#define CFERR_MAXLESSTHANMIN 0x2002
+#define FNERR_INVALIDFILENAME 0x3002
+#define FNERR_BUFFERTOOSMALL 0x3003
