@@ -1,10 +1,12 @@
 // DefWindowProc: what a window does with the messages its procedure leaves alone. It keeps the
 // window's text, computes the client area inside the frame, turns position changes into WM_MOVE
 // and WM_SIZE, gives the focus to a window being activated, closes on WM_CLOSE, erases with the
-// class brush and paints the frame and caption.
+// class brush and paints the frame, caption and menu bar. Clicks on the menu bar, Alt with a
+// letter, F10 and Alt pressed and released alone run the window's menu.
 #include <algorithm>
 #include <cstring>
 
+#include "platform/user/menu.h"
 #include "platform/user/window_internal.h"
 
 namespace user_internal {
@@ -15,6 +17,12 @@ void PaintNonClient(Wnd* w);
 using namespace user_internal;
 
 namespace {
+
+// The window that got Alt down with no key since: its Alt coming up opens the menu bar.
+WORD altAlone = 0;
+
+// The window whose menu bar the keyboard reaches from w (a child passes it to its top level).
+HWND MenuWindow(Wnd* w) { return H(TopLevelOf(w)); }
 
 int HitTest(Wnd* w, POINT screen) {
     RECT wr;
@@ -35,6 +43,15 @@ int HitTest(Wnd* w, POINT screen) {
         if (right) return HTRIGHT;
         if (top) return HTTOP;
         if (bottom) return HTBOTTOM;
+    }
+    if (!(w->style & WS_CHILD)) {
+        if (int height = GetMenuBarHeight(H(w))) {
+            RECT frame{0, 0, 0, 0};
+            AdjustWindowRectEx(&frame, w->style, FALSE, w->exStyle);
+            RECT bar{wr.left - frame.left, wr.top - frame.top, wr.right - frame.right,
+                     wr.top - frame.top + height};
+            if (PtInRect(&bar, screen)) return HTMENU;
+        }
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y < client.top) {
         int size = GetSystemMetrics(SM_CXSIZE);
@@ -140,7 +157,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_SYSKEYDOWN:
+            altAlone = wParam == VK_MENU ? h : 0;
             if (wParam == VK_F4 && (lParam & (1L << 29))) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (wParam == VK_F10) MenuBarKeyboard(MenuWindow(w));
+            return 0;
+        case WM_KEYDOWN:
+            altAlone = 0;
+            return 0;
+        case WM_SYSKEYUP:
+            if (wParam == VK_MENU && altAlone == h) {
+                altAlone = 0;
+                MenuBarKeyboard(MenuWindow(w));
+            }
+            return 0;
+        case WM_SYSCHAR:
+            altAlone = 0;
+            MenuBarMnemonic(MenuWindow(w), static_cast<char>(wParam));
             return 0;
         case WM_ACTIVATE:
             if (wParam != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
@@ -158,6 +190,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                     static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))});
         case WM_NCLBUTTONDOWN:
             if (wParam == HTSYSMENU || wParam == HTCAPTION) SetActiveWindow(H(TopLevelOf(w)));
+            if (wParam == HTMENU)
+                MenuBarClick(hwnd, POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),
+                                         static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))});
             return 0;
         case WM_NCLBUTTONDBLCLK:
             if (wParam == HTSYSMENU && (w->style & WS_SYSMENU)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -176,7 +211,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(hwnd, &ps);
             return 0;
         }
-        case WM_NCPAINT: PaintNonClient(w); return 0;
+        case WM_NCPAINT:
+            PaintNonClient(w);
+            if (!(w = Find(h))) return 0;
+            if (!(w->style & WS_CHILD) && GetMenu(hwnd)) {
+                HDC hdc = GetWindowDC(hwnd);
+                PaintMenuBar(hwnd, hdc);
+                ReleaseDC(hwnd, hdc);
+            }
+            return 0;
         case WM_CTLCOLOR: {
             HDC hdc = HandleFromWord<HDC>(wParam);
             SetBkColor(hdc, GetSysColor(COLOR_WINDOW));

@@ -5,6 +5,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/user/dialog_common.h"
+#include "platform/user/menu.h"
 #include "platform/user/window_internal.h"
 
 namespace user_internal {
@@ -423,7 +424,12 @@ BOOL DestroyWindow(HWND hwnd) {
     for (WORD o : ownedList) DestroyWindow(H(o));
     if (!Find(h)) return TRUE;
     SendDestroy(h);
+    // The menu bar still set after WM_DESTROY goes with the window; asking for the menu of a
+    // window that is gone drops the bar's entry, so a later window with the same handle has none.
+    HMENU menu = Find(h) ? GetMenu(hwnd) : nullptr;
     FreeWindow(h);
+    GetMenu(hwnd);
+    if (menu) DestroyMenu(menu);
     return TRUE;
 }
 

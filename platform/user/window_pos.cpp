@@ -3,6 +3,7 @@
 // WM_MOVE they bring, ShowWindow, and finding the window under a point.
 #include <algorithm>
 
+#include "platform/user/menu.h"
 #include "platform/user/window_internal.h"
 
 using namespace user_internal;
@@ -151,6 +152,11 @@ RECT DefaultClientRect(const Wnd* w, const RECT& window) {
     FrameInsets(w->style, w->exStyle, false, in);
     RECT c{window.left + in.left, window.top + in.top, window.right - in.right,
            window.bottom - in.bottom};
+    // The menu bar lies between the caption and the client area; it is laid out at the width
+    // the window is getting, so a bar that wraps takes a line more.
+    if (!(w->style & WS_CHILD)) {
+        if (HMENU menu = GetMenu(H(w))) c.top += MenuBarHeight(menu, std::max(0, c.right - c.left));
+    }
     if (w->style & WS_VSCROLL) c.right -= GetSystemMetrics(SM_CXVSCROLL) - GetSystemMetrics(SM_CXBORDER);
     if (w->style & WS_HSCROLL) c.bottom -= GetSystemMetrics(SM_CYHSCROLL) - GetSystemMetrics(SM_CYBORDER);
     if (c.right < c.left) c.right = c.left;
