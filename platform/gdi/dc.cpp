@@ -378,53 +378,43 @@ QV_DC_SETTER(SetBkColor, GetBkColor, bkColor, COLORREF)
 QV_DC_SETTER(SetTextColor, GetTextColor, textColor, COLORREF)
 QV_DC_SETTER(SetTextAlign, GetTextAlign, textAlign, UINT)
 
-int SetBkMode(HDC hdc, int mode) {
+namespace {
+
+// The four drawing modes share one shape: a valid mode replaces the old one, which is answered;
+// an invalid mode or DC answers 0 and changes nothing.
+int SetMode(HDC hdc, int DcState::*field, int mode, bool valid) {
     DcObject* dc = FindDc(hdc);
-    if (!dc || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
-    int old = dc->state.bkMode;
-    dc->state.bkMode = mode;
+    if (!dc || !valid) return 0;
+    int old = dc->state.*field;
+    dc->state.*field = mode;
     return old;
 }
-int GetBkMode(HDC hdc) {
+int GetMode(HDC hdc, int DcState::*field) {
     DcObject* dc = FindDc(hdc);
-    return dc ? dc->state.bkMode : 0;
+    return dc ? dc->state.*field : 0;
 }
+
+}  // namespace
+
+int SetBkMode(HDC hdc, int mode) {
+    return SetMode(hdc, &DcState::bkMode, mode, mode == OPAQUE || mode == TRANSPARENT);
+}
+int GetBkMode(HDC hdc) { return GetMode(hdc, &DcState::bkMode); }
 
 int SetROP2(HDC hdc, int mode) {
-    DcObject* dc = FindDc(hdc);
-    if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
-    int old = dc->state.rop2;
-    dc->state.rop2 = mode;
-    return old;
+    return SetMode(hdc, &DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE);
 }
-int GetROP2(HDC hdc) {
-    DcObject* dc = FindDc(hdc);
-    return dc ? dc->state.rop2 : 0;
-}
+int GetROP2(HDC hdc) { return GetMode(hdc, &DcState::rop2); }
 
 int SetPolyFillMode(HDC hdc, int mode) {
-    DcObject* dc = FindDc(hdc);
-    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-    int old = dc->state.polyFillMode;
-    dc->state.polyFillMode = mode;
-    return old;
+    return SetMode(hdc, &DcState::polyFillMode, mode, mode == ALTERNATE || mode == WINDING);
 }
-int GetPolyFillMode(HDC hdc) {
-    DcObject* dc = FindDc(hdc);
-    return dc ? dc->state.polyFillMode : 0;
-}
+int GetPolyFillMode(HDC hdc) { return GetMode(hdc, &DcState::polyFillMode); }
 
 int SetStretchBltMode(HDC hdc, int mode) {
-    DcObject* dc = FindDc(hdc);
-    if (!dc || mode < BLACKONWHITE || mode > COLORONCOLOR) return 0;
-    int old = dc->state.stretchMode;
-    dc->state.stretchMode = mode;
-    return old;
+    return SetMode(hdc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= COLORONCOLOR);
 }
-int GetStretchBltMode(HDC hdc) {
-    DcObject* dc = FindDc(hdc);
-    return dc ? dc->state.stretchMode : 0;
-}
+int GetStretchBltMode(HDC hdc) { return GetMode(hdc, &DcState::stretchMode); }
 
 DWORD MoveTo(HDC hdc, int x, int y) {
     POINT old{};

@@ -114,15 +114,7 @@ TEST_F(ReaderTest, Fields) {
         {"{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}y", "3y"},
         {"{\\field{\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}", "link"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        Paragraph* p = Only(c.body);
-        if (p) {
-            EXPECT_EQ(p->text, c.text);
-        }
-        CloseSourceDocument(document_, FALSE);
-        document_ = nullptr;
-    }
+    for (const Case& c : cases) ExpectText(c.body, c.text);
 }
 
 TEST_F(ReaderTest, FootnoteAndAnnotationMarks) {

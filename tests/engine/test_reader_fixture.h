@@ -50,6 +50,15 @@ protected:
         return paragraphs_.empty() ? nullptr : paragraphs_[0];
     }
     std::string Error() { return GetRuleErrorText(context_, nullptr, 0); }
+    // Reads the body as a one-paragraph document, checks its visible text and closes it again.
+    void ExpectText(const char* body, const char* text) {
+        SCOPED_TRACE(body);
+        if (Paragraph* p = Only(body)) {
+            EXPECT_EQ(p->text, text);
+        }
+        CloseSourceDocument(document_, FALSE);
+        document_ = nullptr;
+    }
 
     qvtest::SandboxDrives drives_;
     RuleContext* context_ = nullptr;

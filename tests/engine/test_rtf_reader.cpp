@@ -77,15 +77,7 @@ TEST_F(ReaderTest, ControlWordDispatch) {
         {"\\-\\:x", "x"},
         {"a\r\nb", "ab"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        Paragraph* p = Only(c.body);
-        if (p) {
-            EXPECT_EQ(p->text, c.text);
-        }
-        CloseSourceDocument(document_, FALSE);
-        document_ = nullptr;
-    }
+    for (const Case& c : cases) ExpectText(c.body, c.text);
 }
 
 TEST_F(ReaderTest, FormatFlags) {
