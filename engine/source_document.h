@@ -102,6 +102,14 @@ struct RawCharacter {
     DWORD length;
 };
 
+// A node the structure expert opened and has not closed yet.
+struct OpenNodeEntry {
+    WORD level;
+    std::string name;
+    WORD view;
+};
+constexpr int kMaxExportDepth = 32;  // levels the export-depth stack holds
+
 struct SourceDocument {
     WORD forcedFlush = 0;
     RuleContext* context = nullptr;
@@ -171,6 +179,12 @@ struct SourceDocument {
     LONG endPosition = 0;
     std::string documentName;
     StringListNode* openNodes = nullptr;
+
+    // The structure expert's state for this document.
+    DWORD autoNumber = 0;                 // numbering restarts in every document
+    std::vector<OpenNodeEntry> nodeStack; // the nodes the expert opened, newest last
+    WORD exportDepths[kMaxExportDepth] = {};
+    WORD exportDepthCount = 0;
     WORD smallCapsToUpper = 1;
 
     Paragraph* bufferHead = nullptr;

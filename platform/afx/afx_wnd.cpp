@@ -2,6 +2,8 @@
 // the first message, subclassing, and message dispatch through the message maps.
 #include "platform/afx/afx_wnd.h"
 
+#include <cstdint>
+
 #include <map>
 #include <memory>
 
@@ -204,4 +206,10 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     w->current_ = saved;
     return r;
+}
+
+HWND CWnd::GetSafeHwnd() const {
+    // Read through an integer so that the compiler keeps the test for a null object.
+    const volatile std::uintptr_t self = reinterpret_cast<std::uintptr_t>(this);
+    return self ? m_hWnd : nullptr;
 }

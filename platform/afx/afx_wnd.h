@@ -75,7 +75,7 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
+    HWND GetSafeHwnd() const;  // null for a null object, as callers of the framework expect
     operator HWND() const { return m_hWnd; }
 
     // Attach and detach without touching the window; SubclassWindow also routes its messages here.

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/core/codepage.h"
+#include "platform/kernel/atoms.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/window_internal.h"
 
@@ -519,9 +520,13 @@ LRESULT DispatchMessage(const MSG* msg) {
     return Send(w, msg->message, msg->wParam, msg->lParam);
 }
 
+// Registered messages are global atoms, so every process of the desktop gets the same value.
 UINT RegisterWindowMessage(LPCSTR name) {
     if (!name || !*name) return 0;
-    return AddStringAtom(name);
+    ATOM existing = GlobalFindAtom(name);
+    if (existing >= 0xC000) return existing;
+    ATOM a = GlobalAddAtom(name);
+    return a >= 0xC000 ? a : 0;
 }
 
 BOOL RunModalLoop(HWND owner, HWND source, int filterCode, const std::function<bool()>& ended,

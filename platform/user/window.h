@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/wintypes.h"
+#include "platform/kernel/atoms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/lparam_ptr.h"
 
@@ -386,7 +387,6 @@ WORD GetClassWord(HWND hwnd, int offset);
 LONG GetClassLong(HWND hwnd, int offset);
 
 // Properties; a name may be an atom (MAKEINTATOM).
-inline LPCSTR MAKEINTATOM(ATOM a) { return MAKEINTRESOURCE(a); }
 BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data);
 HANDLE GetProp(HWND hwnd, LPCSTR name);
 HANDLE RemoveProp(HWND hwnd, LPCSTR name);
@@ -560,6 +560,27 @@ UINT RegisterWindowMessage(LPCSTR name);
 // WM_QUIT ends the loop and is posted again for the loop outside; the result is then FALSE.
 BOOL RunModalLoop(HWND owner, HWND source, int filterCode, const std::function<bool()>& ended,
                   const std::function<bool(MSG&)>& filter = {});
+
+// --- How a message travels to another process ----------------------------------------------------
+// The code that defines or registers a message declares how its lParam travels over the desktop
+// bus; an undeclared message carries its two integers only. Within one process nothing changes.
+enum class PayloadKind : WORD {
+    Integers = 0,  // wParam and lParam as they are
+    Text,          // lParam: a pointer token to a NUL-terminated text, copied to the receiver
+    InOutBuffer,   // lParam: a pointer token to `bytes` bytes, copied there and back after the reply
+    MemoryBlock,   // LOWORD(lParam): a global memory block, copied into a block of the receiver's
+    DdeAtoms,      // both words atoms (global atoms are the same in every process)
+    DdeHandleLow,  // LOWORD a memory block (copied as MemoryBlock), HIWORD an atom
+    DdeHandleHigh, // LOWORD an integer, HIWORD a memory block
+    DdeAck,        // LOWORD the status, HIWORD an atom or a block the sender of the ack received
+                   // earlier over the bus (given back as the original sender's block)
+};
+struct MessagePayload {
+    PayloadKind kind = PayloadKind::Integers;
+    WORD bytes = 0;  // InOutBuffer only
+};
+void DeclareMessagePayload(UINT msg, PayloadKind kind, WORD bytes = 0);
+MessagePayload GetMessagePayload(UINT msg);
 
 // --- The loop's waits ----------------------------------------------------------------------------
 // A file descriptor the loop watches while it waits (the desktop bus, sockets, child processes).
