@@ -38,3 +38,20 @@ Clock* SetClock(Clock* clock) {
 }
 
 DWORD GetTickCount() { return g_clock->Now(); }
+
+namespace {
+DWORD g_scaleNumerator = 1, g_scaleDenominator = 1;
+}
+
+DWORD ScaleRemoteTimeout(DWORD ms) {
+    if (ms == 0) return 0;
+    unsigned long long scaled =
+        static_cast<unsigned long long>(ms) * g_scaleNumerator / g_scaleDenominator;
+    if (scaled == 0) scaled = 1;
+    return scaled > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<DWORD>(scaled);
+}
+
+void SetRemoteTimeoutScale(DWORD numerator, DWORD denominator) {
+    g_scaleNumerator = numerator ? numerator : 1;
+    g_scaleDenominator = denominator ? denominator : 1;
+}

@@ -17,6 +17,7 @@ public:
     DWORD Now() override;
     // Advances at once; nothing waits.
     void Sleep(DWORD ms) override;
+    bool IsVirtual() const override { return true; }
     // Moves time on by ms, wrapping at 2^32 like GetTickCount.
     void Advance(DWORD ms);
 

@@ -25,6 +25,7 @@ struct WaitDescriptor {
     int fd;
     short events;
     std::function<void(short)> onReady;
+    bool owed;  // another party is expected to make it ready
 };
 
 std::vector<WaitDescriptor>& Descriptors() {
@@ -32,6 +33,7 @@ std::vector<WaitDescriptor>& Descriptors() {
     return list;
 }
 int g_nextDescriptor = 1;
+int g_owedScopes = 0;
 
 bool InRange(UINT msg, UINT first, UINT last) {
     if (first == 0 && last == 0) return true;
@@ -265,6 +267,8 @@ void Wait() {
         haveTimer = true;
     }
     auto& descriptors = Descriptors();
+    bool owed = g_owedScopes > 0;
+    for (auto& d : descriptors) owed = owed || d.owed;
     if (!descriptors.empty()) {
         std::vector<pollfd> fds;
         std::vector<int> ids;
@@ -272,7 +276,9 @@ void Wait() {
             fds.push_back(pollfd{d.fd, d.events, 0});
             ids.push_back(d.id);
         }
-        int timeout = haveTimer ? static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF)) : -1;
+        // Nothing owed and a virtual clock: look once, then jump to the next timer.
+        bool jump = !owed && haveTimer && clock->IsVirtual();
+        int timeout = jump ? 0 : haveTimer ? static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF)) : -1;
         int n = poll(fds.data(), fds.size(), timeout);
         if (n > 0) {
             for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -559,9 +565,18 @@ BOOL RunModalLoop(HWND owner, HWND source, int filterCode, const std::function<b
 
 int AddWaitDescriptor(int fd, short events, std::function<void(short revents)> onReady) {
     int id = g_nextDescriptor++;
-    Descriptors().push_back(WaitDescriptor{id, fd, events, std::move(onReady)});
+    Descriptors().push_back(WaitDescriptor{id, fd, events, std::move(onReady), true});
     return id;
 }
+
+int AddPassiveWaitDescriptor(int fd, short events, std::function<void(short revents)> onReady) {
+    int id = g_nextDescriptor++;
+    Descriptors().push_back(WaitDescriptor{id, fd, events, std::move(onReady), false});
+    return id;
+}
+
+OwedReplyScope::OwedReplyScope() { ++g_owedScopes; }
+OwedReplyScope::~OwedReplyScope() { --g_owedScopes; }
 
 void RemoveWaitDescriptor(int id) {
     auto& d = Descriptors();

@@ -585,7 +585,22 @@ MessagePayload GetMessagePayload(UINT msg);
 // --- The loop's waits ----------------------------------------------------------------------------
 // A file descriptor the loop watches while it waits (the desktop bus, sockets, child processes).
 // onReady runs inside the loop with the poll events that occurred. Returns an id for removal.
-int AddWaitDescriptor(int fd, short events, std::function<void(short revents)> onReady);
+// An owed descriptor is one that another party is expected to make ready (a reply, a child's
+// end): while one is watched the loop's waits follow real time. A passive descriptor (a
+// listening socket: something may arrive, nothing is owed) does not hold a virtual clock back:
+// when the loop would otherwise wait on its own timers only, it looks at the passive descriptors
+// once and then jumps the clock to the next timer.
+int AddWaitDescriptor(int fd, short events, std::function<void(short revents)> onReady);  // owed
+int AddPassiveWaitDescriptor(int fd, short events, std::function<void(short revents)> onReady);
+// While one of these lives, the loop's waits follow real time (a reply is owed by another
+// process that the loop cannot see as a descriptor of its own).
+class OwedReplyScope {
+public:
+    OwedReplyScope();
+    ~OwedReplyScope();
+    OwedReplyScope(const OwedReplyScope&) = delete;
+    OwedReplyScope& operator=(const OwedReplyScope&) = delete;
+};
 void RemoveWaitDescriptor(int id);
 // Queues a message sent by another process: run runs (and replies) before any posted message.
 void QueueIncomingSend(std::function<void()> run);

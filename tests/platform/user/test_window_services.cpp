@@ -1,6 +1,9 @@
 // The window layer's services: timers on the virtual clock, hooks, key translation, registered
 // messages, handle blocks, painting and rendering, mouse input, coordinates, words and properties,
 // and the queries of the window tree.
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <set>
 #include <vector>
@@ -46,6 +49,56 @@ TEST_F(WindowTest, AThirtySecondWaitCostsNothing) {
     EXPECT_EQ(g_procFired, (std::vector<DWORD>{31000, 61000}));
     EXPECT_LT(real, std::chrono::seconds(2));
     KillTimer(nullptr, id);
+}
+
+// A listening descriptor owes nothing, so the virtual clock still jumps past it; one that another
+// party owes (or an owed-reply scope) makes the wait follow real time.
+TEST_F(WindowTest, PassiveDescriptorsLetTheClockJumpOwedOnesDoNot) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int served = 0;
+    int passive = AddPassiveWaitDescriptor(fds[0], POLLIN, [&](short) {
+        char c;
+        if (read(fds[0], &c, 1) == 1) ++served;
+    });
+    HWND h = Make("w", WS_POPUP);
+    SetTimer(h, 1, 30000, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Something arriving on it is still served.
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    KillTimer(h, 1);
+    SetTimer(h, 2, 30000, nullptr);
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(served, 1);
+    KillTimer(h, 2);
+
+    // Owed: a 300 ms timer takes real time.
+    SetTimer(h, 3, 300, nullptr);
+    {
+        OwedReplyScope owed;
+        start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+        EXPECT_EQ(m.wParam, 3);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    }
+    KillTimer(h, 3);
+    RemoveWaitDescriptor(passive);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(RemoteTimeouts, ScaleDownButNeverToZero) {
+    EXPECT_EQ(ScaleRemoteTimeout(150000), 150000u);
+    SetRemoteTimeoutScale(1, 1000);
+    EXPECT_EQ(ScaleRemoteTimeout(150000), 150u);
+    EXPECT_EQ(ScaleRemoteTimeout(10), 1u);
+    EXPECT_EQ(ScaleRemoteTimeout(0), 0u);
+    SetRemoteTimeoutScale(1, 1);
+    EXPECT_EQ(ScaleRemoteTimeout(1800000), 1800000u);
 }
 
 TEST_F(WindowTest, TimersOfADestroyedWindowStop) {
