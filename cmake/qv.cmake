@@ -21,6 +21,7 @@ function(qv_test name)
     QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QV_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY QV_RUNTIME_DIRECTORIES "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
 
 # qv_glob_library(NAME [DEPENDS libs...]): a folder's library from every .cpp file in it.
@@ -49,3 +50,30 @@ endfunction()
 
 # The resource compiler's CMake function (qv_resources), once it exists.
 include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake OPTIONAL)
+
+# The table of the build's own programs. qv_program(TARGET DOSNAME) names the DOS program
+# (QVAUTHOR.EXE, SETUP.EXE) that a target's binary stands for; every program and test binary
+# directory gets a qvprograms.ini listing them, which the layer's program launch reads, so that
+# starting "SETUP.EXE" runs the build's setup binary. qv_write_program_tables() writes the files
+# once every folder has been added.
+function(qv_program target dosname)
+  set_property(GLOBAL APPEND PROPERTY QV_PROGRAM_ENTRIES "${dosname}=$<TARGET_FILE:${target}>")
+  qv_runtime_directory(${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+function(qv_runtime_directory dir)
+  set_property(GLOBAL APPEND PROPERTY QV_RUNTIME_DIRECTORIES "${dir}")
+endfunction()
+
+function(qv_write_program_tables)
+  get_property(entries GLOBAL PROPERTY QV_PROGRAM_ENTRIES)
+  get_property(dirs GLOBAL PROPERTY QV_RUNTIME_DIRECTORIES)
+  list(REMOVE_DUPLICATES dirs)
+  set(content "; The build's own programs, written by the build.\r\n[Programs]\r\n")
+  foreach(entry IN LISTS entries)
+    string(APPEND content "${entry}\r\n")
+  endforeach()
+  foreach(dir IN LISTS dirs)
+    file(GENERATE OUTPUT "${dir}/qvprograms.ini" CONTENT "${content}")
+  endforeach()
+endfunction()

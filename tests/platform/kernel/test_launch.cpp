@@ -107,6 +107,19 @@ TEST_F(LaunchTest, WinExecPassesQuotedArgumentsToTheChildInTheCurrentDirectory) 
     EXPECT_TRUE(HasNoChildren()) << "the start leaves nothing to reap";
 }
 
+// The build lists its own programs in qvprograms.ini beside each binary: the child is reachable
+// by its DOS name with no mapping made at run time.
+TEST_F(LaunchTest, TheBuildsProgramTableNamesItsOwnPrograms) {
+    std::string host;
+    ASSERT_EQ(launch::ResolveProgram("qvchild.exe", host), 0u);
+    EXPECT_TRUE(fs::equivalent(host, QV_LAUNCH_CHILD));
+    ASSERT_GE(WinExec("QVCHILD.EXE \"a b\" c", 1), 32u);
+    Args args;
+    ASSERT_TRUE(ReadChildArgs(work_, args));
+    EXPECT_EQ(args, (Args{"a b", "c"}));
+    EXPECT_EQ(WinExec("NOSUCHPROGRAM.EXE x", 1), 2u);
+}
+
 TEST_F(LaunchTest, ProgramsAreFoundByMappingOrAsHostExecutablesOnTheSearchPath) {
     struct Case {
         const char* label;
