@@ -4,6 +4,8 @@
 // source.
 #include "engine/source_document.h"
 
+#include <cstdio>
+
 #include "engine/writer.h"
 #include "platform/kernel/crt.h"
 
@@ -42,6 +44,16 @@ BOOL CloseSourceDocument(SourceDocument* document, BOOL copyRest) {
         if (!CloseStream(document->markedCopy)) ok = 0;
         document->markedCopy = nullptr;
     }
+    // The export list and the logs are written line by line without checks; a line lost to a full
+    // disk shows here, so an incomplete list is never reported as a success.
+    bool logsOk = true;
+    for (FILE** log : {&document->exportList, &document->nodeLog, &document->linkLog}) {
+        if (!*log) continue;
+        if (std::ferror(*log) || crt::fclose(*log) != 0) logsOk = false;
+        *log = nullptr;
+    }
+    if (!logsOk && ok) SetRuleError(document->context, kRuleErrorCode, kErrorWritingLogs);
+    if (!logsOk) ok = 0;
     delete document;
     return ok;
 }

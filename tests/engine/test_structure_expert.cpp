@@ -4,6 +4,8 @@
 // export-depth limit; closing nodes at a view and at the end; and the marker listing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -397,6 +399,19 @@ TEST_F(StructureTest, ApplyStructureLevelsAppliesEveryLevelWithMarkers) {
     EXPECT_EQ(Markers(p), "S:T S:U");
     ASSERT_EQ(document_->nodeStack.size(), 2u);
     EXPECT_EQ(document_->nodeStack.back().level, 1);
+}
+
+// An export list that cannot be written (a full disk) makes the close fail with a message; the
+// lines lost are never reported as a success.
+TEST_F(StructureTest, ALostExportLineMakesTheCloseFail) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    WriteFile("C:\\DOC.RTF", Body({"Top"}));
+    SourceDocument* d = OpenSourceDocument(context_, "C:\\DOC.RTF", nullptr, "Z:\\DEV\\FULL",
+                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(d, nullptr) << Error();
+    WriteExportEntry(d, 0, 0, "Top", "T");
+    EXPECT_FALSE(CloseSourceDocument(d, FALSE));
+    EXPECT_EQ(Error(), kErrorWritingLogs);
 }
 
 }  // namespace
