@@ -104,7 +104,10 @@ void ScriptedUser::Click(HWND dialog, int id) {
     }
 }
 
-void ScriptedUser::SelectListItem(HWND dialog, int id, const std::string& text) {
+namespace {
+
+// Clicks the item of a list box with this text (scrolled into view first), once or twice.
+void ClickListItem(HWND dialog, int id, const std::string& text, bool twice) {
     HWND list = GetDlgItem(dialog, id);
     EXPECT_NE(list, nullptr) << "no list " << id;
     if (!list) return;
@@ -118,8 +121,31 @@ void ScriptedUser::SelectListItem(HWND dialog, int id, const std::string& text) 
         SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
         SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), &r);
     }
-    SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 1, r.top + 1));
-    SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(r.left + 1, r.top + 1));
+    LPARAM at = MAKELPARAM(static_cast<WORD>(r.left + 1), static_cast<WORD>(r.top + 1));
+    SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(list, WM_LBUTTONUP, 0, at);
+    if (!twice) return;
+    SendMessage(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessage(list, WM_LBUTTONUP, 0, at);
+}
+
+}  // namespace
+
+void ScriptedUser::SelectListItem(HWND dialog, int id, const std::string& text) {
+    ClickListItem(dialog, id, text, false);
+}
+
+void ScriptedUser::DoubleClickListItem(HWND dialog, int id, const std::string& text) {
+    ClickListItem(dialog, id, text, true);
+}
+
+void ScriptedUser::SelectComboItem(HWND dialog, int id, const std::string& text) {
+    HWND combo = GetDlgItem(dialog, id);
+    EXPECT_NE(combo, nullptr) << "no combo box " << id;
+    if (!combo) return;
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ClickListItem(combo, kComboListId, text, false);
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
 ScriptedUser& ScriptedUser::PickFile(std::string path) {

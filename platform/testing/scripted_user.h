@@ -49,10 +49,13 @@ public:
     const std::vector<DialogStart>& Dialogs() const { return dialogs_; }
 
     // What a script does: replace the text of an edit (all of it selected, then typed, so that
-    // EN_CHANGE follows as for a person), click a button by id, pick a list-box item by its text.
+    // EN_CHANGE follows as for a person), click a button by id, click or double-click a list-box
+    // item by its text, pick a combo-box item by its text from the dropped list.
     static void TypeInto(HWND dialog, int id, const std::string& text);
     static void Click(HWND dialog, int id);
     static void SelectListItem(HWND dialog, int id, const std::string& text);
+    static void DoubleClickListItem(HWND dialog, int id, const std::string& text);
+    static void SelectComboItem(HWND dialog, int id, const std::string& text);
 
     void OnDialog(HWND dialog, const DialogStart& start) override;
 
