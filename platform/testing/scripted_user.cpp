@@ -7,6 +7,7 @@
 #include "platform/commdlg/commdlg.h"
 #include "platform/core/codepage.h"
 #include "platform/user/dialog.h"
+#include "platform/user/menu.h"
 
 namespace qvtest {
 namespace {
@@ -24,6 +25,9 @@ ScriptedUser::~ScriptedUser() {
     for (const auto& e : expected_) {
         ADD_FAILURE() << "expected a message box containing \"" << AnsiToUtf8(e.textContains)
                       << "\", but it was never asked";
+    }
+    for (UINT id : menuChoices_) {
+        ADD_FAILURE() << "scripted a menu choice (" << id << "), but no menu asked for it";
     }
     const char* kinds[] = {"file", "colour", "font", "cancel"};
     for (const auto& p : picks_) {
@@ -146,6 +150,43 @@ void ScriptedUser::SelectComboItem(HWND dialog, int id, const std::string& text)
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
     ClickListItem(combo, kComboListId, text, false);
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+ScriptedUser& ScriptedUser::ChooseMenuItem(UINT id) {
+    menuChoices_.push_back(id);
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::DismissMenu() {
+    menuChoices_.push_back(0);
+    return *this;
+}
+
+UINT ScriptedUser::AskMenu(HWND, HMENU menu) {
+    std::string texts;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[128] = "";
+        GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        texts += (i ? "|" : "") + std::string(text);
+    }
+    menus_.push_back(texts);
+    if (menuChoices_.empty()) {
+        ADD_FAILURE() << "unscripted menu [" << AnsiToUtf8(texts) << "]";
+        return 0;
+    }
+    UINT id = menuChoices_.front();
+    menuChoices_.pop_front();
+    if (!id) return 0;
+    UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+    if (state == MENU_NOITEM) {
+        ADD_FAILURE() << "the script chooses " << id << " from menu [" << AnsiToUtf8(texts) << "], which has no such item";
+        return 0;
+    }
+    if (state & (MF_GRAYED | MF_DISABLED)) {
+        ADD_FAILURE() << "the script chooses " << id << " from menu [" << AnsiToUtf8(texts) << "], where it is disabled";
+        return 0;
+    }
+    return id;
 }
 
 ScriptedUser& ScriptedUser::PickFile(std::string path) {

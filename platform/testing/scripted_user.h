@@ -8,7 +8,10 @@
 // and presses its buttons through the layer (TypeInto, Click). An unscripted dialog fails the
 // test with its caption and is ended with IDCANCEL. The common dialogs are answered in order from
 // PickFile, PickColor, PickFont and CancelPick; an unscripted one fails the test with its title and
-// is cancelled, and picks never asked for fail the test when the scripted user is destroyed.
+// is cancelled, and picks never asked for fail the test when the scripted user is destroyed. A
+// file dialog with a custom template is a modal dialog and runs by WhenDialog. Pop-up menus left
+// open by the queued input are answered in order from ChooseMenuItem and DismissMenu; an
+// unscripted menu fails the test with its items' texts and is closed.
 #pragma once
 
 #include <deque>
@@ -73,6 +76,14 @@ public:
     ScriptedUser& PickFont(const LOGFONT& font);
     ScriptedUser& CancelPick();
 
+    // The next pop-up menu asked chooses this command (which must be an enabled item of it or of
+    // a pop-up in it), or is closed with nothing chosen.
+    ScriptedUser& ChooseMenuItem(UINT id);
+    ScriptedUser& DismissMenu();
+    UINT AskMenu(HWND owner, HMENU menu) override;
+    // The items' texts of every menu asked, scripted or not, in order ("|" between items).
+    const std::vector<std::string>& Menus() const { return menus_; }
+
     BOOL AskOpenFile(const OPENFILENAME& ofn, bool save, std::string& file) override;
     BOOL AskColor(const CHOOSECOLOR& cc, DWORD& colour) override;
     BOOL AskFont(const CHOOSEFONT& cf, LOGFONT& font) override;
@@ -108,6 +119,8 @@ private:
     std::vector<Box> asked_;
     std::deque<Pick> picks_;
     std::vector<std::string> commonDialogs_;
+    std::deque<UINT> menuChoices_;  // 0: dismiss
+    std::vector<std::string> menus_;
     User* previous_;
 };
 

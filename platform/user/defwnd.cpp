@@ -174,6 +174,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SYSCHAR:
             altAlone = 0;
+            if (wParam == ' ') {
+                SystemMenuOpen(MenuWindow(w));
+                return 0;
+            }
             MenuBarMnemonic(MenuWindow(w), static_cast<char>(wParam));
             return 0;
         case WM_ACTIVATE:
@@ -192,6 +196,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                     static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))});
         case WM_NCLBUTTONDOWN:
             if (wParam == HTSYSMENU || wParam == HTCAPTION) SetActiveWindow(H(TopLevelOf(w)));
+            if (wParam == HTSYSMENU && IsWindow(hwnd)) SystemMenuOpen(hwnd);
             if (wParam == HTVSCROLL || wParam == HTHSCROLL)
                 TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
                                      POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),

@@ -374,6 +374,13 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     cs.cx = cx;
     cs.cy = cy;
 
+    if (!(style & WS_CHILD)) {
+        // A top-level window's menu bar: the one given, or its class's.
+        HMENU bar = menu;
+        if (!bar && (cls->menuId || !cls->menuName.empty()))
+            bar = LoadMenu(cls->inst, cls->menuId ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
+        if (bar) AttachMenuBar(H(h), bar);
+    }
     if (!SendMessage(H(h), WM_NCCREATE, 0, &cs)) {
         if (Find(h)) FreeWindow(h);
         return nullptr;
@@ -424,12 +431,10 @@ BOOL DestroyWindow(HWND hwnd) {
     for (WORD o : ownedList) DestroyWindow(H(o));
     if (!Find(h)) return TRUE;
     SendDestroy(h);
-    // The menu bar still set after WM_DESTROY goes with the window; asking for the menu of a
-    // window that is gone drops the bar's entry, so a later window with the same handle has none.
-    HMENU menu = Find(h) ? GetMenu(hwnd) : nullptr;
+    // The menu bar still set after WM_DESTROY and the system menu go with the window, so a later
+    // window with the same handle has neither.
     FreeWindow(h);
-    GetMenu(hwnd);
-    if (menu) DestroyMenu(menu);
+    ReleaseWindowMenus(hwnd);
     return TRUE;
 }
 
