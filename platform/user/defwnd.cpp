@@ -241,6 +241,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
             return WordFromHandle(GetSysColorBrush(COLOR_WINDOW));
         }
+        case WM_SETCURSOR: return DefSetCursor(w, wParam, lParam);
         case WM_CANCELMODE:
             if (S().capture == h) ReleaseCapture();
             return 0;

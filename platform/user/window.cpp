@@ -5,6 +5,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/user/dialog_common.h"
+#include "platform/user/cursor.h"
 #include "platform/user/menu.h"
 #include "platform/user/window_internal.h"
 
@@ -381,6 +382,15 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
             bar = LoadMenu(cls->inst, cls->menuId ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
         if (bar) AttachMenuBar(H(h), bar);
     }
+    {
+        CBT_CREATEWND cbt{&cs, HWND_TOP};
+        LParamOf token(&cbt);
+        if (CbtRefuses(HCBT_CREATEWND, h, token)) {
+            if (Find(h)) FreeWindow(h);
+            return nullptr;
+        }
+        if (!(w = Find(h))) return nullptr;
+    }
     if (!SendMessage(H(h), WM_NCCREATE, 0, &cs)) {
         if (Find(h)) FreeWindow(h);
         return nullptr;
@@ -412,6 +422,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!w || w->handle == s.desktop) return FALSE;
     if (w->destroying) return TRUE;
     WORD h = w->handle;
+    if (CbtRefuses(HCBT_DESTROYWND, h, 0) || !(w = Find(h))) return FALSE;
     w->destroying = true;
     NotifyParents(w, WM_DESTROY);
     if (!(w = Find(h))) return TRUE;

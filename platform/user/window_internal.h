@@ -156,6 +156,12 @@ void PaintWindowScrollBars(Wnd* w, HDC hdc);
 // A click at screen on the bar (SB_HORZ or SB_VERT): tracks it until the button comes up.
 void TrackWindowScrollBar(HWND hwnd, int bar, POINT screen);
 
+// Cursors and the CBT hook (cursor.cpp).
+void SendSetCursor(WORD target, int hit, UINT mouseMessage);
+LRESULT DefSetCursor(Wnd* w, WPARAM wParam, LPARAM lParam);
+// Whether a WH_CBT hook answers non-zero (prevents the action).
+bool CbtRefuses(int code, WPARAM wParam, LPARAM lParam);
+
 // The queue (message_queue.cpp).
 void RemoveWindowFromQueue(WORD h);
 void KillWindowTimers(WORD h);
