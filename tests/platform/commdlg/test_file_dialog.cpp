@@ -360,6 +360,38 @@ TEST_F(FileDialogHookTest, DirectoryPickerKeepsItsHiddenControlsWorking) {
     EXPECT_EQ(CurrentDir(), "C:\\");
 }
 
+// A caller's window procedure put over the dialog (as a framework's dialog class does) hands OK
+// on to the dialog and then ends it itself.
+WNDPROC g_dialogProc = nullptr;
+
+LRESULT SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && wParam == IDOK) {
+        CallWindowProc(g_dialogProc, h, msg, wParam, lParam);
+        EndDialog(h, IDOK);
+        return 0;
+    }
+    return CallWindowProc(g_dialogProc, h, msg, wParam, lParam);
+}
+
+TEST_F(FileDialogHookTest, SubclassedDialogHandsOkOnAndEndsItself) {
+    log_.answer = [](HWND h, UINT msg, WPARAM, LPARAM) -> UINT {
+        if (msg == WM_INITDIALOG)
+            g_dialogProc = WndProcFromLong(SetWindowLong(h, GWL_WNDPROC, WndProcToLong(SubclassProc)));
+        return 0;
+    };
+    OPENFILENAME ofn = HookedOfn(0, kDirectoryTemplate);
+    ofn.lpstrFilter = nullptr;
+    std::strcpy(file_, "");
+    user_.WhenDialog(kDirectoryTemplate, [](HWND d) {
+        SetDlgItemText(d, edt1, "sub");
+        SetFocus(GetDlgItem(d, kDirectoryEdit));
+        ScriptedUser::Click(d, IDOK);
+    });
+    EXPECT_EQ(GetOpenFileName(&ofn), TRUE);
+    EXPECT_STREQ(file_, "") << "the dialog was ended by its caller, not by a file";
+    EXPECT_EQ(CurrentDir(), "C:\\PROJ\\SOURCE\\SUB") << "OK handed on opened the directory first";
+}
+
 TEST_F(FileDialogTemplateTest, TemplateFromAMemoryBlock) {
     DialogTemplate t = *LoadDialogTemplate(GetProgramInstance(), MAKEINTRESOURCE(kFilesTemplate));
     t.caption = "From Memory";
