@@ -3,6 +3,8 @@
 // caller's structure, recording the reason for a FALSE result for CommDlgExtendedError.
 #include "platform/commdlg/commdlg.h"
 
+#include "platform/commdlg/commdlg_internal.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -15,20 +17,7 @@ namespace {
 
 DWORD lastError = 0;
 
-BOOL Fail(DWORD error) {
-    lastError = error;
-    return FALSE;
-}
-
-enum class Kind { Missing, File, Directory };
-
-Kind Lookup(const std::string& dosPath) {
-    std::string host;
-    if (dosns::ToHost(dosPath.c_str(), dosns::Resolve::Existing, host) != 0) return Kind::Missing;
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return Kind::Missing;
-    return S_ISDIR(st.st_mode) ? Kind::Directory : Kind::File;
-}
+using commdlg_internal::Fail;
 
 // Hooks and templates must be there when the flags name them.
 DWORD CheckHookAndTemplate(DWORD flags, DWORD hookFlag, bool hasHook, DWORD templateFlag,
@@ -59,70 +48,108 @@ void CopyTruncated(LPSTR dest, DWORD size, const std::string& text) {
 }
 
 BOOL GetFileName(OPENFILENAME* ofn, bool save) {
+    using commdlg_internal::Outcome;
     lastError = 0;
     if (!ofn || ofn->lStructSize != sizeof(OPENFILENAME)) return Fail(CDERR_STRUCTSIZE);
     if (!ofn->lpstrFile || ofn->nMaxFile == 0) return Fail(CDERR_INITIALIZATION);
-    if (DWORD e = CheckHookAndTemplate(ofn->Flags, OFN_ENABLEHOOK, ofn->lpfnHook != nullptr,
-                                       OFN_ENABLETEMPLATE, ofn->hInstance, ofn->lpTemplateName)) {
-        return Fail(e);
+    if ((ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook) return Fail(CDERR_NOHOOK);
+    if (strnlen(ofn->lpstrFile, ofn->nMaxFile) == ofn->nMaxFile) return Fail(FNERR_INVALIDFILENAME);
+    if (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) {
+        if (!ofn->hInstance) return Fail(CDERR_NOHINSTANCE);
+        return commdlg_internal::RunTemplateFileDialog(ofn, save);
     }
-    const std::size_t initialLength = strnlen(ofn->lpstrFile, ofn->nMaxFile);
-    if (initialLength == ofn->nMaxFile) return Fail(FNERR_INVALIDFILENAME);
-    const std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
-    const bool fileMustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
-    const bool pathMustExist = fileMustExist || (ofn->Flags & OFN_PATHMUSTEXIST) != 0;
+    if (ofn->Flags & OFN_ENABLETEMPLATE) {
+        if (DWORD e = CheckHookAndTemplate(ofn->Flags, OFN_ENABLEHOOK, true, OFN_ENABLETEMPLATE, ofn->hInstance,
+                                           ofn->lpTemplateName))
+            return Fail(e);
+        return commdlg_internal::RunTemplateFileDialog(ofn, save);
+    }
 
-    std::string typed(ofn->lpstrFile, initialLength);
+    std::string typed(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
     for (;;) {
         if (!GetUser()->AskOpenFile(*ofn, save, typed)) return FALSE;  // cancelled: no error
         if (typed.empty()) continue;
-        std::string full = Qualify(typed, ofn->lpstrInitialDir);
-        std::size_t nameAt = full.rfind('\\');
-        nameAt = nameAt == std::string::npos ? (full.find(':') == std::string::npos ? 0 : full.find(':') + 1)
-                                             : nameAt + 1;
-        if (nameAt >= full.size()) continue;  // a directory, not a file name
-        if (ofn->lpstrDefExt && *ofn->lpstrDefExt && full.find('.', nameAt) == std::string::npos) {
-            full += '.';
-            full.append(ofn->lpstrDefExt, strnlen(ofn->lpstrDefExt, 3));
+        switch (commdlg_internal::AcceptFile(ofn, save, Qualify(typed, ofn->lpstrInitialDir), ofn->hwndOwner)) {
+            case Outcome::Accepted: return TRUE;
+            case Outcome::Failed: return FALSE;
+            case Outcome::Stay: break;
         }
-        const std::string name = full.substr(nameAt);
-        if (pathMustExist && Lookup(full.substr(0, nameAt)) != Kind::Directory) {
-            MessageBox(ofn->hwndOwner, (full + "\nPath does not exist.\nPlease verify the correct path was given.").c_str(),
-                       title.c_str(), MB_OK | MB_ICONEXCLAMATION);
-            continue;
-        }
-        const Kind kind = Lookup(full);
-        if (kind == Kind::Directory) continue;  // the dialog opens a directory rather than returning it
-        if (fileMustExist && kind == Kind::Missing) {
-            MessageBox(ofn->hwndOwner, (name + "\nFile not found.\nPlease verify the correct filename was given.").c_str(),
-                       title.c_str(), MB_OK | MB_ICONEXCLAMATION);
-            continue;
-        }
-        if (save && (ofn->Flags & OFN_OVERWRITEPROMPT) && kind == Kind::File &&
-            MessageBox(ofn->hwndOwner, (full + " already exists.\nDo you want to replace it?").c_str(),
-                       title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-            continue;
-        }
-        if (full.size() + 1 > ofn->nMaxFile) {
-            // The caller learns the size it needs from the buffer's first two bytes.
-            if (ofn->nMaxFile >= 2) {
-                WORD needed = static_cast<WORD>(full.size() + 1);
-                std::memcpy(ofn->lpstrFile, &needed, sizeof needed);
-            }
-            return Fail(FNERR_BUFFERTOOSMALL);
-        }
-        std::memcpy(ofn->lpstrFile, full.c_str(), full.size() + 1);
-        ofn->nFileOffset = static_cast<UINT>(nameAt);
-        std::size_t dot = full.rfind('.');
-        if (dot == std::string::npos || dot < nameAt) ofn->nFileExtension = static_cast<UINT>(full.size());
-        else if (dot + 1 == full.size()) ofn->nFileExtension = 0;
-        else ofn->nFileExtension = static_cast<UINT>(dot + 1);
-        CopyTruncated(ofn->lpstrFileTitle, ofn->nMaxFileTitle, name);
-        return TRUE;
     }
 }
 
 }  // namespace
+
+namespace commdlg_internal {
+
+BOOL Fail(DWORD error) {
+    lastError = error;
+    return FALSE;
+}
+
+void ClearError() { lastError = 0; }
+
+Kind Lookup(const std::string& dosPath) {
+    std::string host;
+    if (dosns::ToHost(dosPath.c_str(), dosns::Resolve::Existing, host) != 0) return Kind::Missing;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return Kind::Missing;
+    return S_ISDIR(st.st_mode) ? Kind::Directory : Kind::File;
+}
+
+std::string TitleOf(const OPENFILENAME& ofn, bool save) {
+    return ofn.lpstrTitle ? ofn.lpstrTitle : (save ? "Save As" : "Open");
+}
+
+Outcome AcceptFile(OPENFILENAME* ofn, bool save, std::string full, HWND owner) {
+    const std::string title = TitleOf(*ofn, save);
+    const bool fileMustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
+    const bool pathMustExist = fileMustExist || (ofn->Flags & OFN_PATHMUSTEXIST) != 0;
+    std::size_t nameAt = full.rfind('\\');
+    nameAt = nameAt == std::string::npos ? (full.find(':') == std::string::npos ? 0 : full.find(':') + 1)
+                                         : nameAt + 1;
+    if (nameAt >= full.size()) return Outcome::Stay;  // a directory, not a file name
+    if (ofn->lpstrDefExt && *ofn->lpstrDefExt && full.find('.', nameAt) == std::string::npos) {
+        full += '.';
+        full.append(ofn->lpstrDefExt, strnlen(ofn->lpstrDefExt, 3));
+    }
+    const std::string name = full.substr(nameAt);
+    if (pathMustExist && Lookup(full.substr(0, nameAt)) != Kind::Directory) {
+        MessageBox(owner, (full + "\nPath does not exist.\nPlease verify the correct path was given.").c_str(),
+                   title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return Outcome::Stay;
+    }
+    const Kind kind = Lookup(full);
+    if (kind == Kind::Directory) return Outcome::Stay;  // the dialog opens a directory rather than returning it
+    if (fileMustExist && kind == Kind::Missing) {
+        MessageBox(owner, (name + "\nFile not found.\nPlease verify the correct filename was given.").c_str(),
+                   title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return Outcome::Stay;
+    }
+    if (save && (ofn->Flags & OFN_OVERWRITEPROMPT) && kind == Kind::File &&
+        MessageBox(owner, (full + " already exists.\nDo you want to replace it?").c_str(), title.c_str(),
+                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        return Outcome::Stay;
+    }
+    if (full.size() + 1 > ofn->nMaxFile) {
+        // The caller learns the size it needs from the buffer's first two bytes.
+        if (ofn->nMaxFile >= 2) {
+            WORD needed = static_cast<WORD>(full.size() + 1);
+            std::memcpy(ofn->lpstrFile, &needed, sizeof needed);
+        }
+        Fail(FNERR_BUFFERTOOSMALL);
+        return Outcome::Failed;
+    }
+    std::memcpy(ofn->lpstrFile, full.c_str(), full.size() + 1);
+    ofn->nFileOffset = static_cast<UINT>(nameAt);
+    std::size_t dot = full.rfind('.');
+    if (dot == std::string::npos || dot < nameAt) ofn->nFileExtension = static_cast<UINT>(full.size());
+    else if (dot + 1 == full.size()) ofn->nFileExtension = 0;
+    else ofn->nFileExtension = static_cast<UINT>(dot + 1);
+    CopyTruncated(ofn->lpstrFileTitle, ofn->nMaxFileTitle, name);
+    return Outcome::Accepted;
+}
+
+}  // namespace commdlg_internal
 
 BOOL GetOpenFileName(OPENFILENAME* ofn) { return GetFileName(ofn, false); }
 

@@ -2,8 +2,12 @@
 // force (see platform/user/user.h), so no window is needed; this layer checks the answer against
 // the caller's flags as the dialog would (the file must exist, the path must exist, replace an
 // existing file, the default extension, the caller's buffer sizes), asking through MessageBox where
-// the dialog would, and fills the caller's structure. Hooks and custom templates are checked for
-// presence but not run: there is no dialog window for them to act on.
+// the dialog would, and fills the caller's structure.
+// A file dialog with a custom template (OFN_ENABLETEMPLATE, OFN_ENABLETEMPLATEHANDLE) is a real
+// modal dialog made from that template: the layer fills and runs the standard controls the
+// template holds (edt1, lst1, lst2, stc1, cmb1, cmb2, OK, Cancel) and the hook (OFN_ENABLEHOOK)
+// sees every message first; the User runs it like any other modal dialog. Without a template the
+// hook is checked for presence but not run, and the colour and font dialogs are questions only.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -37,13 +41,36 @@ struct OPENFILENAME {
     LPCSTR lpTemplateName;
 };
 
+#define OFN_READONLY 0x00000001
 #define OFN_OVERWRITEPROMPT 0x00000002
 #define OFN_HIDEREADONLY 0x00000004
+#define OFN_NOCHANGEDIR 0x00000008
+#define OFN_SHOWHELP 0x00000010
 #define OFN_ENABLEHOOK 0x00000020
 #define OFN_ENABLETEMPLATE 0x00000040
+// hInstance is a global memory block holding a dialog template in the resource compiler's form.
+#define OFN_ENABLETEMPLATEHANDLE 0x00000080
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
 
+// The standard controls of the file dialog's templates are named in platform/commdlg/dlgs.h.
+
+// Messages the file dialog sends its hook, registered under these names. LBSELCHSTRING: the
+// selection of lst1 or lst2 changed (wParam the list's id, lParam MAKELONG(index, CD_LBSEL...)).
+// FILEOKSTRING: OK with a valid file name (lParam the OPENFILENAME); a non-zero answer keeps the
+// dialog open.
+#define LBSELCHSTRING "commdlg_LBSelChangedNotify"
+#define FILEOKSTRING "commdlg_FileNameOK"
+#define HELPMSGSTRING "commdlg_help"
+#define CD_LBSELNOITEMS (-1)
+#define CD_LBSELCHANGE 0
+#define CD_LBSELSUB 1
+#define CD_LBSELADD 2
+
+// TRUE when a file was chosen, FALSE when cancelled or failed (CommDlgExtendedError says which).
+// When code of the caller's own (the hook, or a window procedure that subclassed the dialog) ends
+// a templated dialog with EndDialog(dialog, result), the answer is that result, except IDCANCEL,
+// which answers FALSE; lpstrFile is then left as it was.
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
 
@@ -110,6 +137,8 @@ DWORD CommDlgExtendedError();
 #define CDERR_NOTEMPLATE 0x0003
 #define CDERR_NOHINSTANCE 0x0004
 #define CDERR_FINDRESFAILURE 0x0006
+#define CDERR_LOADRESFAILURE 0x0007
+#define CDERR_LOCKRESFAILURE 0x0008
 #define CDERR_NOHOOK 0x000B
 #define CFERR_NOFONTS 0x2001
 #define CFERR_MAXLESSTHANMIN 0x2002

@@ -7,6 +7,7 @@
 #include "platform/commdlg/commdlg.h"
 #include "platform/core/codepage.h"
 #include "platform/user/dialog.h"
+#include "platform/user/menu.h"
 
 namespace qvtest {
 namespace {
@@ -24,6 +25,9 @@ ScriptedUser::~ScriptedUser() {
     for (const auto& e : expected_) {
         ADD_FAILURE() << "expected a message box containing \"" << AnsiToUtf8(e.textContains)
                       << "\", but it was never asked";
+    }
+    for (UINT id : menuChoices_) {
+        ADD_FAILURE() << "scripted a menu choice (" << id << "), but no menu asked for it";
     }
     const char* kinds[] = {"file", "colour", "font", "cancel"};
     for (const auto& p : picks_) {
@@ -104,7 +108,10 @@ void ScriptedUser::Click(HWND dialog, int id) {
     }
 }
 
-void ScriptedUser::SelectListItem(HWND dialog, int id, const std::string& text) {
+namespace {
+
+// Clicks the item of a list box with this text (scrolled into view first), once or twice.
+void ClickListItem(HWND dialog, int id, const std::string& text, bool twice) {
     HWND list = GetDlgItem(dialog, id);
     EXPECT_NE(list, nullptr) << "no list " << id;
     if (!list) return;
@@ -118,8 +125,68 @@ void ScriptedUser::SelectListItem(HWND dialog, int id, const std::string& text) 
         SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
         SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), &r);
     }
-    SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 1, r.top + 1));
-    SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(r.left + 1, r.top + 1));
+    LPARAM at = MAKELPARAM(static_cast<WORD>(r.left + 1), static_cast<WORD>(r.top + 1));
+    SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(list, WM_LBUTTONUP, 0, at);
+    if (!twice) return;
+    SendMessage(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessage(list, WM_LBUTTONUP, 0, at);
+}
+
+}  // namespace
+
+void ScriptedUser::SelectListItem(HWND dialog, int id, const std::string& text) {
+    ClickListItem(dialog, id, text, false);
+}
+
+void ScriptedUser::DoubleClickListItem(HWND dialog, int id, const std::string& text) {
+    ClickListItem(dialog, id, text, true);
+}
+
+void ScriptedUser::SelectComboItem(HWND dialog, int id, const std::string& text) {
+    HWND combo = GetDlgItem(dialog, id);
+    EXPECT_NE(combo, nullptr) << "no combo box " << id;
+    if (!combo) return;
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ClickListItem(combo, kComboListId, text, false);
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+ScriptedUser& ScriptedUser::ChooseMenuItem(UINT id) {
+    menuChoices_.push_back(id);
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::DismissMenu() {
+    menuChoices_.push_back(0);
+    return *this;
+}
+
+UINT ScriptedUser::AskMenu(HWND, HMENU menu) {
+    std::string texts;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[128] = "";
+        GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        texts += (i ? "|" : "") + std::string(text);
+    }
+    menus_.push_back(texts);
+    if (menuChoices_.empty()) {
+        ADD_FAILURE() << "unscripted menu [" << AnsiToUtf8(texts) << "]";
+        return 0;
+    }
+    UINT id = menuChoices_.front();
+    menuChoices_.pop_front();
+    if (!id) return 0;
+    UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+    if (state == MENU_NOITEM) {
+        ADD_FAILURE() << "the script chooses " << id << " from menu [" << AnsiToUtf8(texts) << "], which has no such item";
+        return 0;
+    }
+    if (state & (MF_GRAYED | MF_DISABLED)) {
+        ADD_FAILURE() << "the script chooses " << id << " from menu [" << AnsiToUtf8(texts) << "], where it is disabled";
+        return 0;
+    }
+    return id;
 }
 
 ScriptedUser& ScriptedUser::PickFile(std::string path) {

@@ -8,7 +8,10 @@
 // and presses its buttons through the layer (TypeInto, Click). An unscripted dialog fails the
 // test with its caption and is ended with IDCANCEL. The common dialogs are answered in order from
 // PickFile, PickColor, PickFont and CancelPick; an unscripted one fails the test with its title and
-// is cancelled, and picks never asked for fail the test when the scripted user is destroyed.
+// is cancelled, and picks never asked for fail the test when the scripted user is destroyed. A
+// file dialog with a custom template is a modal dialog and runs by WhenDialog. Pop-up menus left
+// open by the queued input are answered in order from ChooseMenuItem and DismissMenu; an
+// unscripted menu fails the test with its items' texts and is closed.
 #pragma once
 
 #include <deque>
@@ -49,10 +52,13 @@ public:
     const std::vector<DialogStart>& Dialogs() const { return dialogs_; }
 
     // What a script does: replace the text of an edit (all of it selected, then typed, so that
-    // EN_CHANGE follows as for a person), click a button by id, pick a list-box item by its text.
+    // EN_CHANGE follows as for a person), click a button by id, click or double-click a list-box
+    // item by its text, pick a combo-box item by its text from the dropped list.
     static void TypeInto(HWND dialog, int id, const std::string& text);
     static void Click(HWND dialog, int id);
     static void SelectListItem(HWND dialog, int id, const std::string& text);
+    static void DoubleClickListItem(HWND dialog, int id, const std::string& text);
+    static void SelectComboItem(HWND dialog, int id, const std::string& text);
 
     void OnDialog(HWND dialog, const DialogStart& start) override;
 
@@ -69,6 +75,14 @@ public:
     ScriptedUser& PickColor(COLORREF colour);
     ScriptedUser& PickFont(const LOGFONT& font);
     ScriptedUser& CancelPick();
+
+    // The next pop-up menu asked chooses this command (which must be an enabled item of it or of
+    // a pop-up in it), or is closed with nothing chosen.
+    ScriptedUser& ChooseMenuItem(UINT id);
+    ScriptedUser& DismissMenu();
+    UINT AskMenu(HWND owner, HMENU menu) override;
+    // The items' texts of every menu asked, scripted or not, in order ("|" between items).
+    const std::vector<std::string>& Menus() const { return menus_; }
 
     BOOL AskOpenFile(const OPENFILENAME& ofn, bool save, std::string& file) override;
     BOOL AskColor(const CHOOSECOLOR& cc, DWORD& colour) override;
@@ -105,6 +119,8 @@ private:
     std::vector<Box> asked_;
     std::deque<Pick> picks_;
     std::vector<std::string> commonDialogs_;
+    std::deque<UINT> menuChoices_;  // 0: dismiss
+    std::vector<std::string> menus_;
     User* previous_;
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 using namespace controls;
 
-constexpr WORD kEditId = 1001, kListId = 1000;
+constexpr WORD kEditId = 1001, kListId = kComboListId;
 
 struct ComboState {
     HWND edit = nullptr, list = nullptr;

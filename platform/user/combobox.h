@@ -40,4 +40,7 @@
 #define CBN_DROPDOWN 7
 #define CBN_CLOSEUP 8
 
+// The child id of a combo box's list (the one a drop-down shows).
+constexpr WORD kComboListId = 1000;
+
 void RegisterComboBoxClass();

@@ -2,11 +2,13 @@
 // window's text, computes the client area inside the frame, turns position changes into WM_MOVE
 // and WM_SIZE, gives the focus to a window being activated, closes on WM_CLOSE, erases with the
 // class brush and paints the frame, caption and menu bar. Clicks on the menu bar, Alt with a
-// letter, F10 and Alt pressed and released alone run the window's menu.
+// letter, F10 and Alt pressed and released alone run the window's menu; clicks on the window's
+// scroll bars track them.
 #include <algorithm>
 #include <cstring>
 
 #include "platform/user/menu.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/window_internal.h"
 
 namespace user_internal {
@@ -172,6 +174,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SYSCHAR:
             altAlone = 0;
+            if (wParam == ' ') {
+                SystemMenuOpen(MenuWindow(w));
+                return 0;
+            }
             MenuBarMnemonic(MenuWindow(w), static_cast<char>(wParam));
             return 0;
         case WM_ACTIVATE:
@@ -190,12 +196,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                     static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))});
         case WM_NCLBUTTONDOWN:
             if (wParam == HTSYSMENU || wParam == HTCAPTION) SetActiveWindow(H(TopLevelOf(w)));
+            if (wParam == HTSYSMENU && IsWindow(hwnd)) SystemMenuOpen(hwnd);
+            if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+                TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                                     POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),
+                                           static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))});
             if (wParam == HTMENU)
                 MenuBarClick(hwnd, POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),
                                          static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))});
             return 0;
         case WM_NCLBUTTONDBLCLK:
             if (wParam == HTSYSMENU && (w->style & WS_SYSMENU)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (wParam == HTVSCROLL || wParam == HTHSCROLL)  // a second click on a bar is a click
+                TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                                     POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),
+                                           static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))});
             return 0;
         case WM_ERASEBKGND: {
             HBRUSH brush = w->cls ? w->cls->background : nullptr;
@@ -226,6 +241,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
             return WordFromHandle(GetSysColorBrush(COLOR_WINDOW));
         }
+        case WM_SETCURSOR: return DefSetCursor(w, wParam, lParam);
         case WM_CANCELMODE:
             if (S().capture == h) ReleaseCapture();
             return 0;

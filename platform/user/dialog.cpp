@@ -300,7 +300,6 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
     for (const DialogItemTemplate& item : t->items) {
         std::string text = item.text;
         DWORD cs = item.style | WS_CHILD;
-        if (AnsiEqualNoCase(item.className, "STATIC") && (cs & SS_TYPEMASK) == SS_ICON) text.clear();
         HWND c = CreateWindowEx(WS_EX_NOPARENTNOTIFY, item.className.c_str(), text.c_str(), cs,
                                 item.x * bx / 4, item.y * by / 8, item.cx * bx / 4, item.cy * by / 8, h,
                                 HandleFromWord<HMENU>(item.id), inst, nullptr);

@@ -1,10 +1,26 @@
 // Activation, focus, capture and enabling. One top-level window is active; the focus is the active
 // window or one of its descendants. Activation sends WM_NCACTIVATE and WM_ACTIVATE to the window
 // losing it, brings the new one to the top, then sends them to it; DefWindowProc's WM_ACTIVATE
-// gives it the focus (WM_KILLFOCUS to the old focus, then WM_SETFOCUS).
+// gives it the focus (WM_KILLFOCUS to the old focus, then WM_SETFOCUS). When the program goes from
+// no active window to one, or back, its top-level windows get WM_ACTIVATEAPP. A WH_CBT hook may
+// refuse an activation or a focus change.
+#include <vector>
+
+#include "platform/user/cursor.h"
 #include "platform/user/window_internal.h"
 
 using namespace user_internal;
+
+namespace {
+
+// WM_ACTIVATEAPP to every top-level window of the program; no other program is named (0).
+void SendActivateApp(BOOL active) {
+    std::vector<WORD> tops = Desktop()->children;
+    for (WORD h : tops)
+        if (Wnd* w = Find(h)) Send(w, WM_ACTIVATEAPP, active, 0);
+}
+
+}  // namespace
 
 namespace user_internal {
 
@@ -14,12 +30,21 @@ void ActivateWindow(Wnd* w, bool fromSetWindowPos, WPARAM how) {
     if (!w || w->handle == s.active) return;
     WORD h = w->handle;
     WORD old = s.active;
+    {
+        CBTACTIVATESTRUCT cbt{how == WA_CLICKACTIVE, old ? H(old) : nullptr};
+        LParamOf token(&cbt);
+        if (CbtRefuses(HCBT_ACTIVATE, h, token) || !(w = Find(h))) return;
+    }
     if (Wnd* o = Find(old)) {
         Send(o, WM_NCACTIVATE, FALSE, 0);
         if ((o = Find(old))) Send(o, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(h, (o->style & WS_MINIMIZE) ? 1 : 0));
     }
     if (!(w = Find(h))) return;
     s.active = h;
+    // The first window of the program to be active: every top-level window hears that the
+    // program is.
+    if (!old) SendActivateApp(TRUE);
+    if (!(w = Find(h)) || s.active != h) return;
     if (Wnd* own = Find(w->owner)) own->lastActivePopup = h;
     // fromSetWindowPos: the caller has already placed it; the call below then changes nothing
     // and sends only WM_WINDOWPOSCHANGING, as Windows does.
@@ -58,6 +83,7 @@ void ActivateOtherWindow(Wnd* leaving) {
         if ((o = Find(s.active))) Send(o, WM_ACTIVATE, WA_INACTIVE, 0);
     }
     s.active = 0;
+    SendActivateApp(FALSE);
     if (s.focus) SetFocus(nullptr);
 }
 
@@ -99,6 +125,7 @@ HWND SetFocus(HWND hwnd) {
             if ((a->style & WS_MINIMIZE) || (a->style & WS_DISABLED)) return nullptr;
         }
         if (w->handle == old) return hwnd;
+        if (CbtRefuses(HCBT_SETFOCUS, w->handle, old) || !(w = Find(hwnd))) return nullptr;
         Wnd* top = TopLevelOf(w);
         WORD h = w->handle;
         if (top && top->handle != s.active) {

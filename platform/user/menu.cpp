@@ -10,6 +10,7 @@
 #include "platform/core/codepage.h"
 #include "platform/gdi/gdi.h"
 #include "platform/res/templates.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -233,6 +234,42 @@ std::vector<RECT> LayOutPopup(const Menu& m, int x, int y) {
     return rects;
 }
 
+// The chain of pop-ups from menu down to the one holding the choosable command id, each with its
+// position in its parent; empty when no such item is there.
+bool PathTo(HMENU menu, UINT id, std::vector<std::pair<WORD, int>>& path, int depth = 0) {
+    Menu* m = Get(menu);
+    if (!m || depth > 16) return false;
+    for (std::size_t i = 0; i < m->items.size(); ++i) {
+        const Item& it = m->items[i];
+        if (it.flags & MF_POPUP) {
+            if (it.flags & (MF_GRAYED | MF_DISABLED)) continue;
+            path.emplace_back(it.popup, static_cast<int>(i));
+            if (PathTo(H(it.popup), id, path, depth + 1)) return true;
+            path.pop_back();
+        } else if (it.id == id && Choosable(it)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The queued input left the pop-up open: the person chooses (or closes it). A choice in a
+// pop-up below opens that pop-up first, as the person's way to it would.
+UINT AskUser(HWND owner, HMENU popup) {
+    UINT id = GetUser()->AskMenu(owner, popup);
+    if (!id) return 0;
+    std::vector<std::pair<WORD, int>> path;
+    if (!PathTo(popup, id, path)) return 0;
+    for (const auto& [sub, position] : path)
+        SendMessage(owner, WM_INITMENUPOPUP, sub, MAKELPARAM(static_cast<WORD>(position), FALSE));
+    HMENU holder = path.empty() ? popup : H(path.back().first);
+    if (Menu* m = Get(holder)) {
+        for (const Item& it : m->items)
+            if (!(it.flags & MF_POPUP) && it.id == id) SendSelect(owner, holder, &it, 0);
+    }
+    return id;
+}
+
 // The modal loop of an open pop-up: reads queued input until an item is chosen (its command id),
 // the menu is cancelled or the input runs out (0).
 UINT RunPopup(HWND owner, HMENU popup, POINT at, bool keyboard, int depth) {
@@ -316,13 +353,13 @@ UINT RunPopup(HWND owner, HMENU popup, POINT at, bool keyboard, int depth) {
                 DispatchMessage(&msg);
         }
     }
-    return 0;
+    return AskUser(owner, popup);
 }
 
-// Ends a menu: the closing WM_MENUSELECT, then the command.
-BOOL Finish(HWND owner, UINT id) {
+// Ends a menu: the closing WM_MENUSELECT, then the command (WM_SYSCOMMAND from the system menu).
+BOOL Finish(HWND owner, UINT id, bool system = false) {
     SendSelect(owner, nullptr, nullptr, 0);
-    if (id) SendMessage(owner, WM_COMMAND, id, 0);
+    if (id) SendMessage(owner, system ? WM_SYSCOMMAND : WM_COMMAND, id, 0);
     return id != 0;
 }
 
@@ -537,6 +574,36 @@ BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND owner, const RECT*
     SendMessage(owner, WM_INITMENUPOPUP, WordFromHandle(menu), MAKELPARAM(0, FALSE));
     UINT id = RunPopup(owner, menu, POINT{x, y}, false, 0);
     return Finish(owner, id);
+}
+
+BOOL SystemMenuOpen(HWND hwnd) {
+    if (!IsWindow(hwnd) || !(GetWindowLong(hwnd, GWL_STYLE) & WS_SYSMENU)) return FALSE;
+    HMENU sys = GetSystemMenu(hwnd, FALSE);
+    SendMessage(hwnd, WM_INITMENU, WordFromHandle(sys), 0);
+    SendMessage(hwnd, WM_INITMENUPOPUP, WordFromHandle(sys), MAKELPARAM(0, TRUE));
+    RECT w;
+    GetWindowRect(hwnd, &w);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ~WS_CAPTION, FALSE,
+                       static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
+    POINT at{w.left - frame.left, w.top - frame.top + GetSystemMetrics(SM_CYCAPTION) - 1};
+    UINT id = RunPopup(hwnd, sys, at, true, 0);
+    return Finish(hwnd, id, true);
+}
+
+void AttachMenuBar(HWND hwnd, HMENU menu) {
+    if (Get(menu)) M().bars[WordFromHandle(hwnd)] = WordFromHandle(menu);
+}
+
+void ReleaseWindowMenus(HWND hwnd) {
+    WORD h = WordFromHandle(hwnd);
+    for (auto* table : {&M().bars, &M().systems}) {
+        auto found = table->find(h);
+        if (found == table->end()) continue;
+        WORD menu = found->second;
+        table->erase(found);
+        if (Get(H(menu))) DestroyMenu(H(menu));
+    }
 }
 
 BOOL MenuBarClick(HWND hwnd, POINT pt) {

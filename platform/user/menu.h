@@ -3,7 +3,8 @@
 // height grows by a line each time the items wrap at the window's width), the system menu, and
 // choosing an item: the messages WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT and WM_COMMAND in
 // the order Windows sends them, whether the item is chosen by mouse, by Alt and a mnemonic or by
-// TrackPopupMenu's modal loop (which reads the keys and clicks already queued and never waits).
+// TrackPopupMenu's modal loop (which reads the keys and clicks already queued and never waits;
+// a pop-up left open when they run out is a question to the User).
 #pragma once
 
 #include <string>
@@ -88,8 +89,9 @@ int GetMenuBarHeight(HWND hwnd);
 BOOL GetMenuItemRectInBar(HWND hwnd, int position, RECT* rect);
 
 // The pop-up opens at (x, y) in screen coordinates and runs modally on the input already queued
-// (arrows, Enter, Escape, mnemonics, clicks); when the input runs out the menu closes with
-// nothing chosen. A chosen command reaches owner as WM_COMMAND. TRUE when an item was chosen.
+// (arrows, Enter, Escape, mnemonics, clicks); when the input runs out with the pop-up still open,
+// the User chooses (User::AskMenu; the default user closes it with nothing chosen). A chosen
+// command reaches owner as WM_COMMAND. TRUE when an item was chosen.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
 // The window layer calls these from the default window procedure: a click on the menu bar (pt
@@ -98,6 +100,16 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 BOOL MenuBarClick(HWND hwnd, POINT pt);
 BOOL MenuBarMnemonic(HWND hwnd, char ch);
 BOOL MenuBarKeyboard(HWND hwnd);
+
+// The system menu of hwnd opened from its box or by Alt and Space; the choice reaches it as
+// WM_SYSCOMMAND.
+BOOL SystemMenuOpen(HWND hwnd);
+
+// For the window layer: a top-level window being created gets its menu bar (the hMenu given or
+// its class's menu) before its frame is first computed; a window that is gone takes its menu
+// bar and its system menu with it.
+void AttachMenuBar(HWND hwnd, HMENU menu);
+void ReleaseWindowMenus(HWND hwnd);
 
 // Paints the window's menu bar in the Windows 3.1 look into the window DC hdc.
 void PaintMenuBar(HWND hwnd, HDC hdc);

@@ -145,6 +145,10 @@ bool ResolveInput(const InputEvent& e, MSG& m, bool remove, bool& eaten) {
             }
         }
     }
+    if (remove && !s.capture) {
+        SendSetCursor(target, hit, e.message);
+        if (!(w = Find(target))) return false;
+    }
     m.hwnd = H(target);
     if (hit != HTCLIENT) {
         m.message = static_cast<UINT>(msg - WM_MOUSEFIRST + WM_NCMOUSEMOVE);

@@ -242,15 +242,7 @@ void PaintNonClient(Wnd* w) {
         DrawText(hdc, w->text.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         SelectObject(hdc, oldFont);
     }
-    RECT client = ClientInWindow(w);
-    if (style & WS_VSCROLL) {
-        RECT sb{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL) - 1, client.bottom};
-        FillRect(hdc, &sb, GetSysColorBrush(COLOR_SCROLLBAR));
-    }
-    if (style & WS_HSCROLL) {
-        RECT sb{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL) - 1};
-        FillRect(hdc, &sb, GetSysColorBrush(COLOR_SCROLLBAR));
-    }
+    PaintWindowScrollBars(w, hdc);
     FreeDC(hdc);
 }
 

@@ -25,22 +25,10 @@ StateTable<ScrollState>& Table() {
 
 bool Vertical(HWND h) { return (GetWindowLong(h, GWL_STYLE) & SBS_VERT) != 0; }
 
-// Lengths along the bar: the arrow size, the track between the arrows, and the thumb's offset.
-struct Geometry {
-    int length, arrow, thumb, thumbAt;
-};
-
-Geometry Measure(HWND h, const ScrollState& s) {
+ScrollGeometry Measure(HWND h, const ScrollState& s) {
     RECT rc;
     GetClientRect(h, &rc);
-    bool v = Vertical(h);
-    int length = v ? rc.bottom : rc.right, breadth = v ? rc.right : rc.bottom;
-    int arrow = std::min(breadth, length / 2);
-    int track = length - 2 * arrow;
-    int thumb = std::min(arrow, std::max(track, 0));
-    int range = s.maxPos - s.minPos;
-    int at = arrow + (range > 0 ? (track - thumb) * (s.pos - s.minPos) / range : 0);
-    return Geometry{length, arrow, thumb, at};
+    return MeasureScrollBar(rc, Vertical(h), s.minPos, s.maxPos, s.pos);
 }
 
 void Send(HWND h, WORD code, int pos) {
@@ -48,40 +36,6 @@ void Send(HWND h, WORD code, int pos) {
     if (!parent) return;
     SendMessage(parent, Vertical(h) ? WM_VSCROLL : WM_HSCROLL, code,
                 MAKELONG(static_cast<WORD>(pos), WordFromHwnd(h)));
-}
-
-void Paint(HWND h, HDC hdc, ScrollState& s) {
-    RECT rc;
-    GetClientRect(h, &rc);
-    bool v = Vertical(h);
-    Geometry g = Measure(h, s);
-    auto span = [&](int from, int to) { return v ? RECT{0, from, rc.right, to} : RECT{from, 0, to, rc.bottom}; };
-    FillSolid(hdc, rc, GetSysColor(COLOR_SCROLLBAR));
-    Frame(hdc, rc, GetSysColor(COLOR_WINDOWFRAME));
-    for (RECT b : {span(0, g.arrow), span(g.length - g.arrow, g.length)}) {
-        FillSolid(hdc, b, GetSysColor(COLOR_BTNFACE));
-        Frame(hdc, b, GetSysColor(COLOR_WINDOWFRAME));
-        RECT in{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1};
-        Bevel(hdc, in, 1, false);
-    }
-    // The arrows' triangles.
-    COLORREF ink = GetSysColor(COLOR_BTNTEXT);
-    for (int end = 0; end < 2; ++end) {
-        int centre = end == 0 ? g.arrow / 2 : g.length - g.arrow / 2 - 1;
-        int mid = (v ? rc.right : rc.bottom) / 2;
-        for (int i = 0; i < 4; ++i) {
-            int along = end == 0 ? centre - 2 + i : centre + 1 - i;
-            if (v) HLine(hdc, mid - i, mid + i + 1, along, ink);
-            else VLine(hdc, along, mid - i, mid + i + 1, ink);
-        }
-    }
-    if (s.maxPos > s.minPos && g.thumb > 0) {
-        RECT t = span(g.thumbAt, g.thumbAt + g.thumb);
-        FillSolid(hdc, t, GetSysColor(COLOR_BTNFACE));
-        Frame(hdc, t, GetSysColor(COLOR_WINDOWFRAME));
-        RECT in{t.left + 1, t.top + 1, t.right - 1, t.bottom - 1};
-        Bevel(hdc, in, 1, false);
-    }
 }
 
 LRESULT ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -98,32 +52,25 @@ LRESULT ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC hdc = BeginPaint(h, &ps);
-            Paint(h, hdc, *s);
+            RECT rc;
+            GetClientRect(h, &rc);
+            DrawScrollBar(hdc, rc, Vertical(h), s->minPos, s->maxPos, s->pos, 0);
             EndPaint(h, &ps);
             return 0;
         }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
-            Geometry g = Measure(h, *s);
+            WORD part = ScrollBarPart(Measure(h, *s), along);
             SetCapture(h);
             s->tracking = true;
-            s->thumb = false;
-            if (along < g.arrow) Send(h, SB_LINEUP, 0);
-            else if (along >= g.length - g.arrow) Send(h, SB_LINEDOWN, 0);
-            else if (along < g.thumbAt) Send(h, SB_PAGEUP, 0);
-            else if (along >= g.thumbAt + g.thumb) Send(h, SB_PAGEDOWN, 0);
-            else {
-                s->thumb = true;
-                s->trackPos = s->pos;
-            }
+            s->thumb = part == SB_THUMBTRACK;
+            if (s->thumb) s->trackPos = s->pos;
+            else Send(h, part, 0);
             return 0;
         }
         case WM_MOUSEMOVE:
             if (s->tracking && s->thumb) {
-                Geometry g = Measure(h, *s);
-                int track = g.length - 2 * g.arrow - g.thumb;
-                int offset = std::clamp(along - g.arrow - g.thumb / 2, 0, std::max(track, 0));
-                int pos = track > 0 ? s->minPos + offset * (s->maxPos - s->minPos) / track : s->minPos;
+                int pos = ScrollTrackPos(Measure(h, *s), along, s->minPos, s->maxPos);
                 if (pos != s->trackPos) {
                     s->trackPos = pos;
                     Send(h, SB_THUMBTRACK, pos);
@@ -163,28 +110,66 @@ LRESULT ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterScrollBarClass() { RegisterLayerClass("SCROLLBAR", ScrollProc, CS_DBLCLKS); }
 
-int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
-    if (bar != SB_CTL) return 0;
-    return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
+namespace controls {
+
+ScrollGeometry MeasureScrollBar(const RECT& rc, bool vertical, int minPos, int maxPos, int pos) {
+    int length = vertical ? rc.bottom - rc.top : rc.right - rc.left;
+    int breadth = vertical ? rc.right - rc.left : rc.bottom - rc.top;
+    int arrow = std::min(breadth, length / 2);
+    int track = length - 2 * arrow;
+    int thumb = std::min(arrow, std::max(track, 0));
+    int range = maxPos - minPos;
+    int at = arrow + (range > 0 ? (track - thumb) * (pos - minPos) / range : 0);
+    return ScrollGeometry{length, arrow, thumb, at};
 }
 
-int GetScrollPos(HWND hwnd, int bar) {
-    return bar == SB_CTL ? static_cast<int>(SendMessage(hwnd, SBM_GETPOS, 0, 0)) : 0;
+WORD ScrollBarPart(const ScrollGeometry& g, int along) {
+    if (along < g.arrow) return SB_LINEUP;
+    if (along >= g.length - g.arrow) return SB_LINEDOWN;
+    if (along < g.thumbAt) return SB_PAGEUP;
+    if (along >= g.thumbAt + g.thumb) return SB_PAGEDOWN;
+    return SB_THUMBTRACK;
 }
 
-void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
-    if (bar != SB_CTL) return;
-    SendMessage(hwnd, SBM_SETRANGE, static_cast<WPARAM>(redraw),
-                MAKELONG(static_cast<WORD>(minPos), static_cast<WORD>(maxPos)));
+int ScrollTrackPos(const ScrollGeometry& g, int along, int minPos, int maxPos) {
+    int track = g.length - 2 * g.arrow - g.thumb;
+    int offset = std::clamp(along - g.arrow - g.thumb / 2, 0, std::max(track, 0));
+    return track > 0 ? minPos + offset * (maxPos - minPos) / track : minPos;
 }
 
-void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
-    int lo = 0, hi = 0;
-    if (bar == SB_CTL) {
-        DWORD r = static_cast<DWORD>(SendMessage(hwnd, SBM_GETRANGE, 0, 0));
-        lo = static_cast<SHORT>(LOWORD(r));
-        hi = static_cast<SHORT>(HIWORD(r));
+void DrawScrollBar(HDC hdc, const RECT& rc, bool v, int minPos, int maxPos, int pos, UINT disabled) {
+    ScrollGeometry g = MeasureScrollBar(rc, v, minPos, maxPos, pos);
+    const int x0 = rc.left, y0 = rc.top;
+    auto span = [&](int from, int to) {
+        return v ? RECT{rc.left, y0 + from, rc.right, y0 + to} : RECT{x0 + from, rc.top, x0 + to, rc.bottom};
+    };
+    FillSolid(hdc, rc, GetSysColor(COLOR_SCROLLBAR));
+    Frame(hdc, rc, GetSysColor(COLOR_WINDOWFRAME));
+    for (RECT b : {span(0, g.arrow), span(g.length - g.arrow, g.length)}) {
+        FillSolid(hdc, b, GetSysColor(COLOR_BTNFACE));
+        Frame(hdc, b, GetSysColor(COLOR_WINDOWFRAME));
+        RECT in{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1};
+        Bevel(hdc, in, 1, false);
     }
-    if (minPos) *minPos = lo;
-    if (maxPos) *maxPos = hi;
+    // The arrows' triangles.
+    for (int end = 0; end < 2; ++end) {
+        bool off = (disabled & (end == 0 ? ESB_DISABLE_LTUP : ESB_DISABLE_RTDN)) != 0;
+        COLORREF ink = GetSysColor(off ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+        int centre = end == 0 ? g.arrow / 2 : g.length - g.arrow / 2 - 1;
+        int mid = v ? (rc.left + rc.right) / 2 : (rc.top + rc.bottom) / 2;
+        for (int i = 0; i < 4; ++i) {
+            int along = end == 0 ? centre - 2 + i : centre + 1 - i;
+            if (v) HLine(hdc, mid - i, mid + i + 1, y0 + along, ink);
+            else VLine(hdc, x0 + along, mid - i, mid + i + 1, ink);
+        }
+    }
+    if (maxPos > minPos && g.thumb > 0 && disabled != ESB_DISABLE_BOTH) {
+        RECT t = span(g.thumbAt, g.thumbAt + g.thumb);
+        FillSolid(hdc, t, GetSysColor(COLOR_BTNFACE));
+        Frame(hdc, t, GetSysColor(COLOR_WINDOWFRAME));
+        RECT in{t.left + 1, t.top + 1, t.right - 1, t.bottom - 1};
+        Bevel(hdc, in, 1, false);
+    }
 }
+
+}  // namespace controls

@@ -1,12 +1,14 @@
 // The STATIC class. Text statics ask the parent for their colours (WM_CTLCOLOR, CTLCOLOR_STATIC)
 // and draw an ampersand as the underline of the next character unless SS_NOPREFIX; rectangles and
 // frames use the window-frame (black), desktop-background (grey) and window (white) colours. An
-// icon static keeps its icon handle; the layer has no icon images yet, so it draws nothing.
+// icon static loads the icon its text names ("#id" or a name) from its instance when created,
+// takes the icon's size, and draws it over the parent's static background.
 #include "platform/user/static.h"
 
 #include <string>
 
 #include "platform/user/dialog_draw.h"
+#include "platform/user/icon.h"
 
 namespace {
 
@@ -44,7 +46,11 @@ void Paint(HWND h, HDC hdc, StaticState& st) {
         case SS_BLACKFRAME:
         case SS_GRAYFRAME:
         case SS_WHITEFRAME: Frame(hdc, rc, ShapeColor(type)); return;
-        case SS_ICON:
+        case SS_ICON: {
+            FillRect(hdc, &rc, ControlColor(h, hdc, CTLCOLOR_STATIC));
+            if (st.icon) DrawIcon(hdc, 0, 0, st.icon);
+            return;
+        }
         case SS_USERITEM: return;
         default: break;
     }
@@ -81,6 +87,18 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (lParam) InvalidateRect(h, nullptr, FALSE);
             return 0;
         case WM_GETFONT: return WordFromHandle(st->font);
+        case WM_CREATE: {
+            auto* cs = LParamToPtr<CREATESTRUCT>(lParam);
+            if (!cs || (GetWindowLong(h, GWL_STYLE) & SS_TYPEMASK) != SS_ICON || !cs->lpszName) return 0;
+            LPCSTR name = cs->lpszName;
+            if (!IS_INTRESOURCE(name) && !*name) return 0;
+            st->icon = LoadIcon(cs->hInstance, name);
+            if (!st->icon && cs->hInstance) st->icon = LoadIcon(nullptr, name);  // a stock icon by number
+            if (st->icon)
+                SetWindowPos(h, nullptr, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_SETTEXT: {
             LRESULT r = DefWindowProc(h, msg, wParam, lParam);
             InvalidateRect(h, nullptr, FALSE);

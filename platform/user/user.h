@@ -70,6 +70,14 @@ public:
     // initial name; a relative name is taken in the initial directory), the colour (it comes in
     // holding the initial one), the font (likewise). The dialog layer checks the choice and may
     // ask again. The defaults cancel.
+    // A pop-up menu is open (from the menu bar, the system menu or TrackPopupMenu) and the input
+    // queued so far has not chosen from it: the command id chosen (of this menu or of a pop-up in
+    // it), or 0 to close it. The default closes it.
+    virtual UINT AskMenu(HWND owner, HMENU menu) {
+        (void)owner;
+        (void)menu;
+        return 0;
+    }
     virtual BOOL AskOpenFile(const OPENFILENAME& ofn, bool save, std::string& file) {
         (void)ofn;
         (void)save;

@@ -5,6 +5,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/user/dialog_common.h"
+#include "platform/user/cursor.h"
 #include "platform/user/menu.h"
 #include "platform/user/window_internal.h"
 
@@ -374,6 +375,22 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     cs.cx = cx;
     cs.cy = cy;
 
+    if (!(style & WS_CHILD)) {
+        // A top-level window's menu bar: the one given, or its class's.
+        HMENU bar = menu;
+        if (!bar && (cls->menuId || !cls->menuName.empty()))
+            bar = LoadMenu(cls->inst, cls->menuId ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
+        if (bar) AttachMenuBar(H(h), bar);
+    }
+    {
+        CBT_CREATEWND cbt{&cs, HWND_TOP};
+        LParamOf token(&cbt);
+        if (CbtRefuses(HCBT_CREATEWND, h, token)) {
+            if (Find(h)) FreeWindow(h);
+            return nullptr;
+        }
+        if (!(w = Find(h))) return nullptr;
+    }
     if (!SendMessage(H(h), WM_NCCREATE, 0, &cs)) {
         if (Find(h)) FreeWindow(h);
         return nullptr;
@@ -405,6 +422,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!w || w->handle == s.desktop) return FALSE;
     if (w->destroying) return TRUE;
     WORD h = w->handle;
+    if (CbtRefuses(HCBT_DESTROYWND, h, 0) || !(w = Find(h))) return FALSE;
     w->destroying = true;
     NotifyParents(w, WM_DESTROY);
     if (!(w = Find(h))) return TRUE;
@@ -424,12 +442,10 @@ BOOL DestroyWindow(HWND hwnd) {
     for (WORD o : ownedList) DestroyWindow(H(o));
     if (!Find(h)) return TRUE;
     SendDestroy(h);
-    // The menu bar still set after WM_DESTROY goes with the window; asking for the menu of a
-    // window that is gone drops the bar's entry, so a later window with the same handle has none.
-    HMENU menu = Find(h) ? GetMenu(hwnd) : nullptr;
+    // The menu bar still set after WM_DESTROY and the system menu go with the window, so a later
+    // window with the same handle has neither.
     FreeWindow(h);
-    GetMenu(hwnd);
-    if (menu) DestroyMenu(menu);
+    ReleaseWindowMenus(hwnd);
     return TRUE;
 }
 

@@ -30,6 +30,12 @@ struct WndClass {
     bool system = false;  // the layer's own classes, never unregistered
 };
 
+// A window's own scroll bar (WS_HSCROLL, WS_VSCROLL).
+struct WindowScrollBar {
+    int minPos = 0, maxPos = 100, pos = 0;
+    UINT disabled = 0;  // ESB_DISABLE_LTUP, ESB_DISABLE_RTDN
+};
+
 struct Wnd {
     WORD handle = 0;
     WndClass* cls = nullptr;
@@ -56,6 +62,7 @@ struct Wnd {
     bool inBeginPaint = false;
     bool paintedSinceDispatch = false;
     Raster surface;
+    WindowScrollBar scroll[2];  // SB_HORZ, SB_VERT
 };
 
 struct Timer {
@@ -142,6 +149,18 @@ void InvalidateParentArea(Wnd* w, const RECT& windowRectInParent);
 Wnd* NextWindowToPaint(WORD filter);
 void ValidateAfterDispatch(Wnd* w);
 void ReleaseWindowDCs(WORD h);  // the window is going: its DCs go with it
+
+// A window's own scroll bars (window_scroll.cpp).
+bool HasScrollBar(const Wnd* w, int bar);
+void PaintWindowScrollBars(Wnd* w, HDC hdc);
+// A click at screen on the bar (SB_HORZ or SB_VERT): tracks it until the button comes up.
+void TrackWindowScrollBar(HWND hwnd, int bar, POINT screen);
+
+// Cursors and the CBT hook (cursor.cpp).
+void SendSetCursor(WORD target, int hit, UINT mouseMessage);
+LRESULT DefSetCursor(Wnd* w, WPARAM wParam, LPARAM lParam);
+// Whether a WH_CBT hook answers non-zero (prevents the action).
+bool CbtRefuses(int code, WPARAM wParam, LPARAM lParam);
 
 // The queue (message_queue.cpp).
 void RemoveWindowFromQueue(WORD h);

@@ -30,8 +30,8 @@ TEST_F(WindowTest, CreateShowDestroy_SendsWindowsSequence) {
     Clear();
     ShowWindow(main, SW_SHOW);
     EXPECT_EQ(wtest::Recorder::Get().Seq(kPaintAndHits),
-              (Seq{"main:WM_SHOWWINDOW", "main:WM_WINDOWPOSCHANGING", "main:WM_WINDOWPOSCHANGING",
-                   "main:WM_NCACTIVATE", "main:WM_ACTIVATE", "main:WM_SETFOCUS",
+              (Seq{"main:WM_SHOWWINDOW", "main:WM_WINDOWPOSCHANGING", "main:WM_ACTIVATEAPP",
+                   "main:WM_WINDOWPOSCHANGING", "main:WM_NCACTIVATE", "main:WM_ACTIVATE", "main:WM_SETFOCUS",
                    "main:WM_WINDOWPOSCHANGED", "main:WM_SIZE", "main:WM_MOVE"}));
     EXPECT_EQ(GetActiveWindow(), main);
     EXPECT_EQ(GetFocus(), main);
@@ -40,7 +40,7 @@ TEST_F(WindowTest, CreateShowDestroy_SendsWindowsSequence) {
     ASSERT_TRUE(DestroyWindow(main));
     EXPECT_EQ(wtest::Recorder::Get().Seq(kPaintAndHits),
               (Seq{"main:WM_WINDOWPOSCHANGING", "main:WM_WINDOWPOSCHANGED", "main:WM_NCACTIVATE",
-                   "main:WM_ACTIVATE", "main:WM_KILLFOCUS", "main:WM_DESTROY", "child:WM_DESTROY",
+                   "main:WM_ACTIVATE", "main:WM_ACTIVATEAPP", "main:WM_KILLFOCUS", "main:WM_DESTROY", "child:WM_DESTROY",
                    "child:WM_NCDESTROY", "main:WM_NCDESTROY"}));
     EXPECT_FALSE(IsWindow(main));
     EXPECT_FALSE(IsWindow(child));

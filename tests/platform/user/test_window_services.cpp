@@ -357,10 +357,13 @@ TEST_F(WindowTest, MouseClicksGoToTheWindowUnderThePointInClientCoordinates) {
     PostMouseEvent(WM_LBUTTONDOWN, p);
     PumpAll();
     auto seq = wtest::Recorder::Get().Seq({WM_NCHITTEST});
-    EXPECT_EQ(seq, (std::vector<std::string>{"child:WM_LBUTTONDOWN", "child:WM_LBUTTONUP", "child:WM_LBUTTONDBLCLK"}));
+    // Each click is preceded by WM_SETCURSOR, which the child's default procedure offers its parent.
+    EXPECT_EQ(seq, (std::vector<std::string>{"child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONDOWN",
+                                             "child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONUP",
+                                             "child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONDBLCLK"}));
     std::vector<wtest::Rec> clicks;
     for (auto& r : Log()) {
-        if (r.msg != WM_NCHITTEST) clicks.push_back(r);
+        if (r.msg != WM_NCHITTEST && r.msg != WM_SETCURSOR) clicks.push_back(r);
     }
     ASSERT_EQ(clicks.size(), 3u);
     EXPECT_EQ(LOWORD(static_cast<DWORD>(clicks[0].lParam)), 15);
