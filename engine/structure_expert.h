@@ -9,6 +9,9 @@
 #include "engine/source_document.h"
 #include "platform/core/wintypes.h"
 
+constexpr const char* kErrorTooManyLevels = "The structure rules have more than 32 levels.";
+constexpr const char* kErrorCantCreateMarkerList = "Couldn't create the marker list.";
+
 constexpr int kNodeIdSize = 256;
 constexpr int kNodeHotwordIdSize = 256;
 constexpr int kNodePublicNameSize = 1024;
@@ -54,6 +57,17 @@ BOOL WriteExportEntry(SourceDocument* document, int depth, int level, LPCSTR exp
 BOOL WriteNodeEntry(SourceDocument* document, LPCSTR nodeId, LPCSTR publicName, WORD view,
                     WORD isolated);
 BOOL WriteLinkEntry(SourceDocument* document, WORD linkKind, LPCSTR hotwordId, LPCSTR nodeId);
+
+// 0 with kErrorTooManyLevels (code 128) when the levels exceed the export-depth stack, else 1.
+BOOL CheckStructureLevelCount(RuleContext* context, StructureLevel* levels);
+// For a paragraph whose existing VIEW marker stays: every node the expert has open is taken off,
+// newest first; a view node only leaves the open and enclosing names, any other gets a generated
+// END marker in front of the paragraph (queued per writeMarkers).
+void CloseNodesBeforeView(SourceDocument* document, Paragraph* paragraph, WORD writeMarkers);
+// At the end of a document, after the buffer is written out: takes every open node off, newest
+// first; with writeMarkers a non-view node gets an END marker paragraph appended to the marked
+// copy. 0 when a write failed.
+BOOL CloseOpenNodesAtEnd(SourceDocument* document, BOOL writeMarkers);
 
 // Reads a document's existing markers into a file of export-list lines. 1 or 0.
 BOOL ListDocumentMarkers(RuleContext* context, LPCSTR sourcePath, LPCSTR outputPath);
