@@ -378,49 +378,60 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoveCase{"Nothing", 0, 0, 0, 0, true, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Generated markup becomes the author's, kind by kind; the author's own markup stays as it was.
 TEST_F(ExpertRunnerTest, AdoptGeneratedMarkup_GivesTheSameMarkupInTheAuthorsForm) {
     LoadRules("headings.qvd", "glossary.qvh");
+    for (const char* name : {"lo-styles-headings.rtf", "lo-markers-author.rtf"}) {
+        SCOPED_TRACE(name);
+        Put("C:\\DOC.RTF", CorpusFile(name));
+        Calls calls;
+        ASSERT_TRUE(Build("C:\\DOC.RTF", "C:\\MARKED.RTF", 0, &calls)) << Error();
+        const std::vector<std::string> marked = Markup("C:\\MARKED.RTF");
+        ASSERT_FALSE(marked.empty());
+
+        struct Case {
+            WORD hotwords, markers;
+        };
+        for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{1, 1}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "hotwords " << c.hotwords << " markers " << c.markers);
+            ASSERT_TRUE(AdoptGeneratedMarkup(context_, "C:\\MARKED.RTF", "C:\\OUT.RTF", c.hotwords,
+                                             c.markers, nullptr, nullptr))
+                << Error();
+            std::vector<std::string> expected;
+            for (std::string item : marked) {
+                const bool generated = item[0] >= 'A' && item[0] <= 'Z';
+                const bool hotword = item.rfind("HOTWORD", 0) == 0;
+                if (generated && (hotword ? c.hotwords : c.markers)) {
+                    for (std::size_t i = 0; i < item.find(' '); ++i)
+                        item[i] = static_cast<char>(item[i] - 'A' + 'a');
+                }
+                expected.push_back(item);
+            }
+            EXPECT_EQ(Markup("C:\\OUT.RTF"), expected);
+            EXPECT_EQ(Text("C:\\OUT.RTF"), Text("C:\\DOC.RTF"));
+        }
+    }
+
+    // The headings document had no markup of the author's: every author's START now in it was
+    // adopted, and is written in the author's colour, (0,0,255).
     Put("C:\\DOC.RTF", CorpusFile("lo-styles-headings.rtf"));
     Calls calls;
     ASSERT_TRUE(Build("C:\\DOC.RTF", "C:\\MARKED.RTF", 0, &calls)) << Error();
-    const std::vector<std::string> generated = Markup("C:\\MARKED.RTF");
-    ASSERT_FALSE(generated.empty());
-
-    struct Case {
-        WORD hotwords, markers;
-    };
-    for (const Case& c : {Case{1, 1}, Case{1, 0}, Case{0, 1}}) {
-        SCOPED_TRACE(testing::Message() << "hotwords " << c.hotwords << " markers " << c.markers);
-        ASSERT_TRUE(AdoptGeneratedMarkup(context_, "C:\\MARKED.RTF", "C:\\OUT.RTF", c.hotwords,
-                                         c.markers, nullptr, nullptr))
-            << Error();
-        std::vector<std::string> expected;
-        for (std::string item : generated) {
-            const bool hotword = item.rfind("HOTWORD", 0) == 0;
-            if (hotword ? c.hotwords : c.markers) {
-                const std::size_t blank = item.find(' ');
-                for (std::size_t i = 0; i < blank; ++i)
-                    item[i] = static_cast<char>(item[i] - 'A' + 'a');
-            }
-            expected.push_back(item);
-        }
-        EXPECT_EQ(Markup("C:\\OUT.RTF"), expected);
-        EXPECT_EQ(Text("C:\\OUT.RTF"), Text("C:\\DOC.RTF"));
-    }
-
-    // The author's forms are written in the author's colour, (0,0,255).
-    const std::string copy = Get("C:\\OUT.RTF");
+    ASSERT_TRUE(
+        AdoptGeneratedMarkup(context_, "C:\\MARKED.RTF", "C:\\OUT.RTF", 1, 1, nullptr, nullptr));
+    const std::string adoptedCopy = Get("C:\\OUT.RTF");
     SourceDocument* d = OpenSourceDocument(context_, "C:\\OUT.RTF", nullptr, nullptr, nullptr,
                                            nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(d, nullptr);
     const std::string colour = "\\cf" + std::to_string(d->authorColour) + " <";
     CloseSourceDocument(d, FALSE);
     std::size_t adopted = 0;
-    for (std::size_t at = copy.find(" <start \""); at != std::string::npos;
-         at = copy.find(" <start \"", at + 1)) {
+    for (std::size_t at = adoptedCopy.find(" <start \""); at != std::string::npos;
+         at = adoptedCopy.find(" <start \"", at + 1)) {
         ++adopted;
-        EXPECT_EQ(copy.compare(at + 2 - colour.size(), colour.size(), colour), 0)
-            << copy.substr(at - 40, 60);
+        EXPECT_EQ(adoptedCopy.compare(at + 2 - colour.size(), colour.size(), colour), 0)
+            << adoptedCopy.substr(at - 40, 60);
     }
     EXPECT_EQ(adopted, std::size(kHeadings));
 }
