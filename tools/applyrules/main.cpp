@@ -24,7 +24,6 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/dosfile.h"
-#include "platform/kernel/tempname.h"
 
 namespace {
 
@@ -150,22 +149,31 @@ int Run(RuleContext* context, const Options& options) {
         return Fail(context, options.hyperlink);
     }
 
-    char intermediate[MAX_PATH] = {};
-    bool ok = GetTempFileName(0, "hyp", 0, intermediate) != 0;
-    if (!ok) SetRuleError(context, kRuleErrorCode, "Couldn't create a temporary file.");
+    // The hyperlink pass's output, read by the structure pass, lives beside the outputs too.
+    Output intermediate{output + ".hyperlink", ""};
+    bool ok = CreateBeside(&intermediate);
     for (Output& o : outputs)
         if (ok && !CreateBeside(&o)) ok = false;
+    if (!ok) {
+        for (const Output& o : outputs)
+            if (!o.temporary.empty()) _dos_unlink(o.temporary.c_str());
+        if (!intermediate.temporary.empty()) _dos_unlink(intermediate.temporary.c_str());
+        FreeHotwordRules(context, definitions);
+        FreeStructureRules(context, levels);
+        return 1;
+    }
     const WORD author = options.removeAuthor;
     const WORD generated = options.removeGenerated;
-    ok = ok && ApplyHyperlinkRules(context, input.c_str(), intermediate, definitions, levels,
-                                   generated, author, nullptr, nullptr, nullptr, nullptr);
-    ok = ok && ApplyStructureRules(context, intermediate, outputs[0].temporary.c_str(),
-                                   outputs[1].temporary.c_str(), outputs[2].temporary.c_str(),
-                                   outputs[3].temporary.c_str(), nullptr, levels, 0, 0, generated,
-                                   author, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ok = ApplyHyperlinkRules(context, input.c_str(), intermediate.temporary.c_str(), definitions,
+                             levels, generated, author, nullptr, nullptr, nullptr, nullptr);
+    ok = ok &&
+         ApplyStructureRules(context, intermediate.temporary.c_str(), outputs[0].temporary.c_str(),
+                             outputs[1].temporary.c_str(), outputs[2].temporary.c_str(),
+                             outputs[3].temporary.c_str(), nullptr, levels, 0, 0, generated, author,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     FreeHotwordRules(context, definitions);
     FreeStructureRules(context, levels);
-    if (intermediate[0]) _dos_unlink(intermediate);
+    if (!intermediate.temporary.empty()) _dos_unlink(intermediate.temporary.c_str());
 
     Counts read, marked;
     ok = ok && CountDocument(context, input.c_str(), &read) &&
