@@ -30,6 +30,10 @@ BOOL ApiReleaseParagraph(SourceDocument* document, Paragraph* paragraph) {
     return ReleaseParagraph(document, paragraph);
 }
 
+Paragraph* ApiGetFollowingParagraph(Paragraph* paragraph, int n) {
+    return GetFollowingParagraph(paragraph, n);
+}
+
 BOOL ApiCloseSourceDocument(SourceDocument* document) {
     CloseSourceDocument(document, TRUE);
     return 1;
@@ -63,4 +67,16 @@ WORD ApiGetParagraphMarkerKind(const Paragraph* paragraph) {
 }
 LPCSTR ApiGetParagraphMarkerName(const Paragraph* paragraph) {
     return paragraph->markers.empty() ? nullptr : paragraph->markers.front().name.c_str();
+}
+
+BOOL ApiWriteExportEntry(SourceDocument* document, int depth, int level, LPCSTR exportName,
+                         LPCSTR nodeId) {
+    return document ? WriteExportEntry(document, depth, level, exportName, nodeId) : 0;
+}
+BOOL ApiWriteNodeEntry(SourceDocument* document, LPCSTR nodeId, LPCSTR publicName, WORD view,
+                       WORD isolated) {
+    return document ? WriteNodeEntry(document, nodeId, publicName, view, isolated) : 0;
+}
+BOOL ApiWriteLinkEntry(SourceDocument* document, WORD linkKind, LPCSTR hotwordId, LPCSTR nodeId) {
+    return document ? WriteLinkEntry(document, linkKind, hotwordId, nodeId) : 0;
 }

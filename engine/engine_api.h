@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/source_document.h"
+#include "engine/structure_expert.h"
 
 SourceDocument* ApiOpenSourceDocument(RuleContext* context, LPCSTR sourcePath,
                                       LPCSTR markedCopyPath, LPCSTR exportListPath,
@@ -15,6 +16,9 @@ SourceDocument* ApiOpenSourceDocument(RuleContext* context, LPCSTR sourcePath,
 // file is never taken for its end.
 BOOL ApiReadParagraph(SourceDocument* document, Paragraph** paragraph);
 BOOL ApiReleaseParagraph(SourceDocument* document, Paragraph* paragraph);
+// The paragraph n places after the given one, not counting marker paragraphs (read ahead when
+// needed); null when there is none.
+Paragraph* ApiGetFollowingParagraph(Paragraph* paragraph, int n);
 // Closes with the rest of the source copied; answers 1.
 BOOL ApiCloseSourceDocument(SourceDocument* document);
 
@@ -34,3 +38,11 @@ LPCSTR ApiGetEnclosingNode(const Paragraph* paragraph, int n);
 // 3 VIEW; its name, null when there is none.
 WORD ApiGetParagraphMarkerKind(const Paragraph* paragraph);
 LPCSTR ApiGetParagraphMarkerName(const Paragraph* paragraph);
+
+// One line of the document's export list, node log or link log, the last two with the node or
+// link callback's answer. A null document does nothing and answers 0.
+BOOL ApiWriteExportEntry(SourceDocument* document, int depth, int level, LPCSTR exportName,
+                         LPCSTR nodeId);
+BOOL ApiWriteNodeEntry(SourceDocument* document, LPCSTR nodeId, LPCSTR publicName, WORD view,
+                       WORD isolated);
+BOOL ApiWriteLinkEntry(SourceDocument* document, WORD linkKind, LPCSTR hotwordId, LPCSTR nodeId);

@@ -29,11 +29,15 @@ struct Edits {
     std::vector<Insertion> insertions;
     std::vector<Deletion> deletions;
 
-    // After every insertion already at the position.
+    // After every insertion already at the position, once sorted: a paragraph with thousands
+    // of hotwords must not pay for a sorted insertion each.
     void Insert(LONG position, std::string text, WORD quoted = 0) {
-        auto at = std::upper_bound(insertions.begin(), insertions.end(), position,
-                                   [](LONG p, const Insertion& i) { return p < i.position; });
-        insertions.insert(at, Insertion{position, std::move(text), quoted});
+        insertions.push_back(Insertion{position, std::move(text), quoted});
+    }
+    void SortInsertions() {
+        std::stable_sort(
+            insertions.begin(), insertions.end(),
+            [](const Insertion& a, const Insertion& b) { return a.position < b.position; });
     }
     void Cut(LONG position, LONG length) {
         if (length <= 0) return;
@@ -208,13 +212,15 @@ void NoteReadFailure(SourceDocument* document) {
 
 void CopyWithEdits(SourceDocument* document, Edits* edits, LONG end) {
     BufferedStream* input = document->input;
-    auto& ins = edits->insertions;
-    auto& del = edits->deletions;
+    edits->SortInsertions();
+    const auto& ins = edits->insertions;
+    const auto& del = edits->deletions;
+    std::size_t nextInsertion = 0, nextDeletion = 0;
     while (!document->failed && input->filePosition < end) {
         LONG before = input->filePosition;
-        size_t insertionsBefore = ins.size(), deletionsBefore = del.size();
-        while (!ins.empty() && ins.front().position <= input->filePosition) {
-            const Insertion& i = ins.front();
+        std::size_t insertionsBefore = nextInsertion, deletionsBefore = nextDeletion;
+        while (nextInsertion < ins.size() && ins[nextInsertion].position <= input->filePosition) {
+            const Insertion& i = ins[nextInsertion++];
             bool ok;
             if (i.quoted) {
                 ok = WriteName(document, i.text);
@@ -224,12 +230,10 @@ void CopyWithEdits(SourceDocument* document, Edits* edits, LONG end) {
                 document->separatorPending = 0;
                 ok = ok && Write(document, i.text);
             }
-            ins.erase(ins.begin());
             if (!ok) return;
         }
-        if (!del.empty() && del.front().position <= input->filePosition) {
-            Deletion d = del.front();
-            del.erase(del.begin());
+        if (nextDeletion < del.size() && del[nextDeletion].position <= input->filePosition) {
+            Deletion d = del[nextDeletion++];
             if (d.position == input->filePosition) {
                 for (LONG k = 0; k < d.length && !StreamEnded(input); ++k) ReadStreamChar(input);
                 NoteReadFailure(document);
@@ -237,8 +241,8 @@ void CopyWithEdits(SourceDocument* document, Edits* edits, LONG end) {
             }
         }
         LONG next = end;
-        if (!ins.empty()) next = std::min(next, ins.front().position);
-        if (!del.empty()) next = std::min(next, del.front().position);
+        if (nextInsertion < ins.size()) next = std::min(next, ins[nextInsertion].position);
+        if (nextDeletion < del.size()) next = std::min(next, del[nextDeletion].position);
         if (next > input->filePosition) {
             if (document->separatorPending) {
                 document->separatorPending = 0;
@@ -249,12 +253,12 @@ void CopyWithEdits(SourceDocument* document, Edits* edits, LONG end) {
             NoteReadFailure(document);
         }
         // The source ended before the paragraph did (it changed under us): stop.
-        if (input->filePosition == before && ins.size() == insertionsBefore &&
-            del.size() == deletionsBefore)
+        if (input->filePosition == before && nextInsertion == insertionsBefore &&
+            nextDeletion == deletionsBefore)
             break;
     }
-    ins.clear();
-    del.clear();
+    edits->insertions.clear();
+    edits->deletions.clear();
 }
 
 // Queues the edits of one paragraph.
