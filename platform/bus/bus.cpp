@@ -42,7 +42,8 @@ struct Connection {
     pid_t peer = 0;
     std::string in;                              // bytes read, not yet taken as frames
     int waitId = 0;                              // an accepted connection's loop descriptor
-    bool closed = false;
+    bool closed = false;                         // its descriptor is closed
+    bool broken = false;                         // the peer went, or sent what no peer sends
     std::set<std::uint32_t> awaiting;            // sends made on it that wait for their reply
     std::map<std::uint32_t, std::string> replies;  // replies arrived for them
 };
@@ -248,9 +249,10 @@ ConnectionPtr Desktop::Outgoing(pid_t pid) {
     ucred cred{};
     if (r != 0 || !PeerCredentials(fd, &cred) || !CredentialsAllowed(cred.uid) || cred.pid != pid ||
         !SetNonBlocking(fd)) {
+        // Nobody listens there: the process left or is gone, whatever lives under its pid now.
         bool refused = r != 0 && (errno == ECONNREFUSED || errno == ENOENT);
         ::close(fd);
-        if (refused && !DesktopFiles::Alive(pid)) files_.CleanProcess(pid);
+        if (refused) files_.CleanProcess(pid, true);
         return nullptr;
     }
     auto c = std::make_shared<Connection>();
@@ -321,7 +323,7 @@ bool Desktop::TakeFrame(Connection& c, std::string* body) {
     std::uint32_t n = r.U32();
     if (n > kMaxFrame) {
         c.in.clear();
-        c.closed = true;  // not a peer of this layer
+        c.broken = true;  // not a peer of this layer
         return false;
     }
     if (c.in.size() < 4 + static_cast<std::size_t>(n)) return false;
@@ -350,7 +352,7 @@ void Desktop::ServeReady(const std::vector<pollfd>& fds, std::size_t from) {
 // Writes a whole frame; while the peer has no room, what arrives for this process is read (and
 // queued, not run), so two processes writing to each other cannot block each other.
 bool Desktop::WriteFrame(Connection& c, const std::string& body) {
-    if (c.closed) return false;
+    if (c.closed || c.broken) return false;
     std::string data = Frame(body);
     std::size_t done = 0;
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kWriteTimeoutMs));
@@ -376,10 +378,10 @@ bool Desktop::WriteFrame(Connection& c, const std::string& body) {
 
 void Desktop::ServeReadable(const ConnectionPtr& c) {
     if (c->closed) return;
-    bool open = ReadSome(*c);
+    bool open = ReadSome(*c);  // the frames that came before the end still count
     std::string body;
-    while (!c->closed && TakeFrame(*c, &body)) HandleRequest(c, body);
-    if (!open || c->closed) CloseServed(c);
+    while (!c->closed && !c->broken && TakeFrame(*c, &body)) HandleRequest(c, body);
+    if (!open || c->broken) CloseServed(c);
 }
 
 void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
@@ -394,7 +396,7 @@ void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
     wire.kind = static_cast<PayloadKind>(r.U8());
     wire.payload = r.Str();
     if (r.Failed() || (type != kSend && type != kPost)) {
-        c->closed = true;  // not a peer of this layer
+        c->broken = true;  // not a peer of this layer
         return;
     }
     if (type == kSend) {
@@ -454,7 +456,7 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
             return result;
         }
         int left = RemainingMs(deadline);
-        if (c->closed || left == 0) {
+        if (c->closed || c->broken || left == 0) {
             // A late reply must not be taken for a later send's: the connection goes.
             c->awaiting.erase(seq);
             DropOutgoing(c->peer);
@@ -464,11 +466,11 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
         AddServedFds(fds);
         int n = ::poll(fds.data(), fds.size(), left);
         if (n < 0 && errno != EINTR) {
-            c->closed = true;
+            c->broken = true;
             continue;
         }
         if (n <= 0) continue;
-        if (fds[0].revents && !ReadSome(*c)) c->closed = true;  // its frames read so far still count
+        if (fds[0].revents && !ReadSome(*c)) c->broken = true;  // its frames read so far still count
         ServeReady(fds, 1);
         RunIncomingSends();
     }
@@ -605,6 +607,10 @@ bool Desktop::Marshal(pid_t target, bool post, Wire& wire, Outbound& out) {
         case PayloadKind::DdeAck: {
             // A block this process received from the target goes back as the target's own.
             auto it = received_.find(HIWORD(wire.lParam));
+            if (it != received_.end() && (GlobalFlags(HandleFromWord<HGLOBAL>(it->first)) & GMEM_INVALID_HANDLE)) {
+                received_.erase(it);  // freed since: the value is an atom now
+                it = received_.end();
+            }
             if (it != received_.end() && it->second.from == target) {
                 wire.lParam = static_cast<LPARAM>(MAKELONG(LOWORD(wire.lParam), it->second.handle));
                 received_.erase(it);

@@ -44,9 +44,28 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const char* p = static_cast<const char*>(GlobalLock(mem));
         WORD read = p ? static_cast<WORD>(strnlen(p, GlobalSize(mem))) : 0;
         if (p) GlobalUnlock(mem);
-        PostMessage(HwndFromWord(wParam), g_msgs.ack, 0, MAKELONG(read, LOWORD(lParam)));
+        PostMessage(HwndFromWord(wParam), g_msgs.ack, LOWORD(lParam), MAKELONG(read, LOWORD(lParam)));
         GlobalFree(mem);  // the copy is this process's own to free
         return 0;
+    }
+    if (msg == g_msgs.sizeOf || msg == g_msgs.highByte) {
+        HGLOBAL mem = HandleFromWord<HGLOBAL>(msg == g_msgs.sizeOf ? LOWORD(lParam) : HIWORD(lParam));
+        LRESULT r = -1;
+        if (msg == g_msgs.sizeOf && (GlobalFlags(mem) & GMEM_DDESHARE)) r = static_cast<LRESULT>(GlobalSize(mem));
+        if (msg == g_msgs.highByte) {
+            if (const BYTE* p = static_cast<const BYTE*>(GlobalLock(mem))) {
+                r = LOWORD(lParam) + p[0];
+                GlobalUnlock(mem);
+            }
+        }
+        GlobalFree(mem);
+        return r;
+    }
+    if (msg == kShowHidden) {
+        HWND hidden = FindWindow(kPeerClass, kHiddenTitle);
+        ShowWindow(hidden, SW_SHOWNA);
+        EnableWindow(hidden, TRUE);
+        return hidden != nullptr;
     }
     if (msg == WM_DESTROY && hwnd == g_main) PostQuitMessage(0);
     return DefWindowProc(hwnd, msg, wParam, lParam);
