@@ -30,7 +30,9 @@ namespace {
 using namespace bus_internal;
 using SteadyClock = std::chrono::steady_clock;
 
-enum FrameType : std::uint8_t { kSend = 1, kPost = 2, kReply = 3 };
+// A query asks whether a window exists; it is answered at once, even by a process that is
+// itself waiting for a reply, as it runs no window procedure.
+enum FrameType : std::uint8_t { kSend = 1, kPost = 2, kReply = 3, kQuery = 4 };
 
 // How long a send waits for its reply, and a write for room, before giving the peer up.
 constexpr DWORD kReplyTimeoutMs = 60000;
@@ -73,11 +75,6 @@ struct Inbound {
     bool hasBuffer = false;
 };
 
-bool SetNonBlocking(int fd) {
-    int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
 bool PeerCredentials(int fd, ucred* cred) {
     socklen_t len = sizeof *cred;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, cred, &len) == 0 && len == sizeof *cred;
@@ -106,6 +103,7 @@ public:
 
     std::vector<DesktopWindowInfo> TopLevelWindows() override { return files_.OtherWindows(); }
     bool Lookup(WORD handle, DesktopWindowInfo* info) override;
+    DWORD WindowProcess(WORD handle) override;
     LRESULT Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) override;
     BOOL Post(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void LocalWindowsChanged() override { files_.PublishWindows(LocalTopLevelWindows()); }
@@ -240,15 +238,16 @@ ConnectionPtr Desktop::Outgoing(pid_t pid) {
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return nullptr;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A local connect does not wait: it is made at once, or refused, or the peer's backlog is
+    // full (a peer that stopped serving), which gives up this delivery only.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return nullptr;
     int r;
     do {
         r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } while (r != 0 && errno == EINTR);
     ucred cred{};
-    if (r != 0 || !PeerCredentials(fd, &cred) || !CredentialsAllowed(cred.uid) || cred.pid != pid ||
-        !SetNonBlocking(fd)) {
+    if (r != 0 || !PeerCredentials(fd, &cred) || !CredentialsAllowed(cred.uid) || cred.pid != pid) {
         // Nobody listens there: the process left or is gone, whatever lives under its pid now.
         bool refused = r != 0 && (errno == ECONNREFUSED || errno == ENOENT);
         ::close(fd);
@@ -345,7 +344,9 @@ void Desktop::ServeReady(const std::vector<pollfd>& fds, std::size_t from) {
             continue;
         }
         auto it = served_.find(fds[i].fd);
-        if (it != served_.end()) ServeReadable(it->second);
+        if (it == served_.end()) continue;
+        ConnectionPtr c = it->second;  // held: serving may close it and drop the map's entry
+        ServeReadable(c);
     }
 }
 
@@ -387,6 +388,21 @@ void Desktop::ServeReadable(const ConnectionPtr& c) {
 void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
     Reader r(body);
     std::uint8_t type = r.U8();
+    if (type == kQuery) {
+        std::uint32_t seq = r.U32();
+        WORD hwnd = r.U16();
+        if (r.Failed()) {
+            c->broken = true;
+            return;
+        }
+        Writer w;
+        w.U8(kReply);
+        w.U32(seq);
+        w.U32(IsLocalWindow(HwndFromWord(hwnd)) ? 1 : 0);
+        w.U8(0);
+        if (!WriteFrame(*c, w.Out())) c->broken = true;
+        return;
+    }
     std::uint32_t seq = type == kSend ? r.U32() : 0;
     Wire wire;
     wire.hwnd = r.U16();
@@ -487,6 +503,26 @@ bool Desktop::Lookup(WORD handle, DesktopWindowInfo* info) {
         }
     }
     return false;
+}
+
+DWORD Desktop::WindowProcess(WORD handle) {
+    DesktopWindowInfo info;
+    if (Lookup(handle, &info)) return info.process;
+    pid_t pid = OwnerOf(handle);
+    if (!pid) return 0;
+    ConnectionPtr c = Outgoing(pid);
+    if (!c) return 0;
+    std::uint32_t seq = nextSeq_++;
+    if (nextSeq_ == 0) nextSeq_ = 1;
+    Writer w;
+    w.U8(kQuery);
+    w.U32(seq);
+    w.U16(handle);
+    if (!WriteFrame(*c, w.Out())) {
+        DropOutgoing(pid);
+        return 0;
+    }
+    return AwaitReply(c, seq, Outbound{}) ? static_cast<DWORD>(pid) : 0;
 }
 
 LRESULT Desktop::Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {

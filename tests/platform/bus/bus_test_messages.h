@@ -13,6 +13,8 @@ constexpr UINT kPeerAtom = WM_USER + 5;       // answers the atom the peer added
 constexpr UINT kEcho = WM_USER + 6;           // posted: posts kEchoed(0, lParam * 3) to the window in wParam
 constexpr UINT kEchoed = WM_USER + 7;
 constexpr UINT kShowHidden = WM_USER + 8;  // shows and enables the peer's hidden window
+constexpr UINT kChild = WM_USER + 9;       // answers the handle of the main window's child
+constexpr const char* kChildText = "Child Button";
 
 constexpr const char* kSharedName = "QvBusTestShared";
 constexpr const char* kPeerAtomName = "QvBusPeerAtom";

@@ -174,6 +174,16 @@ TEST_F(BusPeers, FindsAndEnumeratesThePeersWindows) {
     EXPECT_EQ(GetWindowProcessId(remote_), static_cast<DWORD>(peer_->Pid()));
     EXPECT_EQ(GetWindowProcessId(local_), static_cast<DWORD>(::getpid()));
 
+    // A child window of the peer is a window too, and takes messages; the table lists only
+    // top-level windows.
+    HWND child = HwndFromWord(static_cast<WORD>(SendMessage(remote_, kChild, 0, 0)));
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(IsWindow(child));
+    EXPECT_EQ(GetWindowProcessId(child), static_cast<DWORD>(peer_->Pid()));
+    EXPECT_EQ(GetWindowTextLength(child), static_cast<int>(std::strlen(kChildText)));
+    EXPECT_EQ(FindWindow(nullptr, kChildText), nullptr);
+    EXPECT_FALSE(IsWindow(HwndFromWord(static_cast<WORD>(WordFromHwnd(child) + 77))));
+
     // Local windows first, then the peer's.
     std::vector<HWND> all;
     LParamOf token(&all);
@@ -282,6 +292,7 @@ TEST_F(BusPeers, ADeadPeerLeavesNoWindowBehind) {
     ASSERT_TRUE(peer_->WaitExit(std::chrono::seconds(5)));
     EXPECT_EQ(FindWindow(kPeerClass, nullptr), nullptr);
     EXPECT_FALSE(IsWindow(remote_));
+    EXPECT_EQ(GetWindowProcessId(remote_), 0u);
     EXPECT_EQ(SendMessage(remote_, kDouble, 1, 1), 0);
     EXPECT_FALSE(PostMessage(remote_, kDouble, 1, 1));
     EXPECT_NE(::stat(windowsFile.c_str(), &st), 0);  // its entry was cleaned away

@@ -67,6 +67,7 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         EnableWindow(hidden, TRUE);
         return hidden != nullptr;
     }
+    if (msg == kChild) return WordFromHwnd(GetWindow(hwnd, GW_CHILD));
     if (msg == WM_DESTROY && hwnd == g_main) PostQuitMessage(0);
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -88,6 +89,9 @@ int main() {
     g_main = CreateWindow(kPeerClass, kPeerTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
                           nullptr, nullptr, nullptr, nullptr);
     if (!g_main) return 6;
+    if (!CreateWindow("BUTTON", kChildText, WS_CHILD | WS_VISIBLE, 5, 5, 80, 20, g_main,
+                      HandleFromWord<HMENU>(100), nullptr, nullptr))
+        return 7;
     MSG m;
     while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
     DestroyWindow(hidden);
