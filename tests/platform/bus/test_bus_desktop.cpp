@@ -21,6 +21,7 @@
 #include "platform/kernel/atoms.h"
 #include "platform/testing/sandbox_desktop.h"
 #include "platform/testing/virtual_clock.h"
+#include "platform/user/handle_blocks.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -166,6 +167,32 @@ TEST(BusDesktop, OnlyTheSameUserPasses) {
     EXPECT_FALSE(bus::PeerIsSameUser(pipeFds[0]));  // not a socket: no credentials
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
+}
+
+// A process that joins after taking handles privately keeps those blocks, and a block it holds
+// is never taken a second time from the desktop's source.
+class ScriptedBlocks : public HandleBlockSource {
+public:
+    explicit ScriptedBlocks(std::vector<WORD> blocks) : blocks_(std::move(blocks)) {}
+    WORD AcquireBlock() override {
+        if (next_ == blocks_.size()) return 0;
+        return blocks_[next_++];
+    }
+    void ReleaseBlock(WORD) override {}
+
+private:
+    std::vector<WORD> blocks_;
+    std::size_t next_ = 0;
+};
+
+TEST(BusDesktop, AHandleBlockHeldIsNotTakenTwice) {
+    ScriptedBlocks first({0x0100});
+    HandleAllocator handles(&first);
+    for (unsigned i = 0; i < kHandleBlockSize; ++i) ASSERT_NE(handles.Allocate(), 0);
+    ScriptedBlocks second({0x0100, 0x0300});
+    handles.SetSource(&second);
+    EXPECT_EQ(handles.Allocate(), 0x0300);
+    EXPECT_EQ(handles.Blocks(), (std::vector<WORD>{0x0100, 0x0300}));
 }
 
 int g_delivered = 0;
