@@ -42,7 +42,11 @@ public:
         if (!WaitExit(std::chrono::seconds(2))) {
             ::kill(pid_, SIGKILL);
             WaitExit(std::chrono::seconds(5));
+            ADD_FAILURE() << "the peer did not end when its window was closed";
+            return;
         }
+        // A clean end: no leak, no crash on the way out.
+        EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "peer status " << status_;
     }
     pid_t Pid() const { return pid_; }
     HWND main = nullptr;  // closing it ends the peer
@@ -50,8 +54,7 @@ public:
     bool WaitExit(std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
         do {
-            int status;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
                 pid_ = -1;
                 return true;
             }
@@ -62,6 +65,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int status_ = 0;
 };
 
 std::vector<MSG> g_received;
@@ -225,6 +229,26 @@ TEST_F(BusPeers, ABroadcastBufferThePeerEmptiesComesBackEmpty) {
     ASSERT_EQ(g_bufferSeen.size(), 1u);
     EXPECT_EQ(g_bufferSeen[0], "full of words");
     for (char c : buffer) EXPECT_EQ(c, 0);
+}
+
+// A block lent in wParam comes back changed: the peer empties the id it shows, not another.
+TEST_F(BusPeers, ALentBlockComesBackAsThePeerChangedIt) {
+    HGLOBAL shown = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(std::strlen(kShownId) + 1));
+    HGLOBAL other = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 8);
+    ASSERT_TRUE(shown && other);
+    std::strcpy(static_cast<char*>(GlobalLock(shown)), kShownId);
+    GlobalUnlock(shown);
+    std::strcpy(static_cast<char*>(GlobalLock(other)), "PROJ-8");
+    GlobalUnlock(other);
+    SendMessage(HWND_BROADCAST, g_msgs.inUse, WordFromHandle(shown), 0);
+    SendMessage(HWND_BROADCAST, g_msgs.inUse, WordFromHandle(other), 0);
+    EXPECT_EQ(static_cast<const char*>(GlobalLock(shown))[0], 0);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(other)), "PROJ-8");
+    GlobalUnlock(shown);
+    GlobalUnlock(other);
+    EXPECT_FALSE(PostMessage(remote_, g_msgs.inUse, WordFromHandle(shown), 0));  // lent for a send only
+    GlobalFree(shown);
+    GlobalFree(other);
 }
 
 TEST_F(BusPeers, SendsBackAndForthDoNotDeadlock) {
