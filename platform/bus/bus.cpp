@@ -515,9 +515,11 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
 
 // --- Delivery ------------------------------------------------------------------------------------
 
+// Only the table of the process that holds the handle's block is read.
 bool Desktop::Lookup(WORD handle, DesktopWindowInfo* info) {
-    if (handle == 0) return false;
-    for (auto& w : files_.OtherWindows()) {
+    pid_t pid = handle ? OwnerOf(handle) : 0;
+    if (!pid) return false;
+    for (auto& w : files_.WindowsOf(pid)) {
         if (w.handle == handle) {
             if (info) *info = w;
             return true;
