@@ -152,6 +152,20 @@ private:
 };
 
 std::unique_ptr<Desktop> g_desktop;
+// A window procedure run by the bus may leave the desktop: the desktop left is closed at once but
+// kept until the bus's calls on the stack have returned.
+int g_callDepth = 0;
+std::vector<std::unique_ptr<Desktop>> g_retired;
+
+class CallScope {
+public:
+    CallScope() { ++g_callDepth; }
+    ~CallScope() {
+        if (--g_callDepth == 0) g_retired.clear();
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+};
 
 bool ValidId(const std::string& id) {
     if (id.empty() || id.size() > 64 || id == "." || id == "..") return false;
@@ -434,6 +448,7 @@ void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
 }
 
 void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& message) {
+    CallScope scope;
     Wire wire = message;
     LRESULT result = 0;
     Inbound in;
@@ -459,6 +474,7 @@ void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& mes
 }
 
 LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out) {
+    CallScope scope;
     OwedReplyScope owed;
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kReplyTimeoutMs));
     c->awaiting.insert(seq);
@@ -773,6 +789,7 @@ void LeaveDesktop() {
     if (!g_desktop) return;
     auto desktop = std::move(g_desktop);
     desktop->Close();
+    if (g_callDepth > 0) g_retired.push_back(std::move(desktop));
 }
 
 std::string DesktopDirectory() { return g_desktop ? g_desktop->Dir() : std::string(); }

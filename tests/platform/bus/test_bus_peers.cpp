@@ -72,10 +72,15 @@ std::vector<MSG> g_received;
 std::vector<std::string> g_bufferSeen;
 Registered g_msgs;
 HWND g_remote = nullptr;
+bool g_leaveWhenCalledBack = false;
 
 LRESULT CALLBACK LocalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // Called back by the peer while it handles this process's send: a third send, to the peer
     // again, nests on the same connection.
+    if (msg == kCalledBack && g_leaveWhenCalledBack) {
+        bus::LeaveDesktop();
+        return 1;
+    }
     if (msg == kCalledBack) return lParam * 10 + SendMessage(g_remote, kDouble, 1, 0);
     if (msg == kEchoed || msg == g_msgs.ack) {
         g_received.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
@@ -229,6 +234,18 @@ TEST_F(BusPeers, ABroadcastBufferThePeerEmptiesComesBackEmpty) {
     ASSERT_EQ(g_bufferSeen.size(), 1u);
     EXPECT_EQ(g_bufferSeen[0], "full of words");
     for (char c : buffer) EXPECT_EQ(c, 0);
+}
+
+// A window procedure the bus runs may leave the desktop: the send it is part of fails, nothing
+// breaks, and the process can join again.
+TEST_F(BusPeers, LeavingInsideASentMessageEndsThatSendOnly) {
+    g_leaveWhenCalledBack = true;
+    EXPECT_EQ(SendMessage(remote_, kCallBack, WordFromHwnd(local_), 4), 0);
+    g_leaveWhenCalledBack = false;
+    EXPECT_TRUE(bus::DesktopDirectory().empty());
+    EXPECT_FALSE(IsWindow(remote_));
+    ASSERT_TRUE(bus::JoinDesktop(desktop_.Id()));
+    EXPECT_EQ(SendMessage(remote_, kDouble, 3, 0), 6);
 }
 
 // A block lent in wParam comes back changed: the peer empties the id it shows, not another.
