@@ -72,6 +72,30 @@ private:
     DWORD ddeInst_ = 0;
 };
 
+// The fake peer program started from a test: it runs in the desktop the test's process is on
+// (the environment it inherits names it), with its script and record files in dir (a host
+// directory, the sandbox's). Start returns once its ready window is visible from here (or
+// fails after timeoutMs of real time, or when the program ends first); Stop ends it and waits
+// for it; the destructor stops it.
+class FakePeer {
+public:
+    explicit FakePeer(std::string dir);
+    ~FakePeer();
+    FakePeer(const FakePeer&) = delete;
+    FakePeer& operator=(const FakePeer&) = delete;
+
+    bool Start(const std::string& script, std::string* error, DWORD timeoutMs = 10000);
+    void Stop();
+    bool Running() const { return pid_ > 0; }
+    // The lines the peer has recorded so far.
+    std::vector<std::string> Record() const;
+
+private:
+    std::string dir_;
+    std::string recordFile_;
+    int pid_ = 0;
+};
+
 // Splits a script line into words (quotes as above). False on an unterminated quote.
 bool SplitScriptLine(const std::string& line, std::vector<std::string>* words);
 // A word as the record writes it: in quotes, with \" and \\ escaped.
