@@ -2,9 +2,9 @@
 // dde.h).
 #include "platform/dde/dde.h"
 
-namespace {
+#include "platform/user/remote_windows.h"
 
-ForeignWindowTest g_foreign = nullptr;
+namespace {
 
 struct Declarations {
     Declarations() { DeclareDdeMessagePayloads(); }
@@ -22,9 +22,4 @@ void DeclareDdeMessagePayloads() {
     DeclareMessagePayload(WM_DDE_ACK, PayloadKind::DdeAck);
 }
 
-bool IsWindowOfThisProcess(HWND hwnd) {
-    if (!hwnd || !IsWindow(hwnd)) return false;
-    return !(g_foreign && g_foreign(hwnd));
-}
-
-void SetForeignWindowTest(ForeignWindowTest test) { g_foreign = test; }
+bool IsWindowOfThisProcess(HWND hwnd) { return hwnd && IsLocalWindow(hwnd); }

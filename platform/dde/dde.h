@@ -70,10 +70,9 @@ static_assert(sizeof(DDEACK) == 2 && sizeof(DDEADVISE) == 4);
 // call it themselves, a raw-message program before its first conversation.
 void DeclareDdeMessagePayloads();
 
-// Whether hwnd belongs to this process (DDE's memory rules then hold as in Windows: the receiver
-// of a block frees what the protocol gives it). False for another process's window and for no
-// window at all.
+// Whether hwnd belongs to this process. Then DDE's memory rules hold as in Windows (the receiver
+// frees a block only where the protocol gives it over); with another process's window each side
+// frees its own copy: the sender once its post succeeded (or, where Windows has it wait for an
+// acknowledgement, when the acknowledgement came), the receiver once it has answered. False for
+// another process's window and for no window at all.
 bool IsWindowOfThisProcess(HWND hwnd);
-// The test the desktop bus installs to tell its foreign windows; null: every window is ours.
-using ForeignWindowTest = bool (*)(HWND);
-void SetForeignWindowTest(ForeignWindowTest test);

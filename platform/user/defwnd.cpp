@@ -136,6 +136,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             LPCSTR text = LParamToPtr<const char>(lParam);
             w->text = text ? text : "";
             if ((w->style & WS_CAPTION) == WS_CAPTION) InvalidateNonClient(w);
+            TopLevelChanged(w);
             return TRUE;
         }
         case WM_GETTEXT: {

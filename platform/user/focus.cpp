@@ -147,10 +147,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (s.capture && (s.capture == h || IsChild(hwnd, H(s.capture)))) ReleaseCapture();
         if ((w = Find(h))) Send(w, WM_ENABLE, FALSE, 0);
     }
+    if ((enable != 0) == (wasDisabled != 0)) TopLevelChanged(Find(h));
     return wasDisabled;
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
     Wnd* w = Find(hwnd);
+    DesktopWindowInfo info;
+    if (!w && hwnd && Remote() && Remote()->Lookup(WordFromHwnd(hwnd), &info)) return info.enabled;
     return w && !(w->style & WS_DISABLED);
 }

@@ -20,7 +20,11 @@ void PrivateHandleBlockSource::ReleaseBlock(WORD first) {
 
 WORD HandleAllocator::Allocate() {
     if (free_.empty()) {
-        WORD first = source_ ? source_->AcquireBlock() : 0;
+        // A block already held (taken from another source before a switch) is not taken twice.
+        WORD first = 0;
+        do {
+            first = source_ ? source_->AcquireBlock() : 0;
+        } while (first != 0 && std::find(blocks_.begin(), blocks_.end(), first) != blocks_.end());
         if (first == 0) return 0;
         blocks_.push_back(first);
         for (unsigned i = 0; i < kHandleBlockSize; ++i) {

@@ -391,15 +391,21 @@ void ResetQueue() {
 
 // --- Sending and posting -------------------------------------------------------------------------
 
+// A broadcast reaches this process's top-level windows first, then those of the other processes
+// of the desktop; a window of another process is reached through the bus.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
         std::vector<WORD> list = Desktop()->children;
         for (WORD h : list) {
             if (Wnd* w = Find(h)) Send(w, msg, wParam, lParam);
         }
+        if (RemoteWindows* r = Remote()) {
+            for (const auto& info : r->TopLevelWindows()) r->Send(info.handle, msg, wParam, lParam);
+        }
         return 0;
     }
     Wnd* w = Find(hwnd);
+    if (!w && hwnd && Remote()) return Remote()->Send(WordFromHwnd(hwnd), msg, wParam, lParam);
     if (!w || w->handle == S().desktop) return 0;
     return Send(w, msg, wParam, lParam);
 }
@@ -408,9 +414,12 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     State& s = S();
     if (hwnd == HWND_BROADCAST) {
         for (WORD h : Desktop()->children) s.posted.push_back(MSG{H(h), msg, wParam, lParam, GetTickCount(), s.cursor});
+        if (RemoteWindows* r = Remote()) {
+            for (const auto& info : r->TopLevelWindows()) r->Post(info.handle, msg, wParam, lParam);
+        }
         return TRUE;
     }
-    if (hwnd && !Find(hwnd)) return FALSE;
+    if (hwnd && !Find(hwnd)) return Remote() ? Remote()->Post(WordFromHwnd(hwnd), msg, wParam, lParam) : FALSE;
     s.posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), s.cursor});
     return TRUE;
 }
@@ -585,6 +594,7 @@ void RemoveWaitDescriptor(int id) {
 }
 
 void QueueIncomingSend(std::function<void()> run) { S().incoming.push_back(std::move(run)); }
+void RunIncomingSends() { RunIncoming(); }
 
 // --- Timers --------------------------------------------------------------------------------------
 

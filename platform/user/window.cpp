@@ -215,6 +215,14 @@ BOOL GetClassInfo(HINSTANCE inst, LPCSTR className, WNDCLASS* out) {
 
 int GetClassName(HWND hwnd, LPSTR buffer, int max) {
     Wnd* w = Find(hwnd);
+    DesktopWindowInfo info;
+    if (!w && hwnd && Remote() && Remote()->Lookup(WordFromHwnd(hwnd), &info)) {
+        if (!buffer || max <= 0) return 0;
+        int n = std::min<int>(static_cast<int>(info.className.size()), max - 1);
+        std::memcpy(buffer, info.className.data(), static_cast<std::size_t>(n));
+        buffer[n] = '\0';
+        return n;
+    }
     if (!w || !w->cls || !buffer || max <= 0) return 0;
     int n = std::min<int>(static_cast<int>(w->cls->name.size()), max - 1);
     std::memcpy(buffer, w->cls->name.data(), static_cast<std::size_t>(n));
@@ -267,8 +275,10 @@ void FreeWindow(WORD h) {
         if (ow->owner == h) ow->owner = 0;
         if (ow->lastActivePopup == h) ow->lastActivePopup = 0;
     }
+    bool topLevel = IsTopLevel(w);
     s.windows.erase(h);
     s.handles.Free(h);
+    if (topLevel) TopLevelsChanged();
 }
 
 void SendDestroy(WORD h) {
@@ -396,7 +406,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
                          : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
                                                  : SW_SHOW);
     }
-    return Find(h) ? H(h) : nullptr;
+    if (!(w = Find(h))) return nullptr;
+    TopLevelChanged(w);
+    return H(h);
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -433,7 +445,10 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) {
+    if (Find(hwnd)) return TRUE;
+    return hwnd && Remote() && Remote()->Lookup(WordFromHwnd(hwnd), nullptr);
+}
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;
@@ -502,7 +517,10 @@ LONG SetWindowLong(HWND hwnd, int offset, LONG value) {
             w->proc = proc;
             return old;
         }
-        case GWL_STYLE: w->style = static_cast<DWORD>(value); return old;
+        case GWL_STYLE:
+            w->style = static_cast<DWORD>(value);
+            TopLevelChanged(w);
+            return old;
         case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); return old;
     }
     bool ok;
@@ -586,14 +604,29 @@ BOOL SetWindowText(HWND hwnd, LPCSTR text) {
     return SendMessage(hwnd, WM_SETTEXT, 0, text ? text : "") != 0;
 }
 
+// The title of another process's top-level window comes from the desktop's table.
+static bool RemoteTitle(HWND hwnd, std::string* title) {
+    DesktopWindowInfo info;
+    if (Find(hwnd) || !Remote() || !Remote()->Lookup(WordFromHwnd(hwnd), &info)) return false;
+    *title = info.title;
+    return true;
+}
+
 int GetWindowText(HWND hwnd, LPSTR buffer, int max) {
     if (!IsWindow(hwnd) || !buffer || max <= 0) return 0;
     buffer[0] = '\0';
+    if (std::string title; RemoteTitle(hwnd, &title)) {
+        int n = std::min<int>(static_cast<int>(title.size()), max - 1);
+        std::memcpy(buffer, title.data(), static_cast<std::size_t>(n));
+        buffer[n] = '\0';
+        return n;
+    }
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max), buffer));
 }
 
 int GetWindowTextLength(HWND hwnd) {
     if (!IsWindow(hwnd)) return 0;
+    if (std::string title; RemoteTitle(hwnd, &title)) return static_cast<int>(title.size());
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
@@ -623,6 +656,7 @@ HWND SetParent(HWND child, HWND newParent) {
     w->parent = p->handle;
     InsertInZOrder(p, w, WordFromHwnd(HWND_TOP));
     if (wasVisible) ShowWindow(child, SW_SHOWNA);
+    TopLevelsChanged();
     return H(old);
 }
 
@@ -663,6 +697,11 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     for (WORD h : list) {
         if (Find(h) && !proc(H(h), lParam)) return FALSE;
     }
+    if (RemoteWindows* r = Remote()) {
+        for (const auto& info : r->TopLevelWindows()) {
+            if (!proc(H(info.handle), lParam)) return FALSE;
+        }
+    }
     return TRUE;
 }
 
@@ -699,6 +738,20 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
         }
         if (windowName && !AnsiEqualNoCase(w->text, windowName)) continue;
         return H(w);
+    }
+    if (RemoteWindows* r = Remote()) {
+        // A class atom is this process's: the other processes' windows are matched by its name.
+        std::string name = className && !IS_INTRESOURCE(className) ? className : "";
+        if (className && IS_INTRESOURCE(className)) {
+            WndClass* c = FindClass(className, nullptr);
+            if (!c) return nullptr;
+            name = c->name;
+        }
+        for (const auto& info : r->TopLevelWindows()) {
+            if (className && !AnsiEqualNoCase(info.className, name)) continue;
+            if (windowName && !AnsiEqualNoCase(info.title, windowName)) continue;
+            return H(info.handle);
+        }
     }
     return nullptr;
 }

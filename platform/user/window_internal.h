@@ -11,6 +11,7 @@
 
 #include "platform/gdi/raster.h"
 #include "platform/user/handle_blocks.h"
+#include "platform/user/remote_windows.h"
 #include "platform/user/window.h"
 
 namespace user_internal {
@@ -156,5 +157,11 @@ TIMERPROC TimerProcFromLong(LONG value);
 
 void ResetQueue();
 void ResetPaint();
+
+// Windows of other processes (remote_windows.cpp): the hook in force (null when alone), and the
+// notice that one of this process's top-level windows appeared, went or changed.
+RemoteWindows* Remote();
+void TopLevelChanged(const Wnd* w);  // w is checked to be top-level
+void TopLevelsChanged();
 
 }  // namespace user_internal

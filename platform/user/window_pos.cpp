@@ -356,6 +356,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         w->style &= ~WS_VISIBLE;
         InvalidateParentArea(w, w->window);
     }
+    if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
+        TopLevelChanged(w);
+        if (!(w = Find(h))) return TRUE;
+    }
     if (!(flags & SWP_NOREDRAW) && (w->style & WS_VISIBLE) &&
         ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED) ||
          ((flags & SWP_NOMOVE) == 0) || zChanged)) {
@@ -474,6 +478,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 
 BOOL IsWindowVisible(HWND hwnd) {
     Wnd* w = Find(hwnd);
+    DesktopWindowInfo info;
+    if (!w && hwnd && Remote() && Remote()->Lookup(WordFromHwnd(hwnd), &info)) return info.visible;
     return w && Visible(w);
 }
 BOOL IsIconic(HWND hwnd) {

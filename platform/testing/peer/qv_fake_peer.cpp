@@ -1,6 +1,9 @@
 // qv_fake_peer SCRIPT: the fake peer as a program of its own (see fake_peer.h). It joins the
 // desktop the environment names, carries out the script, shows that it is ready with a hidden
 // window of class "QvFakePeerReady" titled with its process id, and serves until it is stopped.
+// It ends with the process that started it, and after two minutes whatever happens.
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/bus/bus.h"
 #include "platform/testing/fake_peer.h"
 #include "platform/user/window.h"
 
@@ -20,6 +24,8 @@ LRESULT ReadyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(120);
     if (argc != 2) {
         std::fprintf(stderr, "usage: qv_fake_peer SCRIPT\n");
         return 2;
@@ -30,10 +36,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!bus::JoinDesktopFromEnvironment() || bus::DesktopDirectory().empty()) {
+        std::fprintf(stderr, "qv_fake_peer: no desktop to join (QV_DESKTOP)\n");
+        return 3;
+    }
     qvtest::FakePeerScript peer;
     std::string error;
     if (!peer.Start(script, &error)) {
         std::fprintf(stderr, "qv_fake_peer: %s\n", error.c_str());
+        bus::LeaveDesktop();
         return 2;
     }
     WNDCLASS wc{};
@@ -48,5 +59,6 @@ int main(int argc, char** argv) {
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
+    bus::LeaveDesktop();
     return 0;
 }

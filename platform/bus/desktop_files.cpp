@@ -1,0 +1,344 @@
+// The desktop directory and its shared tables (see bus.h): the ownership and mode checks, the
+// desktop's lock, handle blocks claimed with O_EXCL files, each process's file of top-level
+// windows, the atom table, and the cleaning of processes that are gone.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/bus/bus_internal.h"
+#include "platform/core/codepage.h"
+
+namespace bus_internal {
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string* out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    out->clear();
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out->append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces a file at once: a reader sees the old contents or the new, never half.
+bool ReplaceFile(const std::string& path, const std::string& data) {
+    std::string temp = path + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data);
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+pid_t ParsePid(const std::string& s) {
+    long v = 0;
+    if (s.empty()) return 0;
+    for (char c : s) {
+        if (c == '\n') break;
+        if (c < '0' || c > '9') return 0;
+        v = v * 10 + (c - '0');
+        if (v > 0x7FFFFFFF) return 0;
+    }
+    return static_cast<pid_t>(v);
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int g_lockDepth = 0;
+int g_lockFd = -1;
+
+constexpr unsigned kBlocks = 256;
+
+}  // namespace
+
+bool PrivateDirectory(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+bool PrepareDesktopDirectory(const std::string& dir) {
+    // Every level below the run-time directory is created here, so every level must be private.
+    std::size_t slash = dir.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    std::string parent = dir.substr(0, slash);
+    for (const std::string& level : {parent, dir}) {
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!PrivateDirectory(level)) return false;
+    }
+    for (const char* sub : {"/blocks", "/windows"}) {
+        std::string path = dir + sub;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!PrivateDirectory(path)) return false;
+    }
+    return true;
+}
+
+std::string DesktopFiles::SocketPath(pid_t pid) const {
+    return dir_ + "/" + std::to_string(pid) + ".sock";
+}
+
+DesktopFiles::Lock::Lock(const DesktopFiles& files) {
+    if (g_lockDepth++ > 0) return;
+    std::string path = files.Dir() + "/lock";
+    g_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (g_lockFd >= 0) {
+        while (::flock(g_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    fd_ = g_lockFd;
+}
+
+DesktopFiles::Lock::~Lock() {
+    if (--g_lockDepth > 0) return;
+    if (g_lockFd >= 0) ::close(g_lockFd);  // closing releases the lock
+    g_lockFd = -1;
+    (void)fd_;
+}
+
+bool DesktopFiles::Alive(pid_t pid) {
+    if (pid <= 0) return false;
+    if (pid == ::getpid()) return true;
+    // A process of another user (EPERM) is no process of this desktop.
+    return ::kill(pid, 0) == 0;
+}
+
+void DesktopFiles::CleanProcess(pid_t pid) {
+    if (pid <= 0 || pid == ::getpid()) return;
+    Lock lock(*this);
+    if (Alive(pid)) return;
+    ::unlink((dir_ + "/windows/" + std::to_string(pid)).c_str());
+    ::unlink(SocketPath(pid).c_str());
+    for (unsigned n = 1; n < kBlocks; ++n) {
+        std::string path = dir_ + "/blocks/" + std::to_string(n);
+        std::string owner;
+        if (ReadFile(path, &owner) && ParsePid(owner) == pid) ::unlink(path.c_str());
+    }
+}
+
+bool DesktopFiles::ClaimBlock(unsigned n) {
+    if (n == 0 || n >= kBlocks) return false;
+    Lock lock(*this);
+    std::string path = dir_ + "/blocks/" + std::to_string(n);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            bool ok = WriteAll(fd, std::to_string(::getpid()) + "\n");
+            ::close(fd);
+            if (!ok) ::unlink(path.c_str());
+            return ok;
+        }
+        if (errno != EEXIST) return false;
+        pid_t owner = BlockOwner(n);
+        if (owner == ::getpid()) return true;
+        if (owner != 0) return false;
+        ::unlink(path.c_str());  // its owner is gone
+    }
+    return false;
+}
+
+pid_t DesktopFiles::BlockOwner(unsigned n) {
+    std::string owner;
+    if (n == 0 || n >= kBlocks || !ReadFile(dir_ + "/blocks/" + std::to_string(n), &owner)) return 0;
+    pid_t pid = ParsePid(owner);
+    if (!Alive(pid)) {
+        if (pid > 0) CleanProcess(pid);
+        return 0;
+    }
+    return pid;
+}
+
+void DesktopFiles::ReleaseBlock(unsigned n) {
+    Lock lock(*this);
+    std::string path = dir_ + "/blocks/" + std::to_string(n);
+    std::string owner;
+    if (ReadFile(path, &owner) && ParsePid(owner) == ::getpid()) ::unlink(path.c_str());
+}
+
+void DesktopFiles::ReleaseOwnBlocks() {
+    Lock lock(*this);
+    for (unsigned n = 1; n < kBlocks; ++n) ReleaseBlock(n);
+}
+
+void DesktopFiles::PublishWindows(const std::vector<DesktopWindowInfo>& windows) {
+    Writer w;
+    w.U32(static_cast<std::uint32_t>(windows.size()));
+    for (const auto& info : windows) {
+        w.U16(info.handle);
+        w.U8(info.visible ? 1 : 0);
+        w.U8(info.enabled ? 1 : 0);
+        w.Str(info.className);
+        w.Str(info.title);
+    }
+    ReplaceFile(dir_ + "/windows/" + std::to_string(::getpid()), w.Out());
+}
+
+void DesktopFiles::RemoveOwnWindows() {
+    ::unlink((dir_ + "/windows/" + std::to_string(::getpid())).c_str());
+}
+
+std::vector<DesktopWindowInfo> DesktopFiles::OtherWindows() {
+    std::vector<DesktopWindowInfo> all;
+    for (const std::string& name : ListDirectory(dir_ + "/windows")) {
+        pid_t pid = ParsePid(name);
+        if (pid <= 0 || pid == ::getpid()) continue;  // a temporary file, or this process
+        if (!Alive(pid)) {
+            CleanProcess(pid);
+            continue;
+        }
+        std::string data;
+        if (!ReadFile(dir_ + "/windows/" + name, &data)) continue;
+        Reader r(data);
+        std::uint32_t count = r.U32();
+        for (std::uint32_t i = 0; i < count && !r.Failed(); ++i) {
+            DesktopWindowInfo info;
+            info.handle = r.U16();
+            info.visible = r.U8() != 0;
+            info.enabled = r.U8() != 0;
+            info.className = r.Str();
+            info.title = r.Str();
+            info.process = static_cast<DWORD>(pid);
+            if (!r.Failed()) all.push_back(std::move(info));
+        }
+    }
+    return all;
+}
+
+std::vector<DesktopFiles::AtomEntry> DesktopFiles::LoadAtoms() {
+    std::vector<AtomEntry> atoms;
+    std::string data;
+    if (!ReadFile(dir_ + "/atoms", &data)) return atoms;
+    Reader r(data);
+    std::uint32_t count = r.U32();
+    for (std::uint32_t i = 0; i < count && !r.Failed(); ++i) {
+        AtomEntry e;
+        e.atom = r.U16();
+        e.count = r.U32();
+        e.name = r.Str();
+        if (!r.Failed()) atoms.push_back(std::move(e));
+    }
+    return atoms;
+}
+
+void DesktopFiles::SaveAtoms(const std::vector<AtomEntry>& atoms) {
+    Writer w;
+    w.U32(static_cast<std::uint32_t>(atoms.size()));
+    for (const auto& e : atoms) {
+        w.U16(e.atom);
+        w.U32(e.count);
+        w.Str(e.name);
+    }
+    ReplaceFile(dir_ + "/atoms", w.Out());
+}
+
+// --- Handle blocks -------------------------------------------------------------------------------
+
+WORD DesktopBlockSource::AcquireBlock() {
+    DesktopFiles::Lock lock(*files_);
+    for (unsigned n = 1; n < kBlocks; ++n) {
+        if (files_->BlockOwner(n) != 0) continue;
+        if (files_->ClaimBlock(n)) return static_cast<WORD>(n * kHandleBlockSize);
+    }
+    return 0;
+}
+
+void DesktopBlockSource::ReleaseBlock(WORD first) { files_->ReleaseBlock(first / kHandleBlockSize); }
+
+// --- Atoms ---------------------------------------------------------------------------------------
+
+ATOM DesktopAtomTable::Add(const std::string& name) {
+    DesktopFiles::Lock lock(*files_);
+    auto atoms = files_->LoadAtoms();
+    std::string key = AnsiUpperString(name);
+    for (auto& e : atoms) {
+        if (AnsiUpperString(e.name) == key) {
+            ++e.count;
+            files_->SaveAtoms(atoms);
+            return e.atom;
+        }
+    }
+    std::vector<bool> used(0x4000, false);
+    for (const auto& e : atoms) {
+        if (e.atom >= 0xC000) used[e.atom - 0xC000] = true;
+    }
+    auto free = std::find(used.begin(), used.end(), false);
+    if (free == used.end()) return 0;
+    ATOM a = static_cast<ATOM>(0xC000 + (free - used.begin()));
+    atoms.push_back(DesktopFiles::AtomEntry{a, 1, name});
+    files_->SaveAtoms(atoms);
+    return a;
+}
+
+ATOM DesktopAtomTable::Find(const std::string& name) {
+    DesktopFiles::Lock lock(*files_);
+    std::string key = AnsiUpperString(name);
+    for (const auto& e : files_->LoadAtoms()) {
+        if (AnsiUpperString(e.name) == key) return e.atom;
+    }
+    return 0;
+}
+
+bool DesktopAtomTable::Name(ATOM atom, std::string* name) {
+    DesktopFiles::Lock lock(*files_);
+    for (const auto& e : files_->LoadAtoms()) {
+        if (e.atom == atom) {
+            *name = e.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DesktopAtomTable::Delete(ATOM atom) {
+    DesktopFiles::Lock lock(*files_);
+    auto atoms = files_->LoadAtoms();
+    for (auto it = atoms.begin(); it != atoms.end(); ++it) {
+        if (it->atom != atom) continue;
+        if (--it->count == 0) atoms.erase(it);
+        files_->SaveAtoms(atoms);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace bus_internal

@@ -1,0 +1,40 @@
+// The messages the bus tests and their peer program exchange, declared alike on both sides.
+#pragma once
+
+#include "platform/user/window.h"
+
+namespace bustest {
+
+constexpr UINT kDouble = WM_USER + 1;     // answers wParam * 2 + lParam
+constexpr UINT kCallBack = WM_USER + 2;   // sends kCalledBack(lParam) to the window in wParam, answers that + 1
+constexpr UINT kCalledBack = WM_USER + 3;
+constexpr UINT kSharedMessage = WM_USER + 4;  // answers RegisterWindowMessage(kSharedName)
+constexpr UINT kPeerAtom = WM_USER + 5;       // answers the atom the peer added for kPeerAtomName
+constexpr UINT kEcho = WM_USER + 6;           // posted: posts kEchoed(0, lParam * 3) to the window in wParam
+constexpr UINT kEchoed = WM_USER + 7;
+
+constexpr const char* kSharedName = "QvBusTestShared";
+constexpr const char* kPeerAtomName = "QvBusPeerAtom";
+constexpr const char* kPeerClass = "QvBusPeer";
+constexpr const char* kPeerTitle = "Bus Peer";
+constexpr const char* kHiddenTitle = "Bus Peer Hidden";
+constexpr WORD kBufferBytes = 16;
+
+struct Registered {
+    UINT text;    // Text: the peer takes the text as its title, answers its length
+    UINT buffer;  // InOutBuffer of kBufferBytes: the peer empties a buffer that starts "full"
+    UINT block;   // DdeHandleLow, posted: the peer posts `ack` back to the window in wParam
+    UINT ack;     // DdeAck: LOWORD the bytes the peer read, HIWORD the block it received
+};
+
+inline Registered RegisterTestMessages() {
+    Registered r{RegisterWindowMessage("QvBusTestText"), RegisterWindowMessage("QvBusTestBuffer"),
+                 RegisterWindowMessage("QvBusTestBlock"), RegisterWindowMessage("QvBusTestAck")};
+    DeclareMessagePayload(r.text, PayloadKind::Text);
+    DeclareMessagePayload(r.buffer, PayloadKind::InOutBuffer, kBufferBytes);
+    DeclareMessagePayload(r.block, PayloadKind::DdeHandleLow);
+    DeclareMessagePayload(r.ack, PayloadKind::DdeAck);
+    return r;
+}
+
+}  // namespace bustest

@@ -1,0 +1,270 @@
+// Two processes on one sandbox desktop: this test process and qv_bus_peer. Window lookup and
+// enumeration across processes, sends with integer, text and in-out buffer payloads, posts both
+// ways, a broadcast whose buffer the peer empties, re-entrant sends, global atoms and registered
+// messages, memory blocks given back through an acknowledgement, a peer that dies or stops.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/bus/bus.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/memory.h"
+#include "platform/testing/sandbox_desktop.h"
+#include "platform/user/handle_blocks.h"
+#include "platform/user/remote_windows.h"
+#include "tests/platform/bus/bus_test_messages.h"
+
+using namespace bustest;
+
+namespace {
+
+// The peer program, ended whatever happens: closed politely, killed when it does not go.
+class Peer {
+public:
+    Peer() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const char* path = QV_BUS_PEER;
+            ::execl(path, path, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Peer() {
+        if (pid_ <= 0) return;
+        if (main) PostMessage(main, WM_CLOSE, 0, 0);
+        if (!WaitExit(std::chrono::seconds(2))) {
+            ::kill(pid_, SIGKILL);
+            WaitExit(std::chrono::seconds(5));
+        }
+    }
+    pid_t Pid() const { return pid_; }
+    HWND main = nullptr;  // closing it ends the peer
+    // Waits for the peer to end; true when it did.
+    bool WaitExit(std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            int status;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            ::usleep(2000);
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::vector<MSG> g_received;
+std::vector<std::string> g_bufferSeen;
+Registered g_msgs;
+
+LRESULT CALLBACK LocalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kCalledBack) return lParam * 10;
+    if (msg == kEchoed || msg == g_msgs.ack) {
+        g_received.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+        return 0;
+    }
+    if (msg == g_msgs.buffer) {
+        const char* buffer = LParamToPtr<const char>(lParam);
+        g_bufferSeen.emplace_back(buffer ? buffer : "(null)");
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class BusPeers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(desktop_.Joined());
+        g_received.clear();
+        g_bufferSeen.clear();
+        g_msgs = RegisterTestMessages();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = LocalProc;
+        wc.lpszClassName = "QvBusLocal";
+        ASSERT_NE(RegisterClass(&wc), 0);
+        local_ = CreateWindow("QvBusLocal", "Bus Local", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                              nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(local_, nullptr);
+        peer_ = std::make_unique<Peer>();
+        ASSERT_TRUE(PumpUntil([&] { return FindWindow(kPeerClass, kPeerTitle) != nullptr; }))
+            << "the peer never showed its window";
+        remote_ = FindWindow(kPeerClass, kPeerTitle);
+        peer_->main = remote_;
+    }
+    void TearDown() override {
+        peer_.reset();
+        ResetWindowManager();
+        SetRemoteTimeoutScale(1, 1);
+    }
+
+    // Runs the message loop until done() holds; false after five seconds.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            UINT timer = SetTimer(nullptr, 0, 5, nullptr);
+            MSG m;
+            GetMessage(&m, nullptr, 0, 0);
+            DispatchMessage(&m);
+            KillTimer(nullptr, timer);
+        }
+        return true;
+    }
+
+    qvtest::SandboxDesktop desktop_;
+    HWND local_ = nullptr;
+    HWND remote_ = nullptr;
+    std::unique_ptr<Peer> peer_;
+};
+
+BOOL CALLBACK Collect(HWND hwnd, LPARAM lParam) {
+    reinterpret_cast<std::vector<HWND>*>(LParamToVoidPtr(lParam))->push_back(hwnd);
+    return TRUE;
+}
+
+TEST_F(BusPeers, FindsAndEnumeratesThePeersWindows) {
+    EXPECT_TRUE(IsWindow(remote_));
+    EXPECT_FALSE(IsLocalWindow(remote_));
+    EXPECT_EQ(FindWindow(nullptr, "BUS PEER"), remote_);
+    HWND hidden = FindWindow(kPeerClass, kHiddenTitle);
+    HWND byClass = FindWindow("qvbuspeer", nullptr);
+    EXPECT_TRUE(byClass == remote_ || byClass == hidden);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_NE(hidden, remote_);
+    EXPECT_EQ(FindWindow(kPeerClass, "No Such Title"), nullptr);
+    EXPECT_EQ(FindWindow(nullptr, "bus local"), local_);
+
+    // Handles are unique on the desktop: the peer's come from blocks this process does not hold.
+    for (WORD first : HeldHandleBlocks()) {
+        EXPECT_NE(WordFromHwnd(remote_) / kHandleBlockSize, first / kHandleBlockSize);
+        EXPECT_NE(WordFromHwnd(hidden) / kHandleBlockSize, first / kHandleBlockSize);
+    }
+
+    char text[64];
+    EXPECT_EQ(GetWindowText(remote_, text, sizeof text), static_cast<int>(std::strlen(kPeerTitle)));
+    EXPECT_STREQ(text, kPeerTitle);
+    EXPECT_EQ(GetWindowText(remote_, text, 4), 3);
+    EXPECT_STREQ(text, "Bus");
+    EXPECT_EQ(GetWindowTextLength(hidden), static_cast<int>(std::strlen(kHiddenTitle)));
+    EXPECT_EQ(GetClassName(remote_, text, sizeof text), static_cast<int>(std::strlen(kPeerClass)));
+    EXPECT_STREQ(text, kPeerClass);
+    EXPECT_TRUE(IsWindowVisible(remote_));
+    EXPECT_TRUE(IsWindowEnabled(remote_));
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_FALSE(IsWindowEnabled(hidden));
+    EXPECT_EQ(GetWindowProcessId(remote_), static_cast<DWORD>(peer_->Pid()));
+    EXPECT_EQ(GetWindowProcessId(local_), static_cast<DWORD>(::getpid()));
+
+    // Local windows first, then the peer's.
+    std::vector<HWND> all;
+    LParamOf token(&all);
+    EXPECT_TRUE(EnumWindows(Collect, token));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], local_);
+    EXPECT_NE(std::find(all.begin(), all.end(), remote_), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), hidden), all.end());
+}
+
+TEST_F(BusPeers, SendsAndPostsCarryIntegersBothWays) {
+    EXPECT_EQ(SendMessage(remote_, kDouble, 21, 7), 49);
+    EXPECT_EQ(SendMessage(remote_, kDouble, 0xFFFF, 0x10000), 0xFFFF * 2 + 0x10000);
+    ASSERT_TRUE(PostMessage(remote_, kEcho, WordFromHwnd(local_), 1000));
+    ASSERT_TRUE(PumpUntil([] { return !g_received.empty(); }));
+    EXPECT_EQ(g_received[0].message, kEchoed);
+    EXPECT_EQ(g_received[0].hwnd, local_);
+    EXPECT_EQ(g_received[0].lParam, 3000);
+}
+
+TEST_F(BusPeers, ATextTravelsAndTheNewTitleIsPublished) {
+    EXPECT_EQ(SendMessage(remote_, g_msgs.text, 0, "Renamed Peer"), 12);
+    EXPECT_EQ(FindWindow(kPeerClass, "renamed peer"), remote_);
+    EXPECT_EQ(FindWindow(kPeerClass, kPeerTitle), nullptr);
+    // A text cannot be posted: the receiver could never know when to free its copy.
+    EXPECT_FALSE(PostMessage(remote_, g_msgs.text, 0, LParamOf("x")));
+}
+
+TEST_F(BusPeers, ABroadcastBufferThePeerEmptiesComesBackEmpty) {
+    char buffer[kBufferBytes] = "full of words";
+    SendMessage(HWND_BROADCAST, g_msgs.buffer, 0, buffer);
+    // The local window saw it first, still full; the peer emptied it, and the sender sees that.
+    ASSERT_EQ(g_bufferSeen.size(), 1u);
+    EXPECT_EQ(g_bufferSeen[0], "full of words");
+    for (char c : buffer) EXPECT_EQ(c, 0);
+}
+
+TEST_F(BusPeers, SendsBackAndForthDoNotDeadlock) {
+    // This process sends to the peer, which sends back here while handling it.
+    EXPECT_EQ(SendMessage(remote_, kCallBack, WordFromHwnd(local_), 4), 41);
+}
+
+TEST_F(BusPeers, AtomsAndRegisteredMessagesAreTheSameInBothProcesses) {
+    EXPECT_EQ(static_cast<UINT>(SendMessage(remote_, kSharedMessage, 0, 0)), RegisterWindowMessage(kSharedName));
+    ATOM peerAtom = static_cast<ATOM>(SendMessage(remote_, kPeerAtom, 0, 0));
+    ASSERT_GE(peerAtom, 0xC000);
+    char name[64];
+    EXPECT_EQ(GlobalGetAtomName(peerAtom, name, sizeof name), std::strlen(kPeerAtomName));
+    EXPECT_STREQ(name, kPeerAtomName);
+    EXPECT_EQ(GlobalFindAtom("QVBUSPEERATOM"), peerAtom);
+    ATOM mine = GlobalAddAtom("QvBusLocalAtom");
+    EXPECT_NE(mine, peerAtom);
+    EXPECT_EQ(GlobalDeleteAtom(mine), 0);
+    EXPECT_EQ(GlobalFindAtom("QvBusLocalAtom"), 0);
+}
+
+TEST_F(BusPeers, AMemoryBlockTravelsAsACopyAndTheAckGivesItBack) {
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 32);
+    ASSERT_NE(mem, nullptr);
+    std::strcpy(static_cast<char*>(GlobalLock(mem)), "hello bus");
+    GlobalUnlock(mem);
+    ATOM item = GlobalAddAtom("QvBusItem");
+    ASSERT_TRUE(PostMessage(remote_, g_msgs.block, WordFromHwnd(local_), MAKELONG(WordFromHandle(mem), item)));
+    ASSERT_TRUE(PumpUntil([] { return !g_received.empty(); }));
+    ASSERT_EQ(g_received[0].message, g_msgs.ack);
+    EXPECT_EQ(LOWORD(g_received[0].lParam), 9);  // the peer read the copy's text
+    EXPECT_EQ(HIWORD(g_received[0].lParam), WordFromHandle(mem));  // given back as this block
+    EXPECT_EQ(GlobalFree(mem), nullptr);
+    GlobalDeleteAtom(item);
+}
+
+TEST_F(BusPeers, ADeadPeerLeavesNoWindowBehind) {
+    pid_t pid = peer_->Pid();
+    std::string windowsFile = bus::DesktopDirectory() + "/windows/" + std::to_string(pid);
+    struct stat st;
+    ASSERT_EQ(::stat(windowsFile.c_str(), &st), 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(peer_->WaitExit(std::chrono::seconds(5)));
+    EXPECT_EQ(FindWindow(kPeerClass, nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(remote_));
+    EXPECT_EQ(SendMessage(remote_, kDouble, 1, 1), 0);
+    EXPECT_FALSE(PostMessage(remote_, kDouble, 1, 1));
+    EXPECT_NE(::stat(windowsFile.c_str(), &st), 0);  // its entry was cleaned away
+    std::vector<HWND> all;
+    LParamOf token(&all);
+    EnumWindows(Collect, token);
+    EXPECT_EQ(all, std::vector<HWND>{local_});
+}
+
+TEST_F(BusPeers, ASendToAStoppedPeerGivesUpAfterTheRemoteTimeOut) {
+    ASSERT_EQ(::kill(peer_->Pid(), SIGSTOP), 0);
+    SetRemoteTimeoutScale(1, 300);  // 60 s becomes 200 ms
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendMessage(remote_, kDouble, 2, 2), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ::kill(peer_->Pid(), SIGCONT);
+    SetRemoteTimeoutScale(1, 1);
+    // The late reply is not taken for the next send's.
+    EXPECT_EQ(SendMessage(remote_, kDouble, 5, 1), 11);
+}
+
+}  // namespace
