@@ -16,6 +16,7 @@
 #include "platform/kernel/launch.h"
 #include "platform/shell/registry.h"
 #include "platform/testing/fake_peer.h"
+#include "platform/testing/sandbox_desktop.h"
 #include "platform/testing/sandbox_drives.h"
 #include "platform/testing/virtual_clock.h"
 #include "platform/user/window.h"
@@ -198,6 +199,50 @@ TEST_F(TfxDdeTest, AnUnacknowledgedExecuteWaitsThirtyMinutes) {
     const DWORD before = GetTickCount();
     EXPECT_TRUE(TfxDdeExecute("WINWORD", "SYSTEM", "[qvSlow]"));
     EXPECT_EQ(GetTickCount() - before, 1800000u);
+}
+
+// The same client against the fake peer running as a process of its own on the test's desktop.
+class TfxDdePeerTest : public testing::Test {
+protected:
+    void TearDown() override {
+        peer_.Stop();
+        ResetWindowManager();
+    }
+    qvtest::SandboxDesktop desktop_;
+    qvtest::SandboxDrives drives_;
+    qvtest::FakePeer peer_{drives_.Root()};
+    PushedHandler pushed_;
+};
+
+TEST_F(TfxDdePeerTest, TheClientSucceedsOnlyOnWhatThePeerAccepts) {
+    ASSERT_TRUE(desktop_.Joined());
+    std::string error;
+    ASSERT_TRUE(peer_.Start("dde-service NETSCAPE WWW_OpenURL\n"
+                            "dde-service WINWORD SYSTEM\n"
+                            "dde-answer-request http://host/a.htm 1\n"
+                            "dde-answer-execute * ack\n",
+                            &error))
+        << error;
+    EXPECT_TRUE(TfxDdeRequest("NETSCAPE", "WWW_OpenURL", "http://host/a.htm"));
+    EXPECT_TRUE(TfxDdeExecute("WINWORD", "SYSTEM", "[n=EditFindFound()]"));
+    EXPECT_FALSE(TfxHasError());
+
+    EXPECT_FALSE(TfxDdeRequest("NETSCAPE", "WWW_OpenURL", "http://host/unknown.htm"));
+    EXPECT_EQ(TfxGetErrorKey(), "ERR_TFXDDE");
+    EXPECT_EQ(TfxGetErrorText(), "Unable to communicate with NETSCAPE");
+
+    TfxClearError();
+    EXPECT_FALSE(TfxDdeExecute("IExplore", "WWW_OpenURL", "[x]"));
+    EXPECT_EQ(TfxGetErrorText(), "Unable to communicate with IExplore");
+
+    // Each line is written before the answer it leads to, so the record is complete here.
+    std::vector<std::string> asked;
+    for (const std::string& line : peer_.Record()) {
+        if (line.rfind("request ", 0) == 0 || line.rfind("execute ", 0) == 0) asked.push_back(line);
+    }
+    const std::vector<std::string> expected = {"request http://host/a.htm", "execute \"[n=EditFindFound()]\"",
+                                               "request http://host/unknown.htm"};
+    EXPECT_EQ(asked, expected);
 }
 
 }  // namespace
