@@ -502,41 +502,49 @@ void DestroyConversation(WORD h) {
     if (c->self && IsWindow(c->self)) DestroyWindow(c->self);
 }
 
-// Waits for the front answer of a transaction: true when it came in time.
-bool WaitForAnswer(WORD conv, const std::shared_ptr<Pending>& p, DWORD timeout) {
-    Conversation* c = FindConversation(conv);
-    if (!c) return false;
-    const bool remote = !IsWindowOfThisProcess(c->partner);
-    const DWORD limit = remote ? ScaleRemoteTimeout(timeout) : timeout;
-    std::optional<OwedReplyScope> owed;
-    if (remote) owed.emplace();
-    const HWND self = c->self;
-    const DWORD start = GetTickCount();
-    bool timedOut = false;
-    auto arm = [&] {
-        DWORD left = limit - std::min(limit, GetTickCount() - start);
-        SetTimer(self, kTimeoutTimer, static_cast<UINT>(std::clamp<DWORD>(left, 1, 0xFFFF)), nullptr);
-    };
-    arm();
-    RunModalLoop(nullptr, nullptr, MSGF_DDEMGR,
-                 [&] { return p->done || timedOut || !FindConversation(conv); },
-                 [&](MSG& m) {
-                     if (m.hwnd != self || m.message != WM_TIMER || m.wParam != kTimeoutTimer)
-                         return false;
-                     if (GetTickCount() - start >= limit) timedOut = true;
-                     else arm();
-                     return true;
-                 });
-    if (IsWindow(self)) KillTimer(self, kTimeoutTimer);
-    return p->done;
-}
-
 UINT TimeoutError(UINT type) {
     switch (type) {
         case XTYP_EXECUTE: return DMLERR_EXECACKTIMEOUT;
         case XTYP_POKE: return DMLERR_POKEACKTIMEOUT;
         default: return DMLERR_DATAACKTIMEOUT;
     }
+}
+
+// How often a wait on another process looks whether its partner window still exists, so that a
+// partner that died does not hold the caller for the whole time-out.
+constexpr DWORD kRemoteCheckMs = 1000;
+
+// Waits for a transaction's answer: DMLERR_NO_ERROR when it came (or the partner terminated),
+// the type's time-out error after timeout ms, DMLERR_SERVER_DIED when the partner window went.
+UINT WaitForAnswer(WORD conv, const std::shared_ptr<Pending>& p, DWORD timeout) {
+    Conversation* c = FindConversation(conv);
+    if (!c) return DMLERR_SERVER_DIED;
+    const bool remote = !IsWindowOfThisProcess(c->partner);
+    const DWORD limit = remote ? ScaleRemoteTimeout(timeout) : timeout;
+    const DWORD step = remote ? kRemoteCheckMs : 0xFFFF;
+    std::optional<OwedReplyScope> owed;
+    if (remote) owed.emplace();
+    const HWND self = c->self, partner = c->partner;
+    const DWORD start = GetTickCount();
+    UINT error = DMLERR_NO_ERROR;
+    auto arm = [&] {
+        DWORD left = limit - std::min(limit, GetTickCount() - start);
+        SetTimer(self, kTimeoutTimer, static_cast<UINT>(std::clamp<DWORD>(left, 1, step)), nullptr);
+    };
+    arm();
+    RunModalLoop(nullptr, nullptr, MSGF_DDEMGR,
+                 [&] { return p->done || error || !FindConversation(conv); },
+                 [&](MSG& m) {
+                     if (m.hwnd != self || m.message != WM_TIMER || m.wParam != kTimeoutTimer)
+                         return false;
+                     if (GetTickCount() - start >= limit) error = TimeoutError(p->type);
+                     else if (!IsWindow(partner)) error = DMLERR_SERVER_DIED;
+                     else arm();
+                     return true;
+                 });
+    if (IsWindow(self)) KillTimer(self, kTimeoutTimer);
+    if (p->done) return DMLERR_NO_ERROR;
+    return error ? error : TimeoutError(p->type);
 }
 
 }  // namespace
@@ -833,9 +841,9 @@ HDDEDATA DdeClientTransaction(LPBYTE data, DWORD bytes, HCONV conv, HSZ item, UI
         SetError(inst, DMLERR_POSTMSG_FAILED);
         return nullptr;
     }
-    if (!WaitForAnswer(h, p, timeout)) {
+    if (const UINT error = WaitForAnswer(h, p, timeout)) {
         p->abandoned = true;
-        SetError(inst, TimeoutError(type));
+        SetError(inst, error);
         return nullptr;
     }
     Conversation* now = FindConversation(h);

@@ -1,7 +1,7 @@
 // DDE between processes: this test process as a management-library client and qv_fake_peer on
 // the same sandbox desktop, serving through the management library or with raw messages. Execute,
 // request and poke travel with their blocks and atoms over the bus; a silent peer times the
-// client out after the scaled remote time-out, in real time.
+// client out after the scaled remote time-out, in real time, and one that dies ends the wait.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -119,6 +119,23 @@ TEST_P(DdeSilentPeerTest, ASilentPeerTimesOutAfterTheScaledTimeout) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(90));
     EXPECT_LT(waited, std::chrono::seconds(5));
+    DdeDisconnect(conv);
+    for (HSZ h : strings_) DdeFreeStringHandle(inst_, h);
+}
+
+TEST_P(DdeSilentPeerTest, APeerThatDiesEndsTheWaitWithinASecond) {
+    StartPeer("dde-service WINWORD SYSTEM\ndde-answer-execute \"[qvSlow]\" silent\n");
+    HCONV conv = DdeConnect(inst_, Str("WINWORD"), Str("SYSTEM"), nullptr);
+    ASSERT_NE(conv, nullptr);
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        peer_.Stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Execute(conv, "[qvSlow]", 1800000), nullptr);
+    killer.join();
+    EXPECT_EQ(DdeGetLastError(inst_), DMLERR_SERVER_DIED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     DdeDisconnect(conv);
     for (HSZ h : strings_) DdeFreeStringHandle(inst_, h);
 }
