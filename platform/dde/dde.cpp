@@ -22,4 +22,6 @@ void DeclareDdeMessagePayloads() {
     DeclareMessagePayload(WM_DDE_ACK, PayloadKind::DdeAck);
 }
 
-bool IsWindowOfThisProcess(HWND hwnd) { return hwnd && IsLocalWindow(hwnd); }
+bool IsWindowOfThisProcess(HWND hwnd) {
+    return hwnd && IsLocalWindow(hwnd);
+}

@@ -6,21 +6,23 @@
 // (ddeml.h) speaks the same messages, so either side may use either interface.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/core/wintypes.h"
 #include "platform/kernel/atoms.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/window.h"
 
 #define WM_DDE_FIRST 0x03E0
-#define WM_DDE_INITIATE (WM_DDE_FIRST)      // wParam client; lParam (aApp, aTopic)
-#define WM_DDE_TERMINATE (WM_DDE_FIRST + 1) // wParam sender; lParam 0
-#define WM_DDE_ADVISE (WM_DDE_FIRST + 2)    // (hOptions, aItem)
-#define WM_DDE_UNADVISE (WM_DDE_FIRST + 3)  // (cfFormat, aItem)
-#define WM_DDE_ACK (WM_DDE_FIRST + 4)       // (wStatus, aItem), (wStatus, hCommands) for an execute
-#define WM_DDE_DATA (WM_DDE_FIRST + 5)      // (hData, aItem)
-#define WM_DDE_REQUEST (WM_DDE_FIRST + 6)   // (cfFormat, aItem)
-#define WM_DDE_POKE (WM_DDE_FIRST + 7)      // (hData, aItem)
-#define WM_DDE_EXECUTE (WM_DDE_FIRST + 8)   // (0, hCommands)
+#define WM_DDE_INITIATE (WM_DDE_FIRST)       // wParam client; lParam (aApp, aTopic)
+#define WM_DDE_TERMINATE (WM_DDE_FIRST + 1)  // wParam sender; lParam 0
+#define WM_DDE_ADVISE (WM_DDE_FIRST + 2)     // (hOptions, aItem)
+#define WM_DDE_UNADVISE (WM_DDE_FIRST + 3)   // (cfFormat, aItem)
+#define WM_DDE_ACK (WM_DDE_FIRST + 4)        // (wStatus, aItem or an execute's hCommands)
+#define WM_DDE_DATA (WM_DDE_FIRST + 5)       // (hData, aItem)
+#define WM_DDE_REQUEST (WM_DDE_FIRST + 6)    // (cfFormat, aItem)
+#define WM_DDE_POKE (WM_DDE_FIRST + 7)       // (hData, aItem)
+#define WM_DDE_EXECUTE (WM_DDE_FIRST + 8)    // (0, hCommands)
 #define WM_DDE_LAST (WM_DDE_FIRST + 8)
 
 #define CF_TEXT 1
@@ -65,6 +67,8 @@ struct DDEADVISE {
 constexpr DWORD kDdeDataHeader = 4;
 
 static_assert(sizeof(DDEACK) == 2 && sizeof(DDEADVISE) == 4);
+static_assert(offsetof(DDEDATA, Value) == kDdeDataHeader &&
+              offsetof(DDEPOKE, Value) == kDdeDataHeader);
 
 // Declares how the WM_DDE_* messages travel over the desktop bus. Idempotent; the DDE functions
 // call it themselves, a raw-message program before its first conversation.

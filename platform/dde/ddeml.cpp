@@ -60,8 +60,8 @@ struct Conversation {
     HWND partner = nullptr;
     ATOM service = 0;  // one reference each
     ATOM topic = 0;
-    bool connecting = false;       // a client between its WM_DDE_INITIATE and the end of it
-    bool partnerGone = false;      // the partner sent WM_DDE_TERMINATE
+    bool connecting = false;   // a client between its WM_DDE_INITIATE and the end of it
+    bool partnerGone = false;  // the partner sent WM_DDE_TERMINATE
     bool terminateSent = false;
     std::deque<std::shared_ptr<Pending>> pending;
 };
@@ -88,7 +88,9 @@ Conversation* FindConversation(WORD h) {
     auto it = L().conversations.find(h);
     return it == L().conversations.end() ? nullptr : it->second.get();
 }
-Conversation* FindConversation(HCONV conv) { return FindConversation(WordFromHandle(conv)); }
+Conversation* FindConversation(HCONV conv) {
+    return FindConversation(WordFromHandle(conv));
+}
 
 void SetError(DWORD inst, UINT error) {
     if (Instance* i = FindInstance(inst)) i->lastError = error;
@@ -105,8 +107,12 @@ void Release(ATOM a) {
     if (a) GlobalDeleteAtom(a);
 }
 
-HSZ Hsz(ATOM a) { return HandleFromWord<HSZ>(a); }
-ATOM AtomOf(HSZ h) { return WordFromHandle(h); }
+HSZ Hsz(ATOM a) {
+    return HandleFromWord<HSZ>(a);
+}
+ATOM AtomOf(HSZ h) {
+    return WordFromHandle(h);
+}
 
 DataObject* FindData(HDDEDATA h) {
     auto it = L().data.find(WordFromHandle(h));
@@ -170,8 +176,10 @@ HGLOBAL MakeTextBlock(const std::vector<BYTE>& bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, std::max<DWORD>(1, bytes.size()));
     if (!block) return nullptr;
     auto* p = static_cast<BYTE*>(GlobalLock(block));
-    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-    else p[0] = 0;
+    if (!bytes.empty())
+        std::memcpy(p, bytes.data(), bytes.size());
+    else
+        p[0] = 0;
     GlobalUnlock(block);
     return block;
 }
@@ -211,7 +219,7 @@ void PostTerminate(Conversation& c) {
 std::shared_ptr<Pending> TakePending(Conversation& c, UINT msg, WORD high) {
     for (auto it = c.pending.begin(); it != c.pending.end(); ++it) {
         const Pending& p = **it;
-        bool fits = msg == WM_DDE_DATA ? p.type == XTYP_REQUEST && p.item == high
+        bool fits = msg == WM_DDE_DATA       ? p.type == XTYP_REQUEST && p.item == high
                     : p.type == XTYP_EXECUTE ? WordFromHandle(p.block) == high
                                              : p.item == high;
         if (fits) {
@@ -256,7 +264,9 @@ void ClientData(Conversation& c, HGLOBAL block, ATOM item) {
     } else {
         Release(item);
     }
-    if (wanted) p->data = NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), item, format, false);
+    if (wanted)
+        p->data =
+            NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), item, format, false);
     if (ok && (remote || (flags & DDE_FRELEASE))) GlobalFree(block);
     if (p) {
         p->status = wanted ? DDE_FACK : 0;
@@ -271,7 +281,8 @@ void ServerExecute(Conversation& c, Instance& inst, HGLOBAL commands) {
     WORD status = 0;
     if (!(inst.flags & CBF_FAIL_EXECUTES)) {
         std::vector<BYTE> bytes = BlockBytes(commands);
-        HDDEDATA d = NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), 0, CF_TEXT, false);
+        HDDEDATA d =
+            NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), 0, CF_TEXT, false);
         HDDEDATA r = Call(inst, XTYP_EXECUTE, 0, HandleFromWord<HCONV>(WordFromHwnd(c.self)),
                           Hsz(c.topic), nullptr, d, 0, 0);
         FreeData(d);
@@ -297,9 +308,9 @@ void ServerRequest(Conversation& c, Instance& inst, UINT format, ATOM item) {
         return;
     }
     DataObject* d = FindData(r);
-    HGLOBAL block = d ? MakeDataBlock(DDE_FRELEASE | DDE_FREQUESTED, d->format ? d->format : format,
-                                      d->bytes)
-                      : nullptr;
+    HGLOBAL block =
+        d ? MakeDataBlock(DDE_FRELEASE | DDE_FREQUESTED, d->format ? d->format : format, d->bytes)
+          : nullptr;
     Consume(r);
     if (!block) {
         if (!PostMessage(c.partner, WM_DDE_ACK, WordFromHwnd(c.self), MAKELPARAM(0, item)))
@@ -322,7 +333,8 @@ void ServerPoke(Conversation& c, Instance& inst, HGLOBAL block, ATOM item) {
     std::vector<BYTE> bytes;
     WORD status = 0;
     if (ReadDataBlock(block, flags, format, bytes) && !(inst.flags & CBF_FAIL_POKES)) {
-        HDDEDATA d = NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), item, format, false);
+        HDDEDATA d =
+            NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), item, format, false);
         HDDEDATA r = Call(inst, XTYP_POKE, format, HandleFromWord<HCONV>(WordFromHwnd(c.self)),
                           Hsz(c.topic), Hsz(item), d, 0, 0);
         FreeData(d);
@@ -378,14 +390,17 @@ LRESULT ConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!c->client) {
             WORD h = WordFromHwnd(hwnd);
             if (inst && !(inst->flags & CBF_SKIP_DISCONNECTS))
-                Call(*inst, XTYP_DISCONNECT, 0, HandleFromWord<HCONV>(h), nullptr, nullptr, nullptr, 0, 0);
+                Call(*inst, XTYP_DISCONNECT, 0, HandleFromWord<HCONV>(h), nullptr, nullptr, nullptr,
+                     0, 0);
             DestroyConversation(h);
         }
         return 0;
     }
     if (c->client) {
-        if (msg == WM_DDE_ACK) ClientAck(*c, lo, hi);
-        else if (msg == WM_DDE_DATA) ClientData(*c, HandleFromWord<HGLOBAL>(lo), hi);
+        if (msg == WM_DDE_ACK)
+            ClientAck(*c, lo, hi);
+        else if (msg == WM_DDE_DATA)
+            ClientData(*c, HandleFromWord<HGLOBAL>(lo), hi);
         else if (msg == WM_DDE_REQUEST || msg == WM_DDE_UNADVISE || msg == WM_DDE_POKE ||
                  msg == WM_DDE_ADVISE || msg == WM_DDE_EXECUTE) {
             // A client serves nothing: refuse, handing back what the sender frees.
@@ -396,16 +411,23 @@ LRESULT ConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             } else {
                 if ((msg == WM_DDE_POKE || msg == WM_DDE_ADVISE) && !IsWindowOfThisProcess(from))
                     GlobalFree(HandleFromWord<HGLOBAL>(lo));
-                if (!PostMessage(from, WM_DDE_ACK, WordFromHwnd(hwnd), MAKELPARAM(0, hi))) Release(hi);
+                if (!PostMessage(from, WM_DDE_ACK, WordFromHwnd(hwnd), MAKELPARAM(0, hi)))
+                    Release(hi);
             }
         }
         return 0;
     }
     if (!inst) return 0;
     switch (msg) {
-        case WM_DDE_EXECUTE: ServerExecute(*c, *inst, HandleFromWord<HGLOBAL>(hi)); break;
-        case WM_DDE_REQUEST: ServerRequest(*c, *inst, lo, hi); break;
-        case WM_DDE_POKE: ServerPoke(*c, *inst, HandleFromWord<HGLOBAL>(lo), hi); break;
+        case WM_DDE_EXECUTE:
+            ServerExecute(*c, *inst, HandleFromWord<HGLOBAL>(hi));
+            break;
+        case WM_DDE_REQUEST:
+            ServerRequest(*c, *inst, lo, hi);
+            break;
+        case WM_DDE_POKE:
+            ServerPoke(*c, *inst, HandleFromWord<HGLOBAL>(lo), hi);
+            break;
         case WM_DDE_ADVISE:
         case WM_DDE_UNADVISE:
             // Advise loops are not served: a negative acknowledgement.
@@ -413,7 +435,9 @@ LRESULT ConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 GlobalFree(HandleFromWord<HGLOBAL>(lo));
             if (!PostMessage(from, WM_DDE_ACK, WordFromHwnd(hwnd), MAKELPARAM(0, hi))) Release(hi);
             break;
-        case WM_DDE_ACK: Release(hi); break;  // nothing of ours waits for one
+        case WM_DDE_ACK:
+            Release(hi);
+            break;  // nothing of ours waits for one
         case WM_DDE_DATA:
             if (!IsWindowOfThisProcess(from)) GlobalFree(HandleFromWord<HGLOBAL>(lo));
             Release(hi);
@@ -442,7 +466,8 @@ LRESULT InstanceProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     for (ATOM s : services) {
         if (service && service != s) continue;
         if (!FindInstance(id)) return 0;
-        if (!Call(*FindInstance(id), XTYP_CONNECT, 0, nullptr, Hsz(topic), Hsz(s), nullptr, 0, self))
+        if (!Call(*FindInstance(id), XTYP_CONNECT, 0, nullptr, Hsz(topic), Hsz(s), nullptr, 0,
+                  self))
             continue;
         HWND w = CreateHidden(kConversationClass);
         if (!w) return 0;
@@ -504,9 +529,12 @@ void DestroyConversation(WORD h) {
 
 UINT TimeoutError(UINT type) {
     switch (type) {
-        case XTYP_EXECUTE: return DMLERR_EXECACKTIMEOUT;
-        case XTYP_POKE: return DMLERR_POKEACKTIMEOUT;
-        default: return DMLERR_DATAACKTIMEOUT;
+        case XTYP_EXECUTE:
+            return DMLERR_EXECACKTIMEOUT;
+        case XTYP_POKE:
+            return DMLERR_POKEACKTIMEOUT;
+        default:
+            return DMLERR_DATAACKTIMEOUT;
     }
 }
 
@@ -532,16 +560,18 @@ UINT WaitForAnswer(WORD conv, const std::shared_ptr<Pending>& p, DWORD timeout) 
         SetTimer(self, kTimeoutTimer, static_cast<UINT>(std::clamp<DWORD>(left, 1, step)), nullptr);
     };
     arm();
-    RunModalLoop(nullptr, nullptr, MSGF_DDEMGR,
-                 [&] { return p->done || error || !FindConversation(conv); },
-                 [&](MSG& m) {
-                     if (m.hwnd != self || m.message != WM_TIMER || m.wParam != kTimeoutTimer)
-                         return false;
-                     if (GetTickCount() - start >= limit) error = TimeoutError(p->type);
-                     else if (!IsWindow(partner)) error = DMLERR_SERVER_DIED;
-                     else arm();
-                     return true;
-                 });
+    RunModalLoop(
+        nullptr, nullptr, MSGF_DDEMGR, [&] { return p->done || error || !FindConversation(conv); },
+        [&](MSG& m) {
+            if (m.hwnd != self || m.message != WM_TIMER || m.wParam != kTimeoutTimer) return false;
+            if (GetTickCount() - start >= limit)
+                error = TimeoutError(p->type);
+            else if (!IsWindow(partner))
+                error = DMLERR_SERVER_DIED;
+            else
+                arm();
+            return true;
+        });
     if (IsWindow(self)) KillTimer(self, kTimeoutTimer);
     if (p->done) return DMLERR_NO_ERROR;
     return error ? error : TimeoutError(p->type);
@@ -798,7 +828,8 @@ HDDEDATA DdeClientTransaction(LPBYTE data, DWORD bytes, HCONV conv, HSZ item, UI
     } else if (data && bytes) {
         payload.assign(data, data + bytes);
     }
-    if (timeout == 0xFFFFFFFF || (type != XTYP_REQUEST && type != XTYP_EXECUTE && type != XTYP_POKE) ||
+    if (timeout == 0xFFFFFFFF ||
+        (type != XTYP_REQUEST && type != XTYP_EXECUTE && type != XTYP_POKE) ||
         (type != XTYP_EXECUTE && !item)) {
         SetError(inst, DMLERR_INVALIDPARAMETER);
         return nullptr;
@@ -815,7 +846,8 @@ HDDEDATA DdeClientTransaction(LPBYTE data, DWORD bytes, HCONV conv, HSZ item, UI
             return nullptr;
         }
         c->pending.push_back(p);
-        posted = PostMessage(partner, WM_DDE_EXECUTE, self, MAKELPARAM(0, WordFromHandle(p->block)));
+        posted =
+            PostMessage(partner, WM_DDE_EXECUTE, self, MAKELPARAM(0, WordFromHandle(p->block)));
         if (!posted) GlobalFree(p->block);
     } else {
         p->item = AddRef(AtomOf(item));
@@ -829,7 +861,8 @@ HDDEDATA DdeClientTransaction(LPBYTE data, DWORD bytes, HCONV conv, HSZ item, UI
         }
         c->pending.push_back(p);
         posted = type == XTYP_POKE
-                     ? PostMessage(partner, WM_DDE_POKE, self, MAKELPARAM(WordFromHandle(p->block), p->item))
+                     ? PostMessage(partner, WM_DDE_POKE, self,
+                                   MAKELPARAM(WordFromHandle(p->block), p->item))
                      : PostMessage(partner, WM_DDE_REQUEST, self, MAKELPARAM(format, p->item));
         if (!posted) {
             Release(p->item);

@@ -14,8 +14,8 @@ QV_DECLARE_HANDLE(HCONV)
 QV_DECLARE_HANDLE(HSZ)
 QV_DECLARE_HANDLE(HDDEDATA)
 
-using PFNCALLBACK = HDDEDATA (*)(UINT type, UINT fmt, HCONV conv, HSZ hsz1, HSZ hsz2,
-                                 HDDEDATA data, DWORD data1, DWORD data2);
+using PFNCALLBACK = HDDEDATA (*)(UINT type, UINT fmt, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
+                                 DWORD data1, DWORD data2);
 
 struct CONVCONTEXT {
     UINT cb;

@@ -41,7 +41,8 @@ std::string Text(const BYTE* p, DWORD n) {
 bool AnswerRegistered(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* reply) {
     std::string name;
     if (!g_current || msg < 0xC000 || !g_current->MessageReply(msg, reply, &name)) return false;
-    g_current->Record("message " + name + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+    g_current->Record("message " + name + " " + std::to_string(wParam) + " " +
+                      std::to_string(lParam));
     return true;
 }
 
@@ -91,7 +92,8 @@ LRESULT RawConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 std::memcpy(d + kDdeDataHeader, text->c_str(), text->size() + 1);
                 GlobalUnlock(block);
             }
-            if (block && PostMessage(client, WM_DDE_DATA, self, MAKELPARAM(WordFromHandle(block), hi))) {
+            if (block &&
+                PostMessage(client, WM_DDE_DATA, self, MAKELPARAM(WordFromHandle(block), hi))) {
                 if (remote) GlobalFree(block);
             } else {
                 if (block) GlobalFree(block);
@@ -103,11 +105,13 @@ LRESULT RawConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             HGLOBAL block = HandleFromWord<HGLOBAL>(lo);
             const auto* p = static_cast<const BYTE*>(GlobalLock(block));
             DWORD size = GlobalSize(block);
-            std::string text = p && size > kDdeDataHeader ? Text(p + kDdeDataHeader, size - kDdeDataHeader) : "";
+            std::string text =
+                p && size > kDdeDataHeader ? Text(p + kDdeDataHeader, size - kDdeDataHeader) : "";
             GlobalUnlock(block);
             g_current->Record("poke " + AtomText(hi) + " " + QuoteForRecord(text));
             GlobalFree(block);  // released on a positive acknowledgement
-            if (!PostMessage(client, WM_DDE_ACK, self, MAKELPARAM(DDE_FACK, hi))) GlobalDeleteAtom(hi);
+            if (!PostMessage(client, WM_DDE_ACK, self, MAKELPARAM(DDE_FACK, hi)))
+                GlobalDeleteAtom(hi);
             break;
         }
         case WM_DDE_TERMINATE:
@@ -132,7 +136,8 @@ LRESULT ListenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_DDE_INITIATE || !g_current) return DefWindowProc(hwnd, msg, wParam, lParam);
     const std::string service = AtomText(LOWORD(lParam)), topic = AtomText(HIWORD(lParam));
     for (const auto& t : g_current->Topics()) {
-        if ((!service.empty() && !AnsiEqualNoCase(service, t.service)) || !AnsiEqualNoCase(topic, t.topic))
+        if ((!service.empty() && !AnsiEqualNoCase(service, t.service)) ||
+            !AnsiEqualNoCase(topic, t.topic))
             continue;
         HWND conv = CreateWindow(kRawConversationClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                  nullptr, nullptr);
@@ -153,28 +158,32 @@ HDDEDATA PeerCallback(UINT type, UINT fmt, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA d
     if (!g_current) return nullptr;
     switch (type) {
         case XTYP_CONNECT:
-            return HandleFromWord<HDDEDATA>(g_current->Serves(Hsz(g_inst, hsz2), Hsz(g_inst, hsz1)) != nullptr);
+            return HandleFromWord<HDDEDATA>(
+                g_current->Serves(Hsz(g_inst, hsz2), Hsz(g_inst, hsz1)) != nullptr);
         case XTYP_CONNECT_CONFIRM:
             if (const auto* t = g_current->Serves(Hsz(g_inst, hsz2), Hsz(g_inst, hsz1)))
                 g_current->Record("connect " + t->service + " " + t->topic);
             return nullptr;
-        case XTYP_DISCONNECT: g_current->Record("disconnect"); return nullptr;
+        case XTYP_DISCONNECT:
+            g_current->Record("disconnect");
+            return nullptr;
         case XTYP_EXECUTE: {
             DWORD n = 0;
             const BYTE* p = DdeAccessData(data, &n);
             std::string text = p ? Text(p, n) : "";
             DdeUnaccessData(data);
             g_current->Record("execute " + QuoteForRecord(text));
-            return HandleFromWord<HDDEDATA>(g_current->ExecuteAnswer(text) == FakePeerScript::Answer::Ack
-                                                ? DDE_FACK : DDE_FNOTPROCESSED);
+            return HandleFromWord<HDDEDATA>(
+                g_current->ExecuteAnswer(text) == FakePeerScript::Answer::Ack ? DDE_FACK
+                                                                              : DDE_FNOTPROCESSED);
         }
         case XTYP_REQUEST: {
             const std::string item = Hsz(g_inst, hsz2);
             g_current->Record("request " + item);
             const std::string* text = g_current->RequestAnswer(item);
             if (!text || fmt != CF_TEXT) return nullptr;
-            return DdeCreateDataHandle(g_inst, text->c_str(), static_cast<DWORD>(text->size()) + 1, 0,
-                                       hsz2, CF_TEXT, 0);
+            return DdeCreateDataHandle(g_inst, text->c_str(), static_cast<DWORD>(text->size()) + 1,
+                                       0, hsz2, CF_TEXT, 0);
         }
         case XTYP_POKE: {
             DWORD n = 0;
@@ -222,7 +231,8 @@ bool SplitScriptLine(const std::string& line, std::vector<std::string>* words) {
             }
             if (!closed) return false;
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') w += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                w += line[i++];
         }
         words->push_back(w);
     }
@@ -253,7 +263,9 @@ FakePeerScript::~FakePeerScript() {
     if (g_current == this) g_current = nullptr;
 }
 
-FakePeerScript* FakePeerScript::Current() { return g_current; }
+FakePeerScript* FakePeerScript::Current() {
+    return g_current;
+}
 
 bool FakePeerScript::Start(const std::string& script, std::string* error) {
     std::istringstream in(script);
@@ -263,9 +275,12 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
         ++number;
         std::vector<std::string> words;
         std::string why;
-        if (!SplitScriptLine(line, &words)) why = "unterminated quote";
-        else if (words.empty() || words[0][0] == '#') continue;
-        else Apply(words, &why);
+        if (!SplitScriptLine(line, &words))
+            why = "unterminated quote";
+        else if (words.empty() || words[0][0] == '#')
+            continue;
+        else
+            Apply(words, &why);
         if (!why.empty()) {
             if (error) *error = "line " + std::to_string(number) + ": " + why + ": " + line;
             return false;
@@ -284,14 +299,15 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
     RegisterOnce(kRawConversationClass, RawConversationProc);
     for (const auto& [cls, title] : windows_) {
         RegisterOnce(cls.c_str(), PeerWindowProc);
-        HWND w = CreateWindow(cls.c_str(), title.c_str(), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100,
-                              nullptr, nullptr, nullptr, nullptr);
+        HWND w = CreateWindow(cls.c_str(), title.c_str(), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200,
+                              100, nullptr, nullptr, nullptr, nullptr);
         if (w) owned_.push_back(w);
     }
     if (topics_.empty()) return true;
     if (raw_) {
         DeclareDdeMessagePayloads();
-        HWND w = CreateWindow(kListenerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        HWND w = CreateWindow(kListenerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                              nullptr);
         if (w) owned_.push_back(w);
     } else {
         StartDdeml();
@@ -330,18 +346,25 @@ bool FakePeerScript::Apply(const std::vector<std::string>& w, std::string* why) 
         if (need(3)) requests_[AnsiUpperString(w[1])] = w[2];
     } else if (cmd == "dde-answer-execute") {
         if (!need(3)) return false;
-        if (w[2] == "ack") executes_.emplace_back(w[1], Answer::Ack);
-        else if (w[2] == "nack") executes_.emplace_back(w[1], Answer::Nack);
-        else if (w[2] == "silent") executes_.emplace_back(w[1], Answer::Silent);
-        else *why = "the answer is ack, nack or silent";
+        if (w[2] == "ack")
+            executes_.emplace_back(w[1], Answer::Ack);
+        else if (w[2] == "nack")
+            executes_.emplace_back(w[1], Answer::Nack);
+        else if (w[2] == "silent")
+            executes_.emplace_back(w[1], Answer::Silent);
+        else
+            *why = "the answer is ack, nack or silent";
     } else if (cmd == "register-message") {
         if (!need(4)) return false;
         char* end = nullptr;
         long n = std::strtol(w[3].c_str(), &end, 10);
         UINT msg = RegisterWindowMessage(w[1].c_str());
-        if (w[2] != "reply" || *end || w[3].empty()) *why = "register-message NAME reply N";
-        else if (!msg) *why = "the message cannot be registered";
-        else messages_[msg] = {w[1], static_cast<LRESULT>(n)};
+        if (w[2] != "reply" || *end || w[3].empty())
+            *why = "register-message NAME reply N";
+        else if (!msg)
+            *why = "the message cannot be registered";
+        else
+            messages_[msg] = {w[1], static_cast<LRESULT>(n)};
     } else {
         *why = "unknown command";
     }

@@ -30,7 +30,9 @@ bool Ended(int pid) {
 
 FakePeer::FakePeer(std::string dir) : dir_(std::move(dir)) {}
 
-FakePeer::~FakePeer() { Stop(); }
+FakePeer::~FakePeer() {
+    Stop();
+}
 
 bool FakePeer::Start(const std::string& script, std::string* error, DWORD timeoutMs) {
     auto fail = [&](const std::string& why) {
@@ -39,7 +41,8 @@ bool FakePeer::Start(const std::string& script, std::string* error, DWORD timeou
         return false;
     };
     if (pid_ > 0) return fail("the peer is already running");
-    const std::string base = dir_ + "/fake_peer_" + std::to_string(::getpid()) + "_" + std::to_string(++g_started);
+    const std::string base =
+        dir_ + "/fake_peer_" + std::to_string(::getpid()) + "_" + std::to_string(++g_started);
     const std::string scriptFile = base + ".script";
     recordFile_ = base + ".record";
     {
@@ -60,7 +63,8 @@ bool FakePeer::Start(const std::string& script, std::string* error, DWORD timeou
             pid_ = 0;
             return fail("the peer ended before it was ready (see its error output)");
         }
-        if (std::chrono::steady_clock::now() >= deadline) return fail("the peer did not get ready in time");
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail("the peer did not get ready in time");
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -71,7 +75,8 @@ bool FakePeer::Start(const std::string& script, std::string* error, DWORD timeou
 void FakePeer::Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 400 && !Ended(pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 400 && !Ended(pid_); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (::kill(pid_, 0) == 0 && !Ended(pid_)) {
         ::kill(pid_, SIGKILL);
         int status = 0;

@@ -15,7 +15,9 @@
 
 namespace {
 
-HDDEDATA ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) { return nullptr; }
+HDDEDATA ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
+    return nullptr;
+}
 
 const char kScript[] =
     "dde-service QVTEST SYSTEM\n"
@@ -46,7 +48,8 @@ protected:
     HCONV Connect(const char* service, const char* topic) {
         return DdeConnect(inst_, Str(service), Str(topic), nullptr);
     }
-    HDDEDATA Execute(HCONV conv, const std::string& command, DWORD timeout, DWORD* result = nullptr) {
+    HDDEDATA Execute(HCONV conv, const std::string& command, DWORD timeout,
+                     DWORD* result = nullptr) {
         return DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(command.c_str())),
                                     static_cast<DWORD>(command.size() + 1), conv, nullptr, CF_TEXT,
                                     XTYP_EXECUTE, timeout, result);
@@ -63,7 +66,8 @@ class DdeClientTest : public DdeTest, public testing::WithParamInterface<bool> {
 TEST_P(DdeClientTest, ExecuteRequestAndPokeReachTheServerAndComeBack) {
     qvtest::FakePeerScript peer;
     std::string error;
-    ASSERT_TRUE(peer.Start(std::string(kScript) + (GetParam() ? "raw-dde\n" : ""), &error)) << error;
+    ASSERT_TRUE(peer.Start(std::string(kScript) + (GetParam() ? "raw-dde\n" : ""), &error))
+        << error;
 
     HCONV conv = Connect("qvtest", "System");
     ASSERT_NE(conv, nullptr);
@@ -77,20 +81,22 @@ TEST_P(DdeClientTest, ExecuteRequestAndPokeReachTheServerAndComeBack) {
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(DdeGetLastError(inst_), DMLERR_NOTPROCESSED);
 
-    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, Str("STATUS"), CF_TEXT, XTYP_REQUEST, 30000, nullptr);
+    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, Str("STATUS"), CF_TEXT, XTYP_REQUEST,
+                                         30000, nullptr);
     ASSERT_NE(data, nullptr);
     char text[32] = {};
     EXPECT_EQ(DdeGetData(data, text, sizeof text, 0), 9u);
     EXPECT_STREQ(text, "ready, 3");
     EXPECT_TRUE(DdeFreeDataHandle(data));
 
-    EXPECT_EQ(DdeClientTransaction(nullptr, 0, conv, Str("Unknown"), CF_TEXT, XTYP_REQUEST, 30000, nullptr),
+    EXPECT_EQ(DdeClientTransaction(nullptr, 0, conv, Str("Unknown"), CF_TEXT, XTYP_REQUEST, 30000,
+                                   nullptr),
               nullptr);
     EXPECT_EQ(DdeGetLastError(inst_), DMLERR_NOTPROCESSED);
 
     const char value[] = "v=1";
-    EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(value)), sizeof value, conv,
-                                   Str("Setting"), CF_TEXT, XTYP_POKE, 30000, &status),
+    EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(value)), sizeof value,
+                                   conv, Str("Setting"), CF_TEXT, XTYP_POKE, 30000, &status),
               nullptr);
     EXPECT_EQ(status, DDE_FACK);
 
@@ -98,10 +104,13 @@ TEST_P(DdeClientTest, ExecuteRequestAndPokeReachTheServerAndComeBack) {
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
 
-    const std::vector<std::string> expected = {
-        "connect QVTEST SYSTEM", "execute \"[Open(\\\"a.doc\\\")]\"", "execute \"[Refuse]\"",
-        "request STATUS",        "request Unknown",                  "poke Setting \"v=1\"",
-        "disconnect"};
+    const std::vector<std::string> expected = {"connect QVTEST SYSTEM",
+                                               "execute \"[Open(\\\"a.doc\\\")]\"",
+                                               "execute \"[Refuse]\"",
+                                               "request STATUS",
+                                               "request Unknown",
+                                               "poke Setting \"v=1\"",
+                                               "disconnect"};
     EXPECT_EQ(peer.Events(), expected);
     FreeStrings();
     for (const char* name : {"STATUS", "Unknown", "Setting", "System"})
@@ -123,9 +132,10 @@ TEST_F(DdeTest, NobodyServingTheServiceGivesNoConversation) {
 
 TEST_F(DdeTest, AnUnacknowledgedExecuteTimesOutOnTheVirtualClock) {
     qvtest::FakePeerScript peer;
-    ASSERT_TRUE(peer.Start("raw-dde\ndde-service QVTEST SYSTEM\ndde-answer-execute \"[Slow]\" silent\n"
-                           "dde-answer-execute * ack\n",
-                           nullptr));
+    ASSERT_TRUE(
+        peer.Start("raw-dde\ndde-service QVTEST SYSTEM\ndde-answer-execute \"[Slow]\" silent\n"
+                   "dde-answer-execute * ack\n",
+                   nullptr));
     HCONV conv = Connect("QVTEST", "SYSTEM");
     ASSERT_NE(conv, nullptr);
     const DWORD before = GetTickCount();
@@ -160,7 +170,8 @@ void Pump() {
 }
 
 HGLOBAL TextBlock(const char* text) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(std::strlen(text) + 1));
+    HGLOBAL h =
+        GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(std::strlen(text) + 1));
     std::strcpy(static_cast<char*>(GlobalLock(h)), text);
     GlobalUnlock(h);
     return h;
@@ -175,7 +186,8 @@ TEST_F(DdeTest, ARawClientTalksToAManagementLibraryServer) {
     wc.lpfnWndProc = RawClient::Proc;
     wc.lpszClassName = "RawClient";
     ASSERT_TRUE(RegisterClass(&wc));
-    HWND self = CreateWindow("RawClient", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND self =
+        CreateWindow("RawClient", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     const WPARAM me = WordFromHwnd(self);
 
     ATOM service = GlobalAddAtom("QVTEST"), topic = GlobalAddAtom("SYSTEM");
@@ -232,11 +244,96 @@ TEST_F(DdeTest, ARawClientTalksToAManagementLibraryServer) {
     EXPECT_EQ(client.received[0].message, WM_DDE_TERMINATE);
     EXPECT_FALSE(IsWindow(server));
 
-    const std::vector<std::string> expected = {"connect QVTEST SYSTEM", "execute \"[Open(\\\"a.doc\\\")]\"",
+    const std::vector<std::string> expected = {"connect QVTEST SYSTEM",
+                                               "execute \"[Open(\\\"a.doc\\\")]\"",
                                                "request Status", "disconnect"};
     EXPECT_EQ(peer.Events(), expected);
     for (const char* name : {"SYSTEM", "Status"}) EXPECT_EQ(GlobalFindAtom(name), 0) << name;
     DestroyWindow(self);
+}
+
+TEST_F(DdeTest, StringHandlesAreCountedAtomsAndDataHandlesHoldBytes) {
+    HSZ a = DdeCreateStringHandle(inst_, "Topic", CP_WINANSI);
+    HSZ b = DdeCreateStringHandle(inst_, "TOPIC", CP_WINANSI);
+    EXPECT_EQ(DdeCmpStringHandles(a, b), 0);
+    EXPECT_NE(DdeCmpStringHandles(a, Str("Other")), 0);
+    char name[8] = {};
+    EXPECT_EQ(DdeQueryString(inst_, b, nullptr, 0, CP_WINANSI), 5u);
+    EXPECT_EQ(DdeQueryString(inst_, b, name, 4, CP_WINANSI), 3u);
+    EXPECT_STREQ(name, "Top");
+    EXPECT_TRUE(DdeKeepStringHandle(inst_, a));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(GlobalFindAtom("topic"), 0) << "freed too early, after " << i;
+        EXPECT_TRUE(DdeFreeStringHandle(inst_, a));
+    }
+    EXPECT_EQ(GlobalFindAtom("topic"), 0);
+    EXPECT_EQ(DdeCreateStringHandle(inst_, std::string(256, 'x').c_str(), CP_WINANSI), nullptr);
+    EXPECT_EQ(DdeGetLastError(inst_), DMLERR_INVALIDPARAMETER);
+
+    HDDEDATA d = DdeCreateDataHandle(inst_, "abc", 3, 2, nullptr, CF_TEXT, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(DdeGetData(d, nullptr, 0, 0), 5u);
+    EXPECT_EQ(DdeAddData(d, "de", 2, 5), d);
+    char bytes[8] = {};
+    EXPECT_EQ(DdeGetData(d, bytes, 3, 3), 3u);
+    EXPECT_EQ(std::string(bytes, 3), "bcd");
+    DWORD size = 0;
+    const BYTE* p = DdeAccessData(d, &size);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[6], 'e');
+    EXPECT_TRUE(DdeUnaccessData(d));
+    EXPECT_FALSE(DdeUnaccessData(d));
+    EXPECT_TRUE(DdeFreeDataHandle(d));
+    EXPECT_FALSE(DdeFreeDataHandle(d));
+    EXPECT_EQ(DdeGetData(d, nullptr, 0, 0), 0u);
+    FreeStrings();
+}
+
+// A server of the management library in this process, answering as told.
+struct Server {
+    static inline HDDEDATA executeAnswer = nullptr;
+    static inline std::vector<UINT> seen;
+    static HDDEDATA Callback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
+        seen.push_back(type);
+        if (type == XTYP_CONNECT) return HandleFromWord<HDDEDATA>(TRUE);
+        if (type == XTYP_EXECUTE) return executeAnswer;
+        return nullptr;
+    }
+};
+
+TEST_F(DdeTest, BusyWithdrawnAndDepartedServersFailAsSuch) {
+    DWORD server = 0;
+    ASSERT_EQ(DdeInitialize(&server, Server::Callback, APPCLASS_STANDARD, 0), DMLERR_NO_ERROR);
+    Server::seen.clear();
+    Server::executeAnswer = HandleFromWord<HDDEDATA>(DDE_FBUSY);
+    HSZ service = DdeCreateStringHandle(server, "LOCAL", CP_WINANSI);
+    ASSERT_NE(DdeNameService(server, service, nullptr, DNS_REGISTER), nullptr);
+
+    HCONV conv = Connect("LOCAL", "ANY");
+    ASSERT_NE(conv, nullptr);
+    EXPECT_EQ(Execute(conv, "[x]", 1000), nullptr);
+    EXPECT_EQ(DdeGetLastError(inst_), DMLERR_BUSY);
+    EXPECT_EQ(DdeClientTransaction(nullptr, 0, conv, nullptr, CF_TEXT, XTYP_REQUEST, 1000, nullptr),
+              nullptr);
+    EXPECT_EQ(DdeGetLastError(inst_), DMLERR_INVALIDPARAMETER);
+
+    EXPECT_NE(DdeNameService(server, service, nullptr, DNS_UNREGISTER), nullptr);
+    EXPECT_EQ(Connect("LOCAL", "ANY"), nullptr);
+    EXPECT_EQ(DdeGetLastError(inst_), DMLERR_NO_CONV_ESTABLISHED);
+
+    // The server goes: its conversation is terminated, and the client's next transaction fails.
+    DdeFreeStringHandle(server, service);
+    EXPECT_TRUE(DdeUninitialize(server));
+    Pump();
+    EXPECT_EQ(Execute(conv, "[x]", 1000), nullptr);
+    EXPECT_EQ(DdeGetLastError(inst_), DMLERR_NO_CONV_ESTABLISHED);
+    EXPECT_TRUE(DdeDisconnect(conv));
+    const std::vector<UINT> expected = {XTYP_CONNECT, XTYP_CONNECT_CONFIRM, XTYP_EXECUTE};
+    EXPECT_EQ(Server::seen, expected);
+    FreeStrings();
+    EXPECT_EQ(GlobalFindAtom("LOCAL"), 0);
 }
 
 }  // namespace

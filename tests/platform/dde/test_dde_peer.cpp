@@ -17,7 +17,9 @@
 
 namespace {
 
-HDDEDATA ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) { return nullptr; }
+HDDEDATA ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
+    return nullptr;
+}
 
 class DdePeerTest : public testing::TestWithParam<bool> {
 protected:
@@ -35,8 +37,11 @@ protected:
         std::string error;
         ASSERT_TRUE(peer_.Start(script + (GetParam() ? "raw-dde\n" : ""), &error)) << error;
     }
-    HSZ Str(const char* s) { return strings_.emplace_back(DdeCreateStringHandle(inst_, s, CP_WINANSI)); }
-    HDDEDATA Execute(HCONV conv, const std::string& command, DWORD timeout, DWORD* result = nullptr) {
+    HSZ Str(const char* s) {
+        return strings_.emplace_back(DdeCreateStringHandle(inst_, s, CP_WINANSI));
+    }
+    HDDEDATA Execute(HCONV conv, const std::string& command, DWORD timeout,
+                     DWORD* result = nullptr) {
         return DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(command.c_str())),
                                     static_cast<DWORD>(command.size() + 1), conv, nullptr, CF_TEXT,
                                     XTYP_EXECUTE, timeout, result);
@@ -62,9 +67,10 @@ protected:
 };
 
 TEST_P(DdePeerTest, ExecuteRequestAndPokeReachThePeerProcess) {
-    StartPeer("dde-service WINWORD SYSTEM\n"
-              "dde-answer-execute \"[qvSave]\" ack\n"
-              "dde-answer-request Status \"open 2\"\n");
+    StartPeer(
+        "dde-service WINWORD SYSTEM\n"
+        "dde-answer-execute \"[qvSave]\" ack\n"
+        "dde-answer-request Status \"open 2\"\n");
     HCONV conv = DdeConnect(inst_, Str("WinWord"), Str("System"), nullptr);
     ASSERT_NE(conv, nullptr) << DdeGetLastError(inst_);
 
@@ -74,25 +80,31 @@ TEST_P(DdePeerTest, ExecuteRequestAndPokeReachThePeerProcess) {
     EXPECT_EQ(Execute(conv, "[qvOther]", 30000, &status), nullptr);
     EXPECT_EQ(DdeGetLastError(inst_), DMLERR_NOTPROCESSED);
 
-    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, Str("Status"), CF_TEXT, XTYP_REQUEST, 30000, nullptr);
+    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, Str("Status"), CF_TEXT, XTYP_REQUEST,
+                                         30000, nullptr);
     ASSERT_NE(data, nullptr) << DdeGetLastError(inst_);
     char text[16] = {};
     DdeGetData(data, text, sizeof text, 0);
     EXPECT_STREQ(text, "open 2");
     DdeFreeDataHandle(data);
-    EXPECT_EQ(DdeClientTransaction(nullptr, 0, conv, Str("Nothing"), CF_TEXT, XTYP_REQUEST, 30000, nullptr),
+    EXPECT_EQ(DdeClientTransaction(nullptr, 0, conv, Str("Nothing"), CF_TEXT, XTYP_REQUEST, 30000,
+                                   nullptr),
               nullptr);
     EXPECT_EQ(DdeGetLastError(inst_), DMLERR_NOTPROCESSED);
 
     const char value[] = "42";
-    EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(value)), sizeof value, conv,
-                                   Str("Count"), CF_TEXT, XTYP_POKE, 30000, nullptr),
+    EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(value)), sizeof value,
+                                   conv, Str("Count"), CF_TEXT, XTYP_POKE, 30000, nullptr),
               nullptr);
     EXPECT_TRUE(DdeDisconnect(conv));
 
-    const std::vector<std::string> expected = {
-        "connect WINWORD SYSTEM", "execute \"[qvSave]\"", "execute \"[qvOther]\"", "request Status",
-        "request Nothing",        "poke Count \"42\"",   "disconnect"};
+    const std::vector<std::string> expected = {"connect WINWORD SYSTEM",
+                                               "execute \"[qvSave]\"",
+                                               "execute \"[qvOther]\"",
+                                               "request Status",
+                                               "request Nothing",
+                                               "poke Count \"42\"",
+                                               "disconnect"};
     EXPECT_EQ(RecordOf(expected.size()), expected);
     for (HSZ h : strings_) DdeFreeStringHandle(inst_, h);
 }

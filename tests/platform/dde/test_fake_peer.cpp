@@ -20,11 +20,14 @@ TEST(FakePeerScript, OwnsItsWindowsAndAnswersRegisteredMessages) {
     {
         qvtest::FakePeerScript peer;
         std::string error;
-        ASSERT_TRUE(peer.Start("# a fake add-in\n"
-                               "record \"" + record + "\"\n"
-                               "window QvPeerClass \"zqvwll\"\n"
-                               "register-message QvPing reply -3\n",
-                               &error))
+        ASSERT_TRUE(
+            peer.Start("# a fake add-in\n"
+                       "record \"" +
+                           record +
+                           "\"\n"
+                           "window QvPeerClass \"zqvwll\"\n"
+                           "register-message QvPing reply -3\n",
+                       &error))
             << error;
         HWND w = FindWindow("QvPeerClass", "zqvwll");
         ASSERT_NE(w, nullptr);
@@ -51,8 +54,10 @@ TEST(FakePeerScript, RefusesLinesItDoesNotUnderstand) {
         {"bogus", "line 1: unknown command: bogus"},
         {"raw-dde\nwindow OnlyClass", "line 2: window takes 2 words: window OnlyClass"},
         {"window C \"open", "line 1: unterminated quote: window C \"open"},
-        {"dde-answer-execute \"[x]\" maybe", "line 1: the answer is ack, nack or silent: dde-answer-execute \"[x]\" maybe"},
-        {"register-message M reply x", "line 1: register-message NAME reply N: register-message M reply x"},
+        {"dde-answer-execute \"[x]\" maybe",
+         "line 1: the answer is ack, nack or silent: dde-answer-execute \"[x]\" maybe"},
+        {"register-message M reply x",
+         "line 1: register-message NAME reply N: register-message M reply x"},
         {"dde-service S T\ndde-answer-execute x silent", "silent answers need raw-dde"},
     };
     for (const Case& c : cases) {
