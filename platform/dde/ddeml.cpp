@@ -257,6 +257,9 @@ void ClientData(Conversation& c, HGLOBAL block, ATOM item) {
     bool ok = ReadDataBlock(block, flags, format, bytes);
     std::shared_ptr<Pending> p = TakePending(c, WM_DDE_DATA, item);
     const bool wanted = ok && p && !p->abandoned;
+    if (wanted)
+        p->data =
+            NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), item, format, false);
     if (flags & DDE_FACKREQ) {
         if (!PostMessage(c.partner, WM_DDE_ACK, WordFromHwnd(c.self),
                          MAKELPARAM(wanted ? DDE_FACK : 0, item)))
@@ -264,9 +267,6 @@ void ClientData(Conversation& c, HGLOBAL block, ATOM item) {
     } else {
         Release(item);
     }
-    if (wanted)
-        p->data =
-            NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), item, format, false);
     if (ok && (remote || (flags & DDE_FRELEASE))) GlobalFree(block);
     if (p) {
         p->status = wanted ? DDE_FACK : 0;
@@ -276,33 +276,35 @@ void ClientData(Conversation& c, HGLOBAL block, ATOM item) {
 
 // --- The server side ---------------------------------------------------------------------------
 
+// The server's answers. The callback may end the conversation (or the instance), so after it
+// only the values taken before are used.
 void ServerExecute(Conversation& c, Instance& inst, HGLOBAL commands) {
-    const bool remote = !IsWindowOfThisProcess(c.partner);
+    const WORD self = WordFromHwnd(c.self);
+    const HWND partner = c.partner;
+    const bool remote = !IsWindowOfThisProcess(partner);
     WORD status = 0;
     if (!(inst.flags & CBF_FAIL_EXECUTES)) {
         std::vector<BYTE> bytes = BlockBytes(commands);
         HDDEDATA d =
             NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), 0, CF_TEXT, false);
-        HDDEDATA r = Call(inst, XTYP_EXECUTE, 0, HandleFromWord<HCONV>(WordFromHwnd(c.self)),
-                          Hsz(c.topic), nullptr, d, 0, 0);
+        HDDEDATA r = Call(inst, XTYP_EXECUTE, 0, HandleFromWord<HCONV>(self), Hsz(c.topic), nullptr,
+                          d, 0, 0);
         FreeData(d);
         status = WordFromHandle(r);
     }
-    Conversation* alive = FindConversation(WordFromHwnd(c.self));
-    if (!alive || !PostMessage(c.partner, WM_DDE_ACK, WordFromHwnd(c.self),
-                               MAKELPARAM(status, WordFromHandle(commands)))) {
-        if (remote) GlobalFree(commands);
-        return;
-    }
+    if (FindConversation(self))
+        PostMessage(partner, WM_DDE_ACK, self, MAKELPARAM(status, WordFromHandle(commands)));
     if (remote) GlobalFree(commands);  // the sender frees its own; this copy is ours
 }
 
 void ServerRequest(Conversation& c, Instance& inst, UINT format, ATOM item) {
+    const WORD self = WordFromHwnd(c.self);
+    const HWND partner = c.partner;
     HDDEDATA r = nullptr;
     if (!(inst.flags & CBF_FAIL_REQUESTS))
-        r = Call(inst, XTYP_REQUEST, format, HandleFromWord<HCONV>(WordFromHwnd(c.self)),
-                 Hsz(c.topic), Hsz(item), nullptr, 0, 0);
-    if (!FindConversation(WordFromHwnd(c.self))) {
+        r = Call(inst, XTYP_REQUEST, format, HandleFromWord<HCONV>(self), Hsz(c.topic), Hsz(item),
+                 nullptr, 0, 0);
+    if (!FindConversation(self)) {
         Release(item);
         Consume(r);
         return;
@@ -313,21 +315,21 @@ void ServerRequest(Conversation& c, Instance& inst, UINT format, ATOM item) {
           : nullptr;
     Consume(r);
     if (!block) {
-        if (!PostMessage(c.partner, WM_DDE_ACK, WordFromHwnd(c.self), MAKELPARAM(0, item)))
-            Release(item);
+        if (!PostMessage(partner, WM_DDE_ACK, self, MAKELPARAM(0, item))) Release(item);
         return;
     }
-    if (!PostMessage(c.partner, WM_DDE_DATA, WordFromHwnd(c.self),
-                     MAKELPARAM(WordFromHandle(block), item))) {
+    if (!PostMessage(partner, WM_DDE_DATA, self, MAKELPARAM(WordFromHandle(block), item))) {
         GlobalFree(block);
         Release(item);
         return;
     }
-    if (!IsWindowOfThisProcess(c.partner)) GlobalFree(block);  // the receiver frees its copy
+    if (!IsWindowOfThisProcess(partner)) GlobalFree(block);  // the receiver frees its copy
 }
 
 void ServerPoke(Conversation& c, Instance& inst, HGLOBAL block, ATOM item) {
-    const bool remote = !IsWindowOfThisProcess(c.partner);
+    const WORD self = WordFromHwnd(c.self);
+    const HWND partner = c.partner;
+    const bool remote = !IsWindowOfThisProcess(partner);
     WORD flags = 0;
     UINT format = 0;
     std::vector<BYTE> bytes;
@@ -335,14 +337,14 @@ void ServerPoke(Conversation& c, Instance& inst, HGLOBAL block, ATOM item) {
     if (ReadDataBlock(block, flags, format, bytes) && !(inst.flags & CBF_FAIL_POKES)) {
         HDDEDATA d =
             NewData(c.inst, bytes.data(), static_cast<DWORD>(bytes.size()), item, format, false);
-        HDDEDATA r = Call(inst, XTYP_POKE, format, HandleFromWord<HCONV>(WordFromHwnd(c.self)),
-                          Hsz(c.topic), Hsz(item), d, 0, 0);
+        HDDEDATA r = Call(inst, XTYP_POKE, format, HandleFromWord<HCONV>(self), Hsz(c.topic),
+                          Hsz(item), d, 0, 0);
         FreeData(d);
         status = WordFromHandle(r);
     }
     if (remote || ((status & DDE_FACK) && (flags & DDE_FRELEASE))) GlobalFree(block);
-    if (!FindConversation(WordFromHwnd(c.self)) ||
-        !PostMessage(c.partner, WM_DDE_ACK, WordFromHwnd(c.self), MAKELPARAM(status, item)))
+    if (!FindConversation(self) ||
+        !PostMessage(partner, WM_DDE_ACK, self, MAKELPARAM(status, item)))
         Release(item);
 }
 
