@@ -294,10 +294,12 @@ TEST_F(DdeTest, StringHandlesAreCountedAtomsAndDataHandlesHoldBytes) {
 // A server of the management library in this process, answering as told.
 struct Server {
     static inline HDDEDATA executeAnswer = nullptr;
+    static inline bool hangUp = false;  // end the conversation from inside the execute
     static inline std::vector<UINT> seen;
-    static HDDEDATA Callback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
+    static HDDEDATA Callback(UINT type, UINT, HCONV conv, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
         seen.push_back(type);
         if (type == XTYP_CONNECT) return HandleFromWord<HDDEDATA>(TRUE);
+        if (type == XTYP_EXECUTE && hangUp) DdeDisconnect(conv);
         if (type == XTYP_EXECUTE) return executeAnswer;
         return nullptr;
     }
@@ -307,6 +309,7 @@ TEST_F(DdeTest, BusyWithdrawnAndDepartedServersFailAsSuch) {
     DWORD server = 0;
     ASSERT_EQ(DdeInitialize(&server, Server::Callback, APPCLASS_STANDARD, 0), DMLERR_NO_ERROR);
     Server::seen.clear();
+    Server::hangUp = false;
     Server::executeAnswer = HandleFromWord<HDDEDATA>(DDE_FBUSY);
     HSZ service = DdeCreateStringHandle(server, "LOCAL", CP_WINANSI);
     ASSERT_NE(DdeNameService(server, service, nullptr, DNS_REGISTER), nullptr);
@@ -334,6 +337,23 @@ TEST_F(DdeTest, BusyWithdrawnAndDepartedServersFailAsSuch) {
     EXPECT_EQ(Server::seen, expected);
     FreeStrings();
     EXPECT_EQ(GlobalFindAtom("LOCAL"), 0);
+}
+
+TEST_F(DdeTest, AServerThatHangsUpInsideTheExecuteEndsTheTransaction) {
+    DWORD server = 0;
+    ASSERT_EQ(DdeInitialize(&server, Server::Callback, APPCLASS_STANDARD, 0), DMLERR_NO_ERROR);
+    Server::hangUp = true;
+    Server::executeAnswer = HandleFromWord<HDDEDATA>(DDE_FACK);
+    HSZ service = DdeCreateStringHandle(server, "LOCAL", CP_WINANSI);
+    ASSERT_NE(DdeNameService(server, service, nullptr, DNS_REGISTER), nullptr);
+    HCONV conv = Connect("LOCAL", "ANY");
+    ASSERT_NE(conv, nullptr);
+    EXPECT_EQ(Execute(conv, "[x]", 1000), nullptr);
+    EXPECT_EQ(DdeGetLastError(inst_), DMLERR_SERVER_DIED);
+    EXPECT_TRUE(DdeDisconnect(conv));
+    DdeFreeStringHandle(server, service);
+    DdeUninitialize(server);
+    Server::hangUp = false;
 }
 
 }  // namespace
