@@ -808,6 +808,7 @@ HDDEDATA DdeClientTransaction(LPBYTE data, DWORD bytes, HCONV conv, HSZ item, UI
     HDDEDATA given = bytes == kHandleBytes ? reinterpret_cast<HDDEDATA>(data) : nullptr;
     Conversation* c = FindConversation(conv);
     if (!c || !c->client) {
+        if (c) SetError(c->inst, DMLERR_INVALIDPARAMETER);  // a server's side of a conversation
         Consume(given);
         return nullptr;
     }

@@ -123,8 +123,8 @@ BOOL DdeFreeDataHandle(HDDEDATA data);
 // service this instance serves. Non-zero on success.
 HDDEDATA DdeNameService(DWORD idInst, HSZ service, HSZ reserved, UINT command);
 
-// Opens a conversation with the first server that answers for service and topic (a null handle
-// matches any); 0 with DMLERR_NO_CONV_ESTABLISHED when none does.
+// Opens a conversation with the first server that answers for service and topic (a null service
+// asks every server for the topic); 0 with DMLERR_NO_CONV_ESTABLISHED when none does.
 HCONV DdeConnect(DWORD idInst, HSZ service, HSZ topic, CONVCONTEXT* context);
 BOOL DdeDisconnect(HCONV conv);
 
