@@ -30,7 +30,9 @@ namespace {
 using namespace bus_internal;
 using SteadyClock = std::chrono::steady_clock;
 
-enum FrameType : std::uint8_t { kSend = 1, kPost = 2, kReply = 3 };
+// A query asks whether a window exists; it is answered at once, even by a process that is
+// itself waiting for a reply, as it runs no window procedure.
+enum FrameType : std::uint8_t { kSend = 1, kPost = 2, kReply = 3, kQuery = 4 };
 
 // How long a send waits for its reply, and a write for room, before giving the peer up.
 constexpr DWORD kReplyTimeoutMs = 60000;
@@ -42,7 +44,8 @@ struct Connection {
     pid_t peer = 0;
     std::string in;                              // bytes read, not yet taken as frames
     int waitId = 0;                              // an accepted connection's loop descriptor
-    bool closed = false;
+    bool closed = false;                         // its descriptor is closed
+    bool broken = false;                         // the peer went, or sent what no peer sends
     std::set<std::uint32_t> awaiting;            // sends made on it that wait for their reply
     std::map<std::uint32_t, std::string> replies;  // replies arrived for them
 };
@@ -72,11 +75,6 @@ struct Inbound {
     bool hasBuffer = false;
 };
 
-bool SetNonBlocking(int fd) {
-    int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
 bool PeerCredentials(int fd, ucred* cred) {
     socklen_t len = sizeof *cred;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, cred, &len) == 0 && len == sizeof *cred;
@@ -105,6 +103,7 @@ public:
 
     std::vector<DesktopWindowInfo> TopLevelWindows() override { return files_.OtherWindows(); }
     bool Lookup(WORD handle, DesktopWindowInfo* info) override;
+    DWORD WindowProcess(WORD handle) override;
     LRESULT Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) override;
     BOOL Post(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void LocalWindowsChanged() override { files_.PublishWindows(LocalTopLevelWindows()); }
@@ -239,18 +238,20 @@ ConnectionPtr Desktop::Outgoing(pid_t pid) {
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return nullptr;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A local connect does not wait: it is made at once, or refused, or the peer's backlog is
+    // full (a peer that stopped serving), which gives up this delivery only.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return nullptr;
     int r;
     do {
         r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } while (r != 0 && errno == EINTR);
     ucred cred{};
-    if (r != 0 || !PeerCredentials(fd, &cred) || !CredentialsAllowed(cred.uid) || cred.pid != pid ||
-        !SetNonBlocking(fd)) {
+    if (r != 0 || !PeerCredentials(fd, &cred) || !CredentialsAllowed(cred.uid) || cred.pid != pid) {
+        // Nobody listens there: the process left or is gone, whatever lives under its pid now.
         bool refused = r != 0 && (errno == ECONNREFUSED || errno == ENOENT);
         ::close(fd);
-        if (refused && !DesktopFiles::Alive(pid)) files_.CleanProcess(pid);
+        if (refused) files_.CleanProcess(pid, true);
         return nullptr;
     }
     auto c = std::make_shared<Connection>();
@@ -321,7 +322,7 @@ bool Desktop::TakeFrame(Connection& c, std::string* body) {
     std::uint32_t n = r.U32();
     if (n > kMaxFrame) {
         c.in.clear();
-        c.closed = true;  // not a peer of this layer
+        c.broken = true;  // not a peer of this layer
         return false;
     }
     if (c.in.size() < 4 + static_cast<std::size_t>(n)) return false;
@@ -343,14 +344,16 @@ void Desktop::ServeReady(const std::vector<pollfd>& fds, std::size_t from) {
             continue;
         }
         auto it = served_.find(fds[i].fd);
-        if (it != served_.end()) ServeReadable(it->second);
+        if (it == served_.end()) continue;
+        ConnectionPtr c = it->second;  // held: serving may close it and drop the map's entry
+        ServeReadable(c);
     }
 }
 
 // Writes a whole frame; while the peer has no room, what arrives for this process is read (and
 // queued, not run), so two processes writing to each other cannot block each other.
 bool Desktop::WriteFrame(Connection& c, const std::string& body) {
-    if (c.closed) return false;
+    if (c.closed || c.broken) return false;
     std::string data = Frame(body);
     std::size_t done = 0;
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kWriteTimeoutMs));
@@ -376,15 +379,30 @@ bool Desktop::WriteFrame(Connection& c, const std::string& body) {
 
 void Desktop::ServeReadable(const ConnectionPtr& c) {
     if (c->closed) return;
-    bool open = ReadSome(*c);
+    bool open = ReadSome(*c);  // the frames that came before the end still count
     std::string body;
-    while (!c->closed && TakeFrame(*c, &body)) HandleRequest(c, body);
-    if (!open || c->closed) CloseServed(c);
+    while (!c->closed && !c->broken && TakeFrame(*c, &body)) HandleRequest(c, body);
+    if (!open || c->broken) CloseServed(c);
 }
 
 void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
     Reader r(body);
     std::uint8_t type = r.U8();
+    if (type == kQuery) {
+        std::uint32_t seq = r.U32();
+        WORD hwnd = r.U16();
+        if (r.Failed()) {
+            c->broken = true;
+            return;
+        }
+        Writer w;
+        w.U8(kReply);
+        w.U32(seq);
+        w.U32(IsLocalWindow(HwndFromWord(hwnd)) ? 1 : 0);
+        w.U8(0);
+        if (!WriteFrame(*c, w.Out())) c->broken = true;
+        return;
+    }
     std::uint32_t seq = type == kSend ? r.U32() : 0;
     Wire wire;
     wire.hwnd = r.U16();
@@ -394,7 +412,7 @@ void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
     wire.kind = static_cast<PayloadKind>(r.U8());
     wire.payload = r.Str();
     if (r.Failed() || (type != kSend && type != kPost)) {
-        c->closed = true;  // not a peer of this layer
+        c->broken = true;  // not a peer of this layer
         return;
     }
     if (type == kSend) {
@@ -454,7 +472,7 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
             return result;
         }
         int left = RemainingMs(deadline);
-        if (c->closed || left == 0) {
+        if (c->closed || c->broken || left == 0) {
             // A late reply must not be taken for a later send's: the connection goes.
             c->awaiting.erase(seq);
             DropOutgoing(c->peer);
@@ -464,11 +482,11 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
         AddServedFds(fds);
         int n = ::poll(fds.data(), fds.size(), left);
         if (n < 0 && errno != EINTR) {
-            c->closed = true;
+            c->broken = true;
             continue;
         }
         if (n <= 0) continue;
-        if (fds[0].revents && !ReadSome(*c)) c->closed = true;  // its frames read so far still count
+        if (fds[0].revents && !ReadSome(*c)) c->broken = true;  // its frames read so far still count
         ServeReady(fds, 1);
         RunIncomingSends();
     }
@@ -485,6 +503,26 @@ bool Desktop::Lookup(WORD handle, DesktopWindowInfo* info) {
         }
     }
     return false;
+}
+
+DWORD Desktop::WindowProcess(WORD handle) {
+    DesktopWindowInfo info;
+    if (Lookup(handle, &info)) return info.process;
+    pid_t pid = OwnerOf(handle);
+    if (!pid) return 0;
+    ConnectionPtr c = Outgoing(pid);
+    if (!c) return 0;
+    std::uint32_t seq = nextSeq_++;
+    if (nextSeq_ == 0) nextSeq_ = 1;
+    Writer w;
+    w.U8(kQuery);
+    w.U32(seq);
+    w.U16(handle);
+    if (!WriteFrame(*c, w.Out())) {
+        DropOutgoing(pid);
+        return 0;
+    }
+    return AwaitReply(c, seq, Outbound{}) ? static_cast<DWORD>(pid) : 0;
 }
 
 LRESULT Desktop::Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -605,6 +643,10 @@ bool Desktop::Marshal(pid_t target, bool post, Wire& wire, Outbound& out) {
         case PayloadKind::DdeAck: {
             // A block this process received from the target goes back as the target's own.
             auto it = received_.find(HIWORD(wire.lParam));
+            if (it != received_.end() && (GlobalFlags(HandleFromWord<HGLOBAL>(it->first)) & GMEM_INVALID_HANDLE)) {
+                received_.erase(it);  // freed since: the value is an atom now
+                it = received_.end();
+            }
             if (it != received_.end() && it->second.from == target) {
                 wire.lParam = static_cast<LPARAM>(MAKELONG(LOWORD(wire.lParam), it->second.handle));
                 received_.erase(it);

@@ -23,6 +23,11 @@
 // process waiting for a reply keeps serving the sends that arrive for it, so two processes that
 // send to each other do not deadlock; a reply not given within the (scalable) remote time-out, or
 // a peer that dies, answers 0.
+//
+// Left out: the table lists top-level windows only, so a child window of another process can be
+// sent and posted to and IsWindow knows it (its process is asked), but its title, class,
+// visibility and enabled state are not known here; a window procedure cannot be replaced across
+// processes.
 #pragma once
 
 #include <string>

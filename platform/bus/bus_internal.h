@@ -105,14 +105,13 @@ public:
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
-    private:
-        int fd_ = -1;
     };
 
     // Whether a process of the desktop is alive (this process always is).
     static bool Alive(pid_t pid);
-    // Removes every entry of a process that is gone: its windows, blocks and socket.
-    void CleanProcess(pid_t pid);
+    // Removes every entry of a process that is gone: its windows, blocks and socket. A process
+    // whose socket refuses is gone even when its pid lives (the pid was reused): force.
+    void CleanProcess(pid_t pid, bool force = false);
 
     // Handle blocks: claims block n for this process (false when another live process holds it);
     // the owner of a block (0 when free); gives back the blocks this process holds.

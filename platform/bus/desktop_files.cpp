@@ -126,14 +126,12 @@ DesktopFiles::Lock::Lock(const DesktopFiles& files) {
         while (::flock(g_lockFd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
-    fd_ = g_lockFd;
 }
 
 DesktopFiles::Lock::~Lock() {
     if (--g_lockDepth > 0) return;
     if (g_lockFd >= 0) ::close(g_lockFd);  // closing releases the lock
     g_lockFd = -1;
-    (void)fd_;
 }
 
 bool DesktopFiles::Alive(pid_t pid) {
@@ -143,10 +141,10 @@ bool DesktopFiles::Alive(pid_t pid) {
     return ::kill(pid, 0) == 0;
 }
 
-void DesktopFiles::CleanProcess(pid_t pid) {
+void DesktopFiles::CleanProcess(pid_t pid, bool force) {
     if (pid <= 0 || pid == ::getpid()) return;
     Lock lock(*this);
-    if (Alive(pid)) return;
+    if (!force && Alive(pid)) return;
     ::unlink((dir_ + "/windows/" + std::to_string(pid)).c_str());
     ::unlink(SocketPath(pid).c_str());
     for (unsigned n = 1; n < kBlocks; ++n) {

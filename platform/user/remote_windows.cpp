@@ -59,7 +59,5 @@ bool IsLocalWindow(HWND hwnd) { return Find(hwnd) != nullptr; }
 
 DWORD GetWindowProcessId(HWND hwnd) {
     if (Find(hwnd)) return static_cast<DWORD>(getpid());
-    DesktopWindowInfo info;
-    if (g_remote && g_remote->Lookup(WordFromHwnd(hwnd), &info)) return info.process;
-    return 0;
+    return hwnd && g_remote ? g_remote->WindowProcess(WordFromHwnd(hwnd)) : 0;
 }

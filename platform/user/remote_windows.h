@@ -29,6 +29,8 @@ public:
     virtual std::vector<DesktopWindowInfo> TopLevelWindows() = 0;
     // A top-level window of another live process; false when the handle names none.
     virtual bool Lookup(WORD handle, DesktopWindowInfo* info) = 0;
+    // The process of any window (top-level or child) of another live process; 0 for none.
+    virtual DWORD WindowProcess(WORD handle) = 0;
     // Delivers to a window of another process; 0 (or FALSE) when its process is gone.
     virtual LRESULT Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
     virtual BOOL Post(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) = 0;

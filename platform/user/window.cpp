@@ -447,7 +447,7 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
     if (Find(hwnd)) return TRUE;
-    return hwnd && Remote() && Remote()->Lookup(WordFromHwnd(hwnd), nullptr);
+    return hwnd && Remote() && Remote()->WindowProcess(WordFromHwnd(hwnd)) != 0;
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

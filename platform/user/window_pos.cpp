@@ -356,10 +356,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         w->style &= ~WS_VISIBLE;
         InvalidateParentArea(w, w->window);
     }
-    if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
-        TopLevelChanged(w);
-        if (!(w = Find(h))) return TRUE;
-    }
+    if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) TopLevelChanged(w);
     if (!(flags & SWP_NOREDRAW) && (w->style & WS_VISIBLE) &&
         ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED) ||
          ((flags & SWP_NOMOVE) == 0) || zChanged)) {

@@ -67,9 +67,12 @@ private:
 std::vector<MSG> g_received;
 std::vector<std::string> g_bufferSeen;
 Registered g_msgs;
+HWND g_remote = nullptr;
 
 LRESULT CALLBACK LocalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == kCalledBack) return lParam * 10;
+    // Called back by the peer while it handles this process's send: a third send, to the peer
+    // again, nests on the same connection.
+    if (msg == kCalledBack) return lParam * 10 + SendMessage(g_remote, kDouble, 1, 0);
     if (msg == kEchoed || msg == g_msgs.ack) {
         g_received.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
         return 0;
@@ -101,6 +104,7 @@ protected:
             << "the peer never showed its window";
         remote_ = FindWindow(kPeerClass, kPeerTitle);
         peer_->main = remote_;
+        g_remote = remote_;
     }
     void TearDown() override {
         peer_.reset();
@@ -163,8 +167,22 @@ TEST_F(BusPeers, FindsAndEnumeratesThePeersWindows) {
     EXPECT_TRUE(IsWindowEnabled(remote_));
     EXPECT_FALSE(IsWindowVisible(hidden));
     EXPECT_FALSE(IsWindowEnabled(hidden));
+    // Changes are published at once.
+    ASSERT_EQ(SendMessage(remote_, kShowHidden, 0, 0), 1);
+    EXPECT_TRUE(IsWindowVisible(hidden));
+    EXPECT_TRUE(IsWindowEnabled(hidden));
     EXPECT_EQ(GetWindowProcessId(remote_), static_cast<DWORD>(peer_->Pid()));
     EXPECT_EQ(GetWindowProcessId(local_), static_cast<DWORD>(::getpid()));
+
+    // A child window of the peer is a window too, and takes messages; the table lists only
+    // top-level windows.
+    HWND child = HwndFromWord(static_cast<WORD>(SendMessage(remote_, kChild, 0, 0)));
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(IsWindow(child));
+    EXPECT_EQ(GetWindowProcessId(child), static_cast<DWORD>(peer_->Pid()));
+    EXPECT_EQ(GetWindowTextLength(child), static_cast<int>(std::strlen(kChildText)));
+    EXPECT_EQ(FindWindow(nullptr, kChildText), nullptr);
+    EXPECT_FALSE(IsWindow(HwndFromWord(static_cast<WORD>(WordFromHwnd(child) + 77))));
 
     // Local windows first, then the peer's.
     std::vector<HWND> all;
@@ -184,6 +202,12 @@ TEST_F(BusPeers, SendsAndPostsCarryIntegersBothWays) {
     EXPECT_EQ(g_received[0].message, kEchoed);
     EXPECT_EQ(g_received[0].hwnd, local_);
     EXPECT_EQ(g_received[0].lParam, 3000);
+    // A posted broadcast reaches the peer's windows too (both of them echo).
+    g_received.clear();
+    ASSERT_TRUE(PostMessage(HWND_BROADCAST, kEcho, WordFromHwnd(local_), 5));
+    ASSERT_TRUE(PumpUntil([] { return g_received.size() == 2; }));
+    EXPECT_EQ(g_received[0].lParam, 15);
+    EXPECT_EQ(g_received[1].lParam, 15);
 }
 
 TEST_F(BusPeers, ATextTravelsAndTheNewTitleIsPublished) {
@@ -204,8 +228,9 @@ TEST_F(BusPeers, ABroadcastBufferThePeerEmptiesComesBackEmpty) {
 }
 
 TEST_F(BusPeers, SendsBackAndForthDoNotDeadlock) {
-    // This process sends to the peer, which sends back here while handling it.
-    EXPECT_EQ(SendMessage(remote_, kCallBack, WordFromHwnd(local_), 4), 41);
+    // This process sends to the peer, which sends back here while handling it, and this process
+    // sends to the peer once more before answering: (4 * 10 + 1 * 2) + 1.
+    EXPECT_EQ(SendMessage(remote_, kCallBack, WordFromHwnd(local_), 4), 43);
 }
 
 TEST_F(BusPeers, AtomsAndRegisteredMessagesAreTheSameInBothProcesses) {
@@ -222,7 +247,26 @@ TEST_F(BusPeers, AtomsAndRegisteredMessagesAreTheSameInBothProcesses) {
     EXPECT_EQ(GlobalFindAtom("QvBusLocalAtom"), 0);
 }
 
+// Memory blocks arrive as the receiver's own shared copies.
+TEST_F(BusPeers, SentMemoryBlocksArriveAsCopies) {
+    HGLOBAL mem = GlobalAlloc(GMEM_FIXED, 40);
+    ASSERT_NE(mem, nullptr);
+    static_cast<BYTE*>(GlobalLock(mem))[0] = 7;
+    GlobalUnlock(mem);
+    EXPECT_EQ(SendMessage(remote_, g_msgs.sizeOf, 0, MAKELONG(WordFromHandle(mem), 0)), 40);
+    EXPECT_EQ(SendMessage(remote_, g_msgs.highByte, 0, MAKELONG(100, WordFromHandle(mem))), 107);
+    // No block (0, or a handle that names none) arrives as none.
+    EXPECT_EQ(SendMessage(remote_, g_msgs.sizeOf, 0, 0), -1);
+    EXPECT_EQ(SendMessage(remote_, g_msgs.highByte, 0, MAKELONG(1, 0xEEEE)), -1);
+    // The sender's block is untouched and still its own.
+    EXPECT_EQ(GlobalSize(mem), 40u);
+    EXPECT_EQ(GlobalFree(mem), nullptr);
+}
+
 TEST_F(BusPeers, AMemoryBlockTravelsAsACopyAndTheAckGivesItBack) {
+    // Blocks of this process's own first, so that its handle differs from the peer's copy's.
+    std::vector<HGLOBAL> others;
+    for (int i = 0; i < 5; ++i) others.push_back(GlobalAlloc(GMEM_MOVEABLE, 4));
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 32);
     ASSERT_NE(mem, nullptr);
     std::strcpy(static_cast<char*>(GlobalLock(mem)), "hello bus");
@@ -232,8 +276,10 @@ TEST_F(BusPeers, AMemoryBlockTravelsAsACopyAndTheAckGivesItBack) {
     ASSERT_TRUE(PumpUntil([] { return !g_received.empty(); }));
     ASSERT_EQ(g_received[0].message, g_msgs.ack);
     EXPECT_EQ(LOWORD(g_received[0].lParam), 9);  // the peer read the copy's text
+    EXPECT_NE(g_received[0].wParam, WordFromHandle(mem));  // the peer's copy had its own handle
     EXPECT_EQ(HIWORD(g_received[0].lParam), WordFromHandle(mem));  // given back as this block
     EXPECT_EQ(GlobalFree(mem), nullptr);
+    for (HGLOBAL h : others) GlobalFree(h);
     GlobalDeleteAtom(item);
 }
 
@@ -246,6 +292,7 @@ TEST_F(BusPeers, ADeadPeerLeavesNoWindowBehind) {
     ASSERT_TRUE(peer_->WaitExit(std::chrono::seconds(5)));
     EXPECT_EQ(FindWindow(kPeerClass, nullptr), nullptr);
     EXPECT_FALSE(IsWindow(remote_));
+    EXPECT_EQ(GetWindowProcessId(remote_), 0u);
     EXPECT_EQ(SendMessage(remote_, kDouble, 1, 1), 0);
     EXPECT_FALSE(PostMessage(remote_, kDouble, 1, 1));
     EXPECT_NE(::stat(windowsFile.c_str(), &st), 0);  // its entry was cleaned away
