@@ -65,6 +65,7 @@ struct Wire {
 struct Outbound {
     BYTE* buffer = nullptr;
     WORD bytes = 0;
+    WORD block = 0;  // a lent block whose copy's bytes come back
 };
 
 // The receiver's copies, held while its window procedure runs.
@@ -73,6 +74,7 @@ struct Inbound {
     std::string buffer;
     LPARAM token = 0;
     bool hasBuffer = false;
+    WORD lentCopy = 0;  // the receiver's copy of a lent block, freed after the call
 };
 
 bool PeerCredentials(int fd, ucred* cred) {
@@ -128,7 +130,7 @@ private:
     bool Marshal(pid_t target, bool post, Wire& wire, Outbound& out);
     void WriteBlock(Writer& w, WORD handle);
     bool Unmarshal(pid_t from, Wire& wire, Inbound& in);
-    WORD ReadBlock(Reader& r, pid_t from);
+    WORD ReadBlock(Reader& r, pid_t from, bool remember = true);
 
     DesktopFiles files_;
     DesktopBlockSource blocks_;
@@ -150,6 +152,20 @@ private:
 };
 
 std::unique_ptr<Desktop> g_desktop;
+// A window procedure run by the bus may leave the desktop: the desktop left is closed at once but
+// kept until the bus's calls on the stack have returned.
+int g_callDepth = 0;
+std::vector<std::unique_ptr<Desktop>> g_retired;
+
+class CallScope {
+public:
+    CallScope() { ++g_callDepth; }
+    ~CallScope() {
+        if (--g_callDepth == 0) g_retired.clear();
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+};
 
 bool ValidId(const std::string& id) {
     if (id.empty() || id.size() > 64 || id == "." || id == "..") return false;
@@ -424,18 +440,30 @@ void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
         return;
     }
     if (!IsLocalWindow(HwndFromWord(wire.hwnd))) return;  // gone since it was posted
-    if (wire.kind == PayloadKind::Text || wire.kind == PayloadKind::InOutBuffer) return;  // send only
+    if (wire.kind == PayloadKind::Text || wire.kind == PayloadKind::InOutBuffer ||
+        wire.kind == PayloadKind::WParamBlockInOut)
+        return;  // send only
     Inbound in;
     if (Unmarshal(c->peer, wire, in)) PostMessage(HwndFromWord(wire.hwnd), wire.msg, wire.wParam, wire.lParam);
 }
 
 void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& message) {
+    CallScope scope;
     Wire wire = message;
     LRESULT result = 0;
     Inbound in;
     if (IsLocalWindow(HwndFromWord(wire.hwnd)) && Unmarshal(c->peer, wire, in))
         result = SendMessage(HwndFromWord(wire.hwnd), wire.msg, wire.wParam, wire.lParam);
     ReleaseLParam(in.token);
+    if (in.lentCopy) {
+        HGLOBAL copy = HandleFromWord<HGLOBAL>(in.lentCopy);
+        if (const char* p = static_cast<const char*>(GlobalLock(copy))) {
+            in.buffer.assign(p, GlobalSize(copy));
+            in.hasBuffer = true;
+            GlobalUnlock(copy);
+        }
+        GlobalFree(copy);
+    }
     Writer w;
     w.U8(kReply);
     w.U32(seq);
@@ -446,6 +474,7 @@ void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& mes
 }
 
 LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out) {
+    CallScope scope;
     OwedReplyScope owed;
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kReplyTimeoutMs));
     c->awaiting.insert(seq);
@@ -463,9 +492,17 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
             r.U8();
             r.U32();
             LRESULT result = static_cast<LRESULT>(r.U32());
-            if (r.U8() && out.buffer) {
+            if (r.U8()) {
                 std::string back = r.Str();
-                if (!r.Failed()) std::memcpy(out.buffer, back.data(), std::min<std::size_t>(back.size(), out.bytes));
+                if (!r.Failed() && out.buffer)
+                    std::memcpy(out.buffer, back.data(), std::min<std::size_t>(back.size(), out.bytes));
+                HGLOBAL block = HandleFromWord<HGLOBAL>(out.block);
+                if (!r.Failed() && out.block) {
+                    if (void* p = GlobalLock(block)) {
+                        std::memcpy(p, back.data(), std::min<std::size_t>(back.size(), GlobalSize(block)));
+                        GlobalUnlock(block);
+                    }
+                }
             }
             c->replies.erase(it);
             c->awaiting.erase(seq);
@@ -494,9 +531,11 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
 
 // --- Delivery ------------------------------------------------------------------------------------
 
+// Only the table of the process that holds the handle's block is read.
 bool Desktop::Lookup(WORD handle, DesktopWindowInfo* info) {
-    if (handle == 0) return false;
-    for (auto& w : files_.OtherWindows()) {
+    pid_t pid = handle ? OwnerOf(handle) : 0;
+    if (!pid) return false;
+    for (auto& w : files_.WindowsOf(pid)) {
         if (w.handle == handle) {
             if (info) *info = w;
             return true;
@@ -590,7 +629,7 @@ void Desktop::WriteBlock(Writer& w, WORD handle) {
     if (p) GlobalUnlock(mem);
 }
 
-WORD Desktop::ReadBlock(Reader& r, pid_t from) {
+WORD Desktop::ReadBlock(Reader& r, pid_t from, bool remember) {
     if (!r.U8()) return 0;
     WORD original = r.U16();
     std::string data = r.Str();
@@ -603,7 +642,7 @@ WORD Desktop::ReadBlock(Reader& r, pid_t from) {
             GlobalUnlock(mem);
         }
     }
-    received_[WordFromHandle(mem)] = Origin{from, original};
+    if (remember) received_[WordFromHandle(mem)] = Origin{from, original};
     return WordFromHandle(mem);
 }
 
@@ -639,6 +678,11 @@ bool Desktop::Marshal(pid_t target, bool post, Wire& wire, Outbound& out) {
             break;
         case PayloadKind::DdeHandleHigh:
             WriteBlock(w, HIWORD(wire.lParam));
+            break;
+        case PayloadKind::WParamBlockInOut:
+            if (post) return false;
+            WriteBlock(w, wire.wParam);
+            out.block = wire.wParam;
             break;
         case PayloadKind::DdeAck: {
             // A block this process received from the target goes back as the target's own.
@@ -694,6 +738,10 @@ bool Desktop::Unmarshal(pid_t from, Wire& wire, Inbound& in) {
         case PayloadKind::DdeHandleHigh:
             wire.lParam = static_cast<LPARAM>(MAKELONG(LOWORD(wire.lParam), ReadBlock(r, from)));
             return true;
+        case PayloadKind::WParamBlockInOut:
+            in.lentCopy = ReadBlock(r, from, false);
+            wire.wParam = in.lentCopy;
+            return true;
     }
     return false;
 }
@@ -741,6 +789,7 @@ void LeaveDesktop() {
     if (!g_desktop) return;
     auto desktop = std::move(g_desktop);
     desktop->Close();
+    if (g_callDepth > 0) g_retired.push_back(std::move(desktop));
 }
 
 std::string DesktopDirectory() { return g_desktop ? g_desktop->Dir() : std::string(); }

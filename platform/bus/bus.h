@@ -19,7 +19,9 @@
 // carries the kind, so the receiver needs no declaration. Text and in-out buffers travel with a
 // send only (a post of them is refused, as the receiver could never know when to free its copy).
 // Memory blocks arrive as the receiver's own copies; the receiver remembers where each came from
-// so that a DdeAck naming it is given back to its sender as the sender's original handle. A
+// so that a DdeAck naming it is given back to its sender as the sender's original handle. A block
+// lent in wParam for a send is copied for the call only: the bus frees the receiver's copy after
+// the call and copies its bytes back into the sender's block. A
 // process waiting for a reply keeps serving the sends that arrive for it, so two processes that
 // send to each other do not deadlock; a reply not given within the (scalable) remote time-out, or
 // a peer that dies, answers 0.

@@ -124,6 +124,7 @@ public:
     void PublishWindows(const std::vector<DesktopWindowInfo>& windows);
     void RemoveOwnWindows();
     std::vector<DesktopWindowInfo> OtherWindows();
+    std::vector<DesktopWindowInfo> WindowsOf(pid_t pid);
 
     // The atom table, read and written whole under the lock.
     struct AtomEntry {

@@ -215,6 +215,25 @@ void DesktopFiles::RemoveOwnWindows() {
     ::unlink((dir_ + "/windows/" + std::to_string(::getpid())).c_str());
 }
 
+std::vector<DesktopWindowInfo> DesktopFiles::WindowsOf(pid_t pid) {
+    std::vector<DesktopWindowInfo> list;
+    std::string data;
+    if (!ReadFile(dir_ + "/windows/" + std::to_string(pid), &data)) return list;
+    Reader r(data);
+    std::uint32_t count = r.U32();
+    for (std::uint32_t i = 0; i < count && !r.Failed(); ++i) {
+        DesktopWindowInfo info;
+        info.handle = r.U16();
+        info.visible = r.U8() != 0;
+        info.enabled = r.U8() != 0;
+        info.className = r.Str();
+        info.title = r.Str();
+        info.process = static_cast<DWORD>(pid);
+        if (!r.Failed()) list.push_back(std::move(info));
+    }
+    return list;
+}
+
 std::vector<DesktopWindowInfo> DesktopFiles::OtherWindows() {
     std::vector<DesktopWindowInfo> all;
     for (const std::string& name : ListDirectory(dir_ + "/windows")) {
@@ -224,20 +243,8 @@ std::vector<DesktopWindowInfo> DesktopFiles::OtherWindows() {
             CleanProcess(pid);
             continue;
         }
-        std::string data;
-        if (!ReadFile(dir_ + "/windows/" + name, &data)) continue;
-        Reader r(data);
-        std::uint32_t count = r.U32();
-        for (std::uint32_t i = 0; i < count && !r.Failed(); ++i) {
-            DesktopWindowInfo info;
-            info.handle = r.U16();
-            info.visible = r.U8() != 0;
-            info.enabled = r.U8() != 0;
-            info.className = r.Str();
-            info.title = r.Str();
-            info.process = static_cast<DWORD>(pid);
-            if (!r.Failed()) all.push_back(std::move(info));
-        }
+        auto list = WindowsOf(pid);
+        all.insert(all.end(), list.begin(), list.end());
     }
     return all;
 }

@@ -574,6 +574,9 @@ enum class PayloadKind : WORD {
     DdeHandleHigh, // LOWORD an integer, HIWORD a memory block
     DdeAck,        // LOWORD the status, HIWORD an atom or a block the sender of the ack received
                    // earlier over the bus (given back as the original sender's block)
+    WParamBlockInOut,  // wParam: a global memory block lent for a send: the receiver works on a
+                       // copy of its own for the call, whose bytes then come back into the
+                       // sender's block (a query the receiver answers by changing the block)
 };
 struct MessagePayload {
     PayloadKind kind = PayloadKind::Integers;

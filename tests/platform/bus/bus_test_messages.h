@@ -31,18 +31,22 @@ struct Registered {
                   // wParam the handle of the peer's copy
     UINT sizeOf;  // MemoryBlock, sent: answers the copy's size when it is a shared block
     UINT highByte;  // DdeHandleHigh, sent: answers LOWORD(lParam) + the block's first byte
+    UINT inUse;     // WParamBlockInOut: the peer empties a block that holds kShownId
 };
+constexpr const char* kShownId = "PROJ-7";
 
 inline Registered RegisterTestMessages() {
     Registered r{RegisterWindowMessage("QvBusTestText"), RegisterWindowMessage("QvBusTestBuffer"),
                  RegisterWindowMessage("QvBusTestBlock"), RegisterWindowMessage("QvBusTestAck"),
-                 RegisterWindowMessage("QvBusTestSizeOf"), RegisterWindowMessage("QvBusTestHighByte")};
+                 RegisterWindowMessage("QvBusTestSizeOf"), RegisterWindowMessage("QvBusTestHighByte"),
+                 RegisterWindowMessage("QvBusTestInUse")};
     DeclareMessagePayload(r.text, PayloadKind::Text);
     DeclareMessagePayload(r.buffer, PayloadKind::InOutBuffer, kBufferBytes);
     DeclareMessagePayload(r.block, PayloadKind::DdeHandleLow);
     DeclareMessagePayload(r.ack, PayloadKind::DdeAck);
     DeclareMessagePayload(r.sizeOf, PayloadKind::MemoryBlock);
     DeclareMessagePayload(r.highByte, PayloadKind::DdeHandleHigh);
+    DeclareMessagePayload(r.inUse, PayloadKind::WParamBlockInOut);
     return r;
 }
 

@@ -42,7 +42,11 @@ public:
         if (!WaitExit(std::chrono::seconds(2))) {
             ::kill(pid_, SIGKILL);
             WaitExit(std::chrono::seconds(5));
+            ADD_FAILURE() << "the peer did not end when its window was closed";
+            return;
         }
+        // A clean end: no leak, no crash on the way out.
+        EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "peer status " << status_;
     }
     pid_t Pid() const { return pid_; }
     HWND main = nullptr;  // closing it ends the peer
@@ -50,8 +54,7 @@ public:
     bool WaitExit(std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
         do {
-            int status;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
                 pid_ = -1;
                 return true;
             }
@@ -62,16 +65,22 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int status_ = 0;
 };
 
 std::vector<MSG> g_received;
 std::vector<std::string> g_bufferSeen;
 Registered g_msgs;
 HWND g_remote = nullptr;
+bool g_leaveWhenCalledBack = false;
 
 LRESULT CALLBACK LocalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // Called back by the peer while it handles this process's send: a third send, to the peer
     // again, nests on the same connection.
+    if (msg == kCalledBack && g_leaveWhenCalledBack) {
+        bus::LeaveDesktop();
+        return 1;
+    }
     if (msg == kCalledBack) return lParam * 10 + SendMessage(g_remote, kDouble, 1, 0);
     if (msg == kEchoed || msg == g_msgs.ack) {
         g_received.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
@@ -225,6 +234,38 @@ TEST_F(BusPeers, ABroadcastBufferThePeerEmptiesComesBackEmpty) {
     ASSERT_EQ(g_bufferSeen.size(), 1u);
     EXPECT_EQ(g_bufferSeen[0], "full of words");
     for (char c : buffer) EXPECT_EQ(c, 0);
+}
+
+// A window procedure the bus runs may leave the desktop: the send it is part of fails, nothing
+// breaks, and the process can join again.
+TEST_F(BusPeers, LeavingInsideASentMessageEndsThatSendOnly) {
+    g_leaveWhenCalledBack = true;
+    EXPECT_EQ(SendMessage(remote_, kCallBack, WordFromHwnd(local_), 4), 0);
+    g_leaveWhenCalledBack = false;
+    EXPECT_TRUE(bus::DesktopDirectory().empty());
+    EXPECT_FALSE(IsWindow(remote_));
+    ASSERT_TRUE(bus::JoinDesktop(desktop_.Id()));
+    EXPECT_EQ(SendMessage(remote_, kDouble, 3, 0), 6);
+}
+
+// A block lent in wParam comes back changed: the peer empties the id it shows, not another.
+TEST_F(BusPeers, ALentBlockComesBackAsThePeerChangedIt) {
+    HGLOBAL shown = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(std::strlen(kShownId) + 1));
+    HGLOBAL other = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 8);
+    ASSERT_TRUE(shown && other);
+    std::strcpy(static_cast<char*>(GlobalLock(shown)), kShownId);
+    GlobalUnlock(shown);
+    std::strcpy(static_cast<char*>(GlobalLock(other)), "PROJ-8");
+    GlobalUnlock(other);
+    SendMessage(HWND_BROADCAST, g_msgs.inUse, WordFromHandle(shown), 0);
+    SendMessage(HWND_BROADCAST, g_msgs.inUse, WordFromHandle(other), 0);
+    EXPECT_EQ(static_cast<const char*>(GlobalLock(shown))[0], 0);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(other)), "PROJ-8");
+    GlobalUnlock(shown);
+    GlobalUnlock(other);
+    EXPECT_FALSE(PostMessage(remote_, g_msgs.inUse, WordFromHandle(shown), 0));  // lent for a send only
+    GlobalFree(shown);
+    GlobalFree(other);
 }
 
 TEST_F(BusPeers, SendsBackAndForthDoNotDeadlock) {

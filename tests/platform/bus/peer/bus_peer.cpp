@@ -61,6 +61,14 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         GlobalFree(mem);
         return r;
     }
+    if (msg == g_msgs.inUse) {
+        HGLOBAL mem = HandleFromWord<HGLOBAL>(wParam);
+        if (char* p = static_cast<char*>(GlobalLock(mem))) {
+            if (std::strcmp(p, kShownId) == 0) p[0] = 0;
+            GlobalUnlock(mem);
+        }
+        return 0;
+    }
     if (msg == kShowHidden) {
         HWND hidden = FindWindow(kPeerClass, kHiddenTitle);
         ShowWindow(hidden, SW_SHOWNA);
