@@ -1,6 +1,7 @@
 // Tests of program start, document open and association lookup: the keys and texts raised for
 // each failure, the program found for an associated extension, and that the lookup leaves no
-// file in the temporary directory.
+// file in the temporary directory. Also the one-shot DDE client against a fake peer: what it
+// delivers, what counts as success, and the message of each failure.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +15,11 @@
 #include "platform/kernel/environment.h"
 #include "platform/kernel/launch.h"
 #include "platform/shell/registry.h"
+#include "platform/testing/fake_peer.h"
+#include "platform/testing/sandbox_desktop.h"
 #include "platform/testing/sandbox_drives.h"
+#include "platform/testing/virtual_clock.h"
+#include "platform/user/window.h"
 #include "tests/tfx/recording_handler.h"
 #include "tfx/tfx_launch.h"
 
@@ -123,6 +128,121 @@ TEST_F(TfxLaunchTest, RunAndOpenAnswerTheInstanceWhenTheChildStarts) {
     EXPECT_GE(TfxRunProgram("CHILD.EXE \"a b\" c", 1), 32u);
     EXPECT_EQ(ChildOutput(sandbox_.Root()), std::string("a b") + '\0' + "c" + '\0');
     EXPECT_FALSE(TfxHasError());
+}
+
+class TfxDdeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetWindowManager();
+        std::string error;
+        ASSERT_TRUE(peer_.Start("raw-dde\n"
+                                "dde-service NETSCAPE WWW_OpenURL\n"
+                                "dde-service WINWORD SYSTEM\n"
+                                "dde-answer-request http://host/a.htm,,-1 1\n"
+                                "dde-answer-execute \"[qvSave]\" ack\n"
+                                "dde-answer-execute \"[qvBusy]\" nack\n"
+                                "dde-answer-execute \"[qvSlow]\" silent\n",
+                                &error))
+            << error;
+    }
+    void TearDown() override { ResetWindowManager(); }
+    const tfxtest::RecordingHandler& handler() const { return pushed_.handler; }
+
+    qvtest::VirtualClock clock_;
+    PushedHandler pushed_;
+    qvtest::FakePeerScript peer_;
+};
+
+TEST_F(TfxDdeTest, RequestsAndExecutesSucceedOnlyWhenDelivered) {
+    struct Case {
+        const char* label;
+        bool request;
+        const char* service;
+        const char* topic;
+        const char* text;  // the item or the command
+        BOOL result;
+        const char* event;  // what the peer received, null for nothing
+    };
+    const Case cases[] = {
+        {"request answered", true, "NETSCAPE", "WWW_OpenURL", "http://host/a.htm,,-1", TRUE, "request http://host/a.htm,,-1"},
+        {"request of an unknown item", true, "NETSCAPE", "WWW_OpenURL", "nothing", FALSE, "request nothing"},
+        {"request to no server", true, "IExplore", "WWW_OpenURL", "x", FALSE, nullptr},
+        {"execute accepted", false, "WINWORD", "SYSTEM", "[qvSave]", TRUE, "execute \"[qvSave]\""},
+        {"execute refused", false, "WINWORD", "SYSTEM", "[qvBusy]", FALSE, "execute \"[qvBusy]\""},
+        {"execute never acknowledged", false, "WINWORD", "SYSTEM", "[qvSlow]", TRUE, "execute \"[qvSlow]\""},
+        {"execute to no server", false, "PROGMAN", "PROGMAN", "[x]", FALSE, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TfxClearError();
+        const size_t events = peer_.Events().size();
+        const BOOL result = c.request ? TfxDdeRequest(c.service, c.topic, c.text)
+                                      : TfxDdeExecute(c.service, c.topic, c.text);
+        EXPECT_EQ(result, c.result);
+        if (c.result) {
+            EXPECT_FALSE(TfxHasError());
+        } else {
+            EXPECT_EQ(TfxGetErrorKey(), "ERR_TFXDDE");
+            EXPECT_EQ(TfxGetErrorText(), std::string("Unable to communicate with ") + c.service);
+        }
+        std::vector<std::string> expected;
+        if (c.event) expected = {std::string("connect ") + c.service + " " + c.topic, c.event, "disconnect"};
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+        const std::vector<std::string> received(peer_.Events().begin() + static_cast<long>(events),
+                                                peer_.Events().end());
+        EXPECT_EQ(received, expected);
+    }
+}
+
+TEST_F(TfxDdeTest, AnUnacknowledgedExecuteWaitsThirtyMinutes) {
+    const DWORD before = GetTickCount();
+    EXPECT_TRUE(TfxDdeExecute("WINWORD", "SYSTEM", "[qvSlow]"));
+    EXPECT_EQ(GetTickCount() - before, 1800000u);
+}
+
+// The same client against the fake peer running as a process of its own on the test's desktop.
+class TfxDdePeerTest : public testing::Test {
+protected:
+    void TearDown() override {
+        peer_.Stop();
+        ResetWindowManager();
+    }
+    qvtest::SandboxDesktop desktop_;
+    qvtest::SandboxDrives drives_;
+    qvtest::FakePeer peer_{drives_.Root()};
+    PushedHandler pushed_;
+};
+
+TEST_F(TfxDdePeerTest, TheClientSucceedsOnlyOnWhatThePeerAccepts) {
+    ASSERT_TRUE(desktop_.Joined());
+    std::string error;
+    ASSERT_TRUE(peer_.Start("dde-service NETSCAPE WWW_OpenURL\n"
+                            "dde-service WINWORD SYSTEM\n"
+                            "dde-answer-request http://host/a.htm 1\n"
+                            "dde-answer-execute * ack\n",
+                            &error))
+        << error;
+    EXPECT_TRUE(TfxDdeRequest("NETSCAPE", "WWW_OpenURL", "http://host/a.htm"));
+    EXPECT_TRUE(TfxDdeExecute("WINWORD", "SYSTEM", "[n=EditFindFound()]"));
+    EXPECT_FALSE(TfxHasError());
+
+    EXPECT_FALSE(TfxDdeRequest("NETSCAPE", "WWW_OpenURL", "http://host/unknown.htm"));
+    EXPECT_EQ(TfxGetErrorKey(), "ERR_TFXDDE");
+    EXPECT_EQ(TfxGetErrorText(), "Unable to communicate with NETSCAPE");
+
+    TfxClearError();
+    EXPECT_FALSE(TfxDdeExecute("IExplore", "WWW_OpenURL", "[x]"));
+    EXPECT_EQ(TfxGetErrorText(), "Unable to communicate with IExplore");
+
+    // Each line is written before the answer it leads to, so the record is complete here.
+    std::vector<std::string> asked;
+    for (const std::string& line : peer_.Record()) {
+        if (line.rfind("request ", 0) == 0 || line.rfind("execute ", 0) == 0) asked.push_back(line);
+    }
+    const std::vector<std::string> expected = {"request http://host/a.htm", "execute \"[n=EditFindFound()]\"",
+                                               "request http://host/unknown.htm"};
+    EXPECT_EQ(asked, expected);
 }
 
 }  // namespace

@@ -1,0 +1,412 @@
+// The fake peer's script and behaviour (see fake_peer.h): its windows answer registered
+// messages; its DDE services run either through the management library or, with raw-dde, through
+// a listening window that answers WM_DDE_INITIATE with one conversation window per client.
+#include "platform/testing/fake_peer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/core/codepage.h"
+#include "platform/dde/ddeml.h"
+
+namespace qvtest {
+namespace {
+
+constexpr char kListenerClass[] = "QvFakePeerDde";
+constexpr char kRawConversationClass[] = "QvFakePeerDdeConversation";
+
+FakePeerScript* g_current = nullptr;
+std::set<WORD> g_rawConversations;
+
+std::string AtomText(ATOM a) {
+    char name[kMaxAtomName + 1] = {};
+    return GlobalGetAtomName(a, name, sizeof name) ? name : "";
+}
+
+std::string Hsz(DWORD inst, HSZ h) {
+    char name[kMaxAtomName + 1] = {};
+    DdeQueryString(inst, h, name, sizeof name, CP_WINANSI);
+    return name;
+}
+
+// Text up to the first NUL.
+std::string Text(const BYTE* p, DWORD n) {
+    std::string s(reinterpret_cast<const char*>(p), n);
+    return s.substr(0, s.find('\0'));
+}
+
+bool AnswerRegistered(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* reply) {
+    std::string name;
+    if (!g_current || msg < 0xC000 || !g_current->MessageReply(msg, reply, &name)) return false;
+    g_current->Record("message " + name + " " + std::to_string(wParam) + " " +
+                      std::to_string(lParam));
+    return true;
+}
+
+LRESULT PeerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT reply = 0;
+    if (AnswerRegistered(msg, wParam, lParam, &reply)) return reply;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// --- Raw server --------------------------------------------------------------------------------
+
+LRESULT RawConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT reply = 0;
+    if (AnswerRegistered(msg, wParam, lParam, &reply)) return reply;
+    if (!g_current || !g_rawConversations.count(WordFromHwnd(hwnd)) || msg <= WM_DDE_INITIATE ||
+        msg > WM_DDE_LAST)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    const HWND client = HwndFromWord(wParam);
+    const bool remote = !IsWindowOfThisProcess(client);
+    const WORD lo = LOWORD(lParam), hi = HIWORD(lParam);
+    const WPARAM self = WordFromHwnd(hwnd);
+    switch (msg) {
+        case WM_DDE_EXECUTE: {
+            HGLOBAL commands = HandleFromWord<HGLOBAL>(hi);
+            const auto* p = static_cast<const BYTE*>(GlobalLock(commands));
+            std::string text = p ? Text(p, GlobalSize(commands)) : "";
+            GlobalUnlock(commands);
+            g_current->Record("execute " + QuoteForRecord(text));
+            auto answer = g_current->ExecuteAnswer(text);
+            if (answer != FakePeerScript::Answer::Silent)
+                PostMessage(client, WM_DDE_ACK, self,
+                            MAKELPARAM(answer == FakePeerScript::Answer::Ack ? DDE_FACK : 0, hi));
+            if (remote) GlobalFree(commands);  // our copy; the sender frees its own
+            break;
+        }
+        case WM_DDE_REQUEST: {
+            const std::string item = AtomText(hi);
+            g_current->Record("request " + item);
+            const std::string* text = g_current->RequestAnswer(item);
+            HGLOBAL block = nullptr;
+            if (text) {
+                block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT,
+                                    kDdeDataHeader + static_cast<DWORD>(text->size()) + 1);
+                auto* d = static_cast<BYTE*>(GlobalLock(block));
+                d[1] = HIBYTE(DDE_FRELEASE | DDE_FREQUESTED);
+                d[2] = CF_TEXT;
+                std::memcpy(d + kDdeDataHeader, text->c_str(), text->size() + 1);
+                GlobalUnlock(block);
+            }
+            if (block &&
+                PostMessage(client, WM_DDE_DATA, self, MAKELPARAM(WordFromHandle(block), hi))) {
+                if (remote) GlobalFree(block);
+            } else {
+                if (block) GlobalFree(block);
+                if (!PostMessage(client, WM_DDE_ACK, self, MAKELPARAM(0, hi))) GlobalDeleteAtom(hi);
+            }
+            break;
+        }
+        case WM_DDE_POKE: {
+            HGLOBAL block = HandleFromWord<HGLOBAL>(lo);
+            const auto* p = static_cast<const BYTE*>(GlobalLock(block));
+            DWORD size = GlobalSize(block);
+            std::string text =
+                p && size > kDdeDataHeader ? Text(p + kDdeDataHeader, size - kDdeDataHeader) : "";
+            GlobalUnlock(block);
+            g_current->Record("poke " + AtomText(hi) + " " + QuoteForRecord(text));
+            GlobalFree(block);  // released on a positive acknowledgement
+            if (!PostMessage(client, WM_DDE_ACK, self, MAKELPARAM(DDE_FACK, hi)))
+                GlobalDeleteAtom(hi);
+            break;
+        }
+        case WM_DDE_TERMINATE:
+            g_current->Record("disconnect");
+            PostMessage(client, WM_DDE_TERMINATE, self, 0);
+            g_rawConversations.erase(WordFromHwnd(hwnd));
+            DestroyWindow(hwnd);
+            break;
+        default:
+            if (msg == WM_DDE_DATA || msg == WM_DDE_ADVISE) {
+                if (remote) GlobalFree(HandleFromWord<HGLOBAL>(lo));
+            }
+            if (hi) GlobalDeleteAtom(hi);
+            break;
+    }
+    return 0;
+}
+
+LRESULT ListenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT reply = 0;
+    if (AnswerRegistered(msg, wParam, lParam, &reply)) return reply;
+    if (msg != WM_DDE_INITIATE || !g_current) return DefWindowProc(hwnd, msg, wParam, lParam);
+    const std::string service = AtomText(LOWORD(lParam)), topic = AtomText(HIWORD(lParam));
+    for (const auto& t : g_current->Topics()) {
+        if ((!service.empty() && !AnsiEqualNoCase(service, t.service)) ||
+            !AnsiEqualNoCase(topic, t.topic))
+            continue;
+        HWND conv = CreateWindow(kRawConversationClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                 nullptr, nullptr);
+        if (!conv) return 0;
+        g_rawConversations.insert(WordFromHwnd(conv));
+        g_current->Record("connect " + t.service + " " + t.topic);
+        SendMessage(HwndFromWord(wParam), WM_DDE_ACK, WordFromHwnd(conv),
+                    MAKELPARAM(GlobalAddAtom(t.service.c_str()), GlobalAddAtom(t.topic.c_str())));
+    }
+    return 0;
+}
+
+// --- Management-library server -----------------------------------------------------------------
+
+DWORD g_inst = 0;
+
+HDDEDATA PeerCallback(UINT type, UINT fmt, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data, DWORD, DWORD) {
+    if (!g_current) return nullptr;
+    switch (type) {
+        case XTYP_CONNECT:
+            return HandleFromWord<HDDEDATA>(
+                g_current->Serves(Hsz(g_inst, hsz2), Hsz(g_inst, hsz1)) != nullptr);
+        case XTYP_CONNECT_CONFIRM:
+            if (const auto* t = g_current->Serves(Hsz(g_inst, hsz2), Hsz(g_inst, hsz1)))
+                g_current->Record("connect " + t->service + " " + t->topic);
+            return nullptr;
+        case XTYP_DISCONNECT:
+            g_current->Record("disconnect");
+            return nullptr;
+        case XTYP_EXECUTE: {
+            DWORD n = 0;
+            const BYTE* p = DdeAccessData(data, &n);
+            std::string text = p ? Text(p, n) : "";
+            DdeUnaccessData(data);
+            g_current->Record("execute " + QuoteForRecord(text));
+            return HandleFromWord<HDDEDATA>(
+                g_current->ExecuteAnswer(text) == FakePeerScript::Answer::Ack ? DDE_FACK
+                                                                              : DDE_FNOTPROCESSED);
+        }
+        case XTYP_REQUEST: {
+            const std::string item = Hsz(g_inst, hsz2);
+            g_current->Record("request " + item);
+            const std::string* text = g_current->RequestAnswer(item);
+            if (!text || fmt != CF_TEXT) return nullptr;
+            return DdeCreateDataHandle(g_inst, text->c_str(), static_cast<DWORD>(text->size()) + 1,
+                                       0, hsz2, CF_TEXT, 0);
+        }
+        case XTYP_POKE: {
+            DWORD n = 0;
+            const BYTE* p = DdeAccessData(data, &n);
+            std::string text = p ? Text(p, n) : "";
+            DdeUnaccessData(data);
+            g_current->Record("poke " + Hsz(g_inst, hsz2) + " " + QuoteForRecord(text));
+            return HandleFromWord<HDDEDATA>(DDE_FACK);
+        }
+    }
+    return nullptr;
+}
+
+void RegisterOnce(const char* name, WNDPROC proc) {
+    WNDCLASS wc{};
+    if (GetClassInfo(nullptr, name, &wc)) return;
+    wc = WNDCLASS{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
+}  // namespace
+
+bool SplitScriptLine(const std::string& line, std::vector<std::string>* words) {
+    words->clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string w;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) c = line[i++];
+                w += c;
+            }
+            if (!closed) return false;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                w += line[i++];
+        }
+        words->push_back(w);
+    }
+    return true;
+}
+
+std::string QuoteForRecord(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+FakePeerScript::FakePeerScript() = default;
+
+FakePeerScript::~FakePeerScript() {
+    if (ddeInst_) DdeUninitialize(ddeInst_);
+    if (g_inst == ddeInst_) g_inst = 0;
+    for (WORD h : std::set<WORD>(g_rawConversations)) {
+        if (g_current == this && IsWindow(HwndFromWord(h))) DestroyWindow(HwndFromWord(h));
+    }
+    if (g_current == this) g_rawConversations.clear();
+    for (HWND w : owned_) {
+        if (IsWindow(w)) DestroyWindow(w);
+    }
+    if (g_current == this) g_current = nullptr;
+}
+
+FakePeerScript* FakePeerScript::Current() {
+    return g_current;
+}
+
+bool FakePeerScript::Start(const std::string& script, std::string* error) {
+    std::istringstream in(script);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::vector<std::string> words;
+        std::string why;
+        if (!SplitScriptLine(line, &words))
+            why = "unterminated quote";
+        else if (words.empty() || words[0][0] == '#')
+            continue;
+        else
+            Apply(words, &why);
+        if (!why.empty()) {
+            if (error) *error = "line " + std::to_string(number) + ": " + why + ": " + line;
+            return false;
+        }
+    }
+    if (!raw_) {
+        for (const auto& [cmd, answer] : executes_) {
+            if (answer == Answer::Silent) {
+                if (error) *error = "silent answers need raw-dde";
+                return false;
+            }
+        }
+    }
+    g_current = this;
+    RegisterOnce(kListenerClass, ListenerProc);
+    RegisterOnce(kRawConversationClass, RawConversationProc);
+    for (const auto& [cls, title] : windows_) {
+        RegisterOnce(cls.c_str(), PeerWindowProc);
+        HWND w = CreateWindow(cls.c_str(), title.c_str(), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200,
+                              100, nullptr, nullptr, nullptr, nullptr);
+        if (w) owned_.push_back(w);
+    }
+    if (topics_.empty()) return true;
+    if (raw_) {
+        DeclareDdeMessagePayloads();
+        HWND w = CreateWindow(kListenerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                              nullptr);
+        if (w) owned_.push_back(w);
+    } else {
+        StartDdeml();
+    }
+    return true;
+}
+
+void FakePeerScript::StartDdeml() {
+    if (DdeInitialize(&ddeInst_, PeerCallback, APPCLASS_STANDARD, 0) != DMLERR_NO_ERROR) return;
+    g_inst = ddeInst_;
+    std::set<std::string> done;
+    for (const auto& t : topics_) {
+        if (!done.insert(AnsiUpperString(t.service)).second) continue;
+        HSZ s = DdeCreateStringHandle(ddeInst_, t.service.c_str(), CP_WINANSI);
+        DdeNameService(ddeInst_, s, nullptr, DNS_REGISTER);
+        DdeFreeStringHandle(ddeInst_, s);
+    }
+}
+
+bool FakePeerScript::Apply(const std::vector<std::string>& w, std::string* why) {
+    const std::string& cmd = w[0];
+    auto need = [&](std::size_t n) {
+        if (w.size() == n) return true;
+        *why = cmd + " takes " + std::to_string(n - 1) + " words";
+        return false;
+    };
+    if (cmd == "record") {
+        if (need(2)) recordFile_ = w[1];
+    } else if (cmd == "window") {
+        if (need(3)) windows_.emplace_back(w[1], w[2]);
+    } else if (cmd == "dde-service") {
+        if (need(3)) topics_.push_back(Topic{w[1], w[2]});
+    } else if (cmd == "raw-dde") {
+        if (need(1)) raw_ = true;
+    } else if (cmd == "dde-answer-request") {
+        if (need(3)) requests_[AnsiUpperString(w[1])] = w[2];
+    } else if (cmd == "dde-answer-execute") {
+        if (!need(3)) return false;
+        if (w[2] == "ack")
+            executes_.emplace_back(w[1], Answer::Ack);
+        else if (w[2] == "nack")
+            executes_.emplace_back(w[1], Answer::Nack);
+        else if (w[2] == "silent")
+            executes_.emplace_back(w[1], Answer::Silent);
+        else
+            *why = "the answer is ack, nack or silent";
+    } else if (cmd == "register-message") {
+        if (!need(4)) return false;
+        char* end = nullptr;
+        long n = std::strtol(w[3].c_str(), &end, 10);
+        UINT msg = RegisterWindowMessage(w[1].c_str());
+        if (w[2] != "reply" || *end || w[3].empty())
+            *why = "register-message NAME reply N";
+        else if (!msg)
+            *why = "the message cannot be registered";
+        else
+            messages_[msg] = {w[1], static_cast<LRESULT>(n)};
+    } else {
+        *why = "unknown command";
+    }
+    return why->empty();
+}
+
+void FakePeerScript::Record(const std::string& event) {
+    events_.push_back(event);
+    if (recordFile_.empty()) return;
+    std::ofstream out(recordFile_, std::ios::app);
+    out << event << '\n';
+}
+
+const FakePeerScript::Topic* FakePeerScript::Serves(const std::string& service,
+                                                    const std::string& topic) const {
+    for (const auto& t : topics_) {
+        if (AnsiEqualNoCase(t.service, service) && AnsiEqualNoCase(t.topic, topic)) return &t;
+    }
+    return nullptr;
+}
+
+FakePeerScript::Answer FakePeerScript::ExecuteAnswer(const std::string& command) const {
+    for (const auto& [cmd, answer] : executes_) {
+        if (cmd == command) return answer;
+    }
+    for (const auto& [cmd, answer] : executes_) {
+        if (cmd == "*") return answer;
+    }
+    return Answer::Nack;
+}
+
+const std::string* FakePeerScript::RequestAnswer(const std::string& item) const {
+    auto it = requests_.find(AnsiUpperString(item));
+    return it == requests_.end() ? nullptr : &it->second;
+}
+
+bool FakePeerScript::MessageReply(UINT msg, LRESULT* reply, std::string* name) const {
+    auto it = messages_.find(msg);
+    if (it == messages_.end()) return false;
+    *name = it->second.first;
+    *reply = it->second.second;
+    return true;
+}
+
+}  // namespace qvtest

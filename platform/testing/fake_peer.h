@@ -1,0 +1,104 @@
+// A fake outside program for tests (a stand-in for Word's add-in, a browser, an index editor):
+// told by a script which top-level windows to own, which DDE services and topics to serve and
+// with what answers, and which registered messages to answer, it records every event it receives,
+// one line each. FakePeerScript runs a script inside the calling process; the program qv_fake_peer
+// runs one as a process of its own, and FakePeer starts and stops that program from a test.
+//
+// Script lines (words separated by blanks; "..." quotes a word, with \" and \\ inside; # starts a
+// comment line):
+//   record FILE                       append events to the host file FILE
+//   window CLASS "Title"              own a visible top-level window
+//   dde-service SERVICE TOPIC         serve TOPIC of SERVICE (through the management library)
+//   raw-dde                           serve the services with raw WM_DDE_* messages instead
+//   dde-answer-request ITEM "text"    answer a request for ITEM with the text; others are refused
+//   dde-answer-execute "cmd" ack|nack|silent   answer an execute ("*": any other command; with no
+//                                     rule a command is refused); silent never acknowledges and
+//                                     needs raw-dde
+//   register-message NAME reply N     answer the registered message NAME with N in every window
+// Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
+// disconnect; message NAME WPARAM LPARAM.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/wintypes.h"
+
+namespace qvtest {
+
+class FakePeerScript {
+public:
+    FakePeerScript();
+    // Withdraws the services and destroys the windows.
+    ~FakePeerScript();
+    FakePeerScript(const FakePeerScript&) = delete;
+    FakePeerScript& operator=(const FakePeerScript&) = delete;
+
+    // Reads and carries out the script. False, with the line and the reason in error, on a
+    // line it does not understand; nothing is served then.
+    bool Start(const std::string& script, std::string* error);
+
+    // The events recorded so far (also written to the record file, when there is one).
+    const std::vector<std::string>& Events() const { return events_; }
+
+    // Used by the peer's window and DDE procedures.
+    void Record(const std::string& event);
+    struct Topic {
+        std::string service, topic;
+    };
+    enum class Answer { Ack, Nack, Silent };
+    // The script's service and topic matching these names, or null.
+    const Topic* Serves(const std::string& service, const std::string& topic) const;
+    Answer ExecuteAnswer(const std::string& command) const;
+    const std::string* RequestAnswer(const std::string& item) const;
+    bool MessageReply(UINT msg, LRESULT* reply, std::string* name) const;
+    const std::vector<Topic>& Topics() const { return topics_; }
+    static FakePeerScript* Current();
+
+private:
+    bool Apply(const std::vector<std::string>& words, std::string* why);
+    void StartDdeml();
+
+    std::string recordFile_;
+    std::vector<std::string> events_;
+    std::vector<std::pair<std::string, std::string>> windows_;  // class, title
+    std::vector<Topic> topics_;
+    bool raw_ = false;
+    std::map<std::string, std::string> requests_;  // by upper-case item
+    std::vector<std::pair<std::string, Answer>> executes_;
+    std::map<UINT, std::pair<std::string, LRESULT>> messages_;
+    std::vector<HWND> owned_;
+    DWORD ddeInst_ = 0;
+};
+
+// The fake peer program started from a test: it runs in the desktop the test's process is on
+// (the environment it inherits names it), with its script and record files in dir (a host
+// directory, the sandbox's). Start returns once its ready window is visible from here (or
+// fails after timeoutMs of real time, or when the program ends first); Stop ends it and waits
+// for it; the destructor stops it.
+class FakePeer {
+public:
+    explicit FakePeer(std::string dir);
+    ~FakePeer();
+    FakePeer(const FakePeer&) = delete;
+    FakePeer& operator=(const FakePeer&) = delete;
+
+    bool Start(const std::string& script, std::string* error, DWORD timeoutMs = 10000);
+    void Stop();
+    bool Running() const { return pid_ > 0; }
+    // The lines the peer has recorded so far.
+    std::vector<std::string> Record() const;
+
+private:
+    std::string dir_;
+    std::string recordFile_;
+    int pid_ = 0;
+};
+
+// Splits a script line into words (quotes as above). False on an unterminated quote.
+bool SplitScriptLine(const std::string& line, std::vector<std::string>* words);
+// A word as the record writes it: in quotes, with \" and \\ escaped.
+std::string QuoteForRecord(const std::string& text);
+
+}  // namespace qvtest
