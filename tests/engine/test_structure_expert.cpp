@@ -415,3 +415,13 @@ TEST_F(StructureTest, ALostExportLineMakesTheCloseFail) {
 }
 
 }  // namespace
+
+TEST_F(StructureTest, RuleVariablesKeepTheirExpansionUncleanedWhileNamesAreCleaned) {
+    Levels levels({{0, "Text", "N", nullptr, "{V}"}});
+    InsertRuleVariable(levels.first()->rules, 0, "V", "{Missing}A\t\tB\001", nullptr);
+    EXPECT_EQ(Run(Body({"Text"}), levels.first()), "Text:S:N\n");
+    LPCSTR value = FindContextVariable(context_, "V");
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(value, "A\t\tB\001");
+    EXPECT_EQ(calls_, "node N=A B;");
+}
