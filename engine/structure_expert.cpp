@@ -216,10 +216,13 @@ BOOL ApplyStructureLevel(SourceDocument* document, Paragraph* paragraph, Structu
         std::memset(&candidate, 0, sizeof candidate);
         candidate.levelName = level->name;
         CopyField(candidate.nodeId, *nodeId);
+        // Variables take their expansion as it is: only ids and names are cleaned.
         for (RuleVariable* v = rule->variables; v; v = v->next) {
-            std::optional<std::string> value =
-                ExpandField(context, v->value, std::string::npos, std::string::npos);
-            if (v->name) SetContextVariable(context, v->name, value ? value->c_str() : "");
+            if (!v->name) continue;
+            LPSTR value = nullptr;
+            BOOL made = ExpandTemplate(context, v->value ? v->value : "", &value);
+            SetContextVariable(context, v->name, value ? value : "");
+            if (made) std::free(value);
         }
         std::optional<std::string> hotwordId =
             ExpandField(context, rule->hotwordIdTemplate, kHotwordIdLimit, kHotwordIdLimit);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -415,3 +416,32 @@ TEST_F(StructureTest, ALostExportLineMakesTheCloseFail) {
 }
 
 }  // namespace
+
+TEST_F(StructureTest, RuleVariablesKeepTheirExpansionUncleanedWhileNamesAreCleaned) {
+    Levels levels({{0, "Text", "N", nullptr, "{V}"}});
+    InsertRuleVariable(levels.first()->rules, 0, "V", "{Missing}A\t\tB\001", nullptr);
+    EXPECT_EQ(Run(Body({"Text"}), levels.first()), "Text:S:N\n");
+    LPCSTR value = FindContextVariable(context_, "V");
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(value, "A\t\tB\001");
+    EXPECT_EQ(calls_, "node N=A B;");
+}
+
+TEST_F(StructureTest, CandidateFieldsAreCutToTheirLimits) {
+    static std::string seen;
+    seen.clear();
+    approve_ = [](Paragraph*, NodeCandidate* c, LPVOID) -> WORD {
+        for (LPCSTR field : {c->nodeId, c->hotwordId, c->publicName, c->exportName})
+            seen += std::to_string(std::strlen(field)) + " ";
+        seen += ";";
+        return 0;
+    };
+    const std::string built = "{Missing}" + std::string(300, 'a');
+    const std::string builtLong = "{Missing}" + std::string(1100, 'e');
+    const std::string plain(300, 'n'), plainLong(1100, 'p');
+    Levels levels({{0, "Text", built.c_str(), builtLong.c_str(), built.c_str(), built.c_str()},
+                   {0, "Text", plain.c_str(), plainLong.c_str(), plain.c_str(), plain.c_str()}});
+    EXPECT_EQ(Run(Body({"Text"}), levels.first()), "Text:\n");
+    // An id that expansion built is cut to 254, one copied as it stands to 255.
+    EXPECT_EQ(seen, "254 254 254 1023 ;255 254 254 1023 ;");
+}
