@@ -20,17 +20,6 @@ namespace {
 
 constexpr LONG kContextWindow = 128;
 
-bool SameNameAscii(LPCSTR a, LPCSTR b) {
-    if (!a || !b) return false;
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-}
-
 bool ListHolds(const StringListNode* list, LPCSTR name) {
     for (; list; list = list->next)
         if (SameNameAscii(list->text, name)) return true;

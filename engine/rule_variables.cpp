@@ -6,7 +6,16 @@
 
 namespace {
 
+RuleVariable* Find(const RuleContext* context, LPCSTR name) {
+    for (RuleVariable* v = context->variables; v; v = v->next)
+        if (v->name && SameNameAscii(v->name, name)) return v;
+    return nullptr;
+}
+
+}  // namespace
+
 bool SameNameAscii(LPCSTR a, LPCSTR b) {
+    if (!a || !b) return false;
     for (;; ++a, ++b) {
         unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
         if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
@@ -15,14 +24,6 @@ bool SameNameAscii(LPCSTR a, LPCSTR b) {
         if (x == 0) return true;
     }
 }
-
-RuleVariable* Find(const RuleContext* context, LPCSTR name) {
-    for (RuleVariable* v = context->variables; v; v = v->next)
-        if (v->name && SameNameAscii(v->name, name)) return v;
-    return nullptr;
-}
-
-}  // namespace
 
 void SetContextVariable(RuleContext* context, LPCSTR name, LPCSTR value) {
     if (!context || !name) return;

@@ -11,5 +11,7 @@
 void SetContextVariable(RuleContext* context, LPCSTR name, LPCSTR value);
 // The value of the variable of that name; null when there is none.
 LPCSTR FindContextVariable(const RuleContext* context, LPCSTR name);
+// True when the two names are equal without regard to ASCII letter case (false for a null name).
+bool SameNameAscii(LPCSTR a, LPCSTR b);
 // Empties the variables; answers 1.
 BOOL ClearRuleVariables(RuleContext* context);

@@ -61,6 +61,16 @@ struct Wire {
     std::string payload;
 };
 
+// The header fields and payload of a send or post frame, after its kind (and a send's sequence).
+void WriteWire(Writer& w, const Wire& wire) {
+    w.U16(wire.hwnd);
+    w.U16(static_cast<WORD>(wire.msg));
+    w.U16(wire.wParam);
+    w.U32(static_cast<std::uint32_t>(wire.lParam));
+    w.U8(static_cast<std::uint8_t>(wire.kind));
+    w.Str(wire.payload);
+}
+
 // What the sender of a send copies back after the reply.
 struct Outbound {
     BYTE* buffer = nullptr;
@@ -577,12 +587,7 @@ LRESULT Desktop::Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {
     Writer w;
     w.U8(kSend);
     w.U32(seq);
-    w.U16(wire.hwnd);
-    w.U16(wire.msg);
-    w.U16(wire.wParam);
-    w.U32(static_cast<std::uint32_t>(wire.lParam));
-    w.U8(static_cast<std::uint8_t>(wire.kind));
-    w.Str(wire.payload);
+    WriteWire(w, wire);
     if (!WriteFrame(*c, w.Out())) {
         DropOutgoing(pid);
         return 0;
@@ -600,12 +605,7 @@ BOOL Desktop::Post(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!Marshal(pid, true, wire, out)) return FALSE;
     Writer w;
     w.U8(kPost);
-    w.U16(wire.hwnd);
-    w.U16(wire.msg);
-    w.U16(wire.wParam);
-    w.U32(static_cast<std::uint32_t>(wire.lParam));
-    w.U8(static_cast<std::uint8_t>(wire.kind));
-    w.Str(wire.payload);
+    WriteWire(w, wire);
     if (!WriteFrame(*c, w.Out())) {
         DropOutgoing(pid);
         return FALSE;
