@@ -6,6 +6,7 @@
 // paragraph of any length reaches its users whole. Every text and array is owned by the record.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,7 +161,7 @@ struct Paragraph {
 
     std::vector<Marker> markers;  // the last one found first
     std::vector<Hotword> hotwords;  // in the order found
-    std::vector<NewHotword> queuedHotwords;
+    std::map<LONG, NewHotword> queuedHotwords;  // by start; they never overlap one another
     std::vector<NewMarker> queuedMarkers;
     std::vector<Picture> pictures;  // in document order
     std::vector<HtmlTag> htmlTags;  // the last one found first

@@ -313,7 +313,7 @@ void CollectEdits(SourceDocument* d, Paragraph* p, Edits* edits) {
         for (const SourceRange& r : p->framesRanges)
             edits->Cut(r.offset, static_cast<LONG>(r.length));
     }
-    for (const NewHotword& h : p->queuedHotwords) {
+    for (const auto& [start, h] : p->queuedHotwords) {
         if (h.suppress) continue;
         LONG at = FirstOffset(p, h.start, h.length);
         if (at < 0) continue;  // nothing of it has a place in the source
@@ -388,16 +388,21 @@ void AddHotword(Paragraph* paragraph, LONG start, LONG length, LPCSTR id, WORD a
     for (const Hotword& h : paragraph->hotwords)
         if (!h.removal && Overlaps(h.start, h.length, start, length) && h.length >= length)
             return;
-    for (const NewHotword& h : paragraph->queuedHotwords)
-        if (Overlaps(h.start, h.length, start, length) && h.length >= length) return;
+    // Queued hotwords never overlap one another, so those in the way are one run in start order:
+    // from the last one starting at or before start to the last one starting before the end.
+    auto& queued = paragraph->queuedHotwords;
+    auto first = queued.upper_bound(start);
+    if (first != queued.begin()) {
+        auto previous = std::prev(first);
+        if (Overlaps(previous->second.start, previous->second.length, start, length))
+            first = previous;
+    }
+    auto last = queued.lower_bound(start + length);
+    for (auto it = first; it != last; ++it)
+        if (it->second.length >= length) return;
     for (Hotword& h : paragraph->hotwords)
         if (!h.removal && Overlaps(h.start, h.length, start, length)) h.removal = 1;
-    auto& queued = paragraph->queuedHotwords;
-    queued.erase(std::remove_if(queued.begin(), queued.end(),
-                                [&](const NewHotword& h) {
-                                    return Overlaps(h.start, h.length, start, length);
-                                }),
-                 queued.end());
+    queued.erase(first, last);
     if (!suppress) {
         for (Hotword& h : paragraph->hotwords) {
             if (h.removal && (h.generated != 0) == (author == 0) && h.start == start &&
@@ -407,7 +412,7 @@ void AddHotword(Paragraph* paragraph, LONG start, LONG length, LPCSTR id, WORD a
             }
         }
     }
-    queued.insert(queued.begin(), NewHotword{start, length, id, author, suppress});
+    queued.emplace(start, NewHotword{start, length, id, author, suppress});
 }
 
 BOOL AddStartMarker(Paragraph* paragraph, LPCSTR name, WORD author, WORD queue) {

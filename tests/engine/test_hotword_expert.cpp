@@ -67,11 +67,8 @@ protected:
     // The hotwords queued on a paragraph in text order: "start+length:id", with " (s)" for a
     // suppressed entry.
     static std::string Queued(const Paragraph* p) {
-        std::vector<NewHotword> q = p->queuedHotwords;
-        std::sort(q.begin(), q.end(),
-                  [](const NewHotword& a, const NewHotword& b) { return a.start < b.start; });
         std::string out;
-        for (const NewHotword& h : q) {
+        for (const auto& [start, h] : p->queuedHotwords) {
             if (!out.empty()) out += " ";
             out += std::to_string(h.start) + "+" + std::to_string(h.length) + ":" + h.id;
             if (h.suppress) out += " (s)";
