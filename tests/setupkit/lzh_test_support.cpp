@@ -172,9 +172,8 @@ Bytes LevelOneArchive(const std::string& name, const std::string& method, const 
     PutLe(h, 0, 2);    // no extension header
     BYTE sum = 0;
     for (BYTE b : h) sum = static_cast<BYTE>(sum + b);
-    Bytes archive;
-    archive.push_back(static_cast<BYTE>(h.size()));
-    archive.push_back(sum);
+    Bytes archive{static_cast<BYTE>(h.size()), sum};
+    archive.reserve(2 + h.size() + data.size() + 1);
     archive.insert(archive.end(), h.begin(), h.end());
     archive.insert(archive.end(), data.begin(), data.end());
     archive.push_back(0);
