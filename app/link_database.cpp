@@ -8,15 +8,16 @@ CLinkDatabase::CLinkDatabase() : m_handle(QVLNKREGISTER()) {
     if (m_handle == 0) AfxThrowMemoryException();
 }
 
-CLinkDatabase::~CLinkDatabase() { QVLNKDEREGISTER(m_handle); }
+CLinkDatabase::~CLinkDatabase() {
+    QVLNKDEREGISTER(m_handle);
+}
 
 BOOL CLinkDatabase::Failed() const {
     SetProblemFromLibrary(kProblemLinkDatabase, m_handle);
     return FALSE;
 }
 
-BOOL CLinkDatabase::GetEntries(LPCSTR section, LPCSTR key,
-                               std::vector<std::string>& values) const {
+BOOL CLinkDatabase::GetEntries(LPCSTR section, LPCSTR key, std::vector<std::string>& values) const {
     values.clear();
     LONG count = QVLNKNUMENTRIES(m_handle, section, key);
     if (count < 0) return Failed();

@@ -28,8 +28,12 @@ BOOL ApiResetCaptures(RuleContext* context) {
     return 1;
 }
 
-BOOL ApiIsWordStart(LPCSTR text, LONG position) { return IsWordStart(text, position); }
-BOOL ApiIsWordEnd(LPCSTR text, LONG position) { return IsWordEnd(text, position); }
+BOOL ApiIsWordStart(LPCSTR text, LONG position) {
+    return IsWordStart(text, position);
+}
+BOOL ApiIsWordEnd(LPCSTR text, LONG position) {
+    return IsWordEnd(text, position);
+}
 
 BOOL ApiExpandTemplate(RuleContext* context, LPCSTR templateText, LPSTR* expanded) {
     return ExpandTemplate(context, templateText, expanded);

@@ -39,18 +39,30 @@ BOOL ApiCloseSourceDocument(SourceDocument* document) {
     return 1;
 }
 
-DWORD ApiGetParagraphLength(const Paragraph* paragraph) { return paragraph->length; }
-LPCSTR ApiGetParagraphText(const Paragraph* paragraph) { return paragraph->text.c_str(); }
+DWORD ApiGetParagraphLength(const Paragraph* paragraph) {
+    return paragraph->length;
+}
+LPCSTR ApiGetParagraphText(const Paragraph* paragraph) {
+    return paragraph->text.c_str();
+}
 const WORD* ApiGetParagraphFormats(const Paragraph* paragraph) {
     return paragraph->formats.data();
 }
 const WORD* ApiGetParagraphPointSizes(const Paragraph* paragraph) {
     return paragraph->pointSizes.data();
 }
-WORD ApiGetParagraphInTable(const Paragraph* paragraph) { return paragraph->inTable; }
-WORD ApiGetParagraphCellIndex(const Paragraph* paragraph) { return paragraph->cellIndex; }
-LPCSTR ApiGetParagraphStyle(const Paragraph* paragraph) { return paragraph->styleName.c_str(); }
-WORD ApiGetParagraphAlignment(const Paragraph* paragraph) { return paragraph->alignment; }
+WORD ApiGetParagraphInTable(const Paragraph* paragraph) {
+    return paragraph->inTable;
+}
+WORD ApiGetParagraphCellIndex(const Paragraph* paragraph) {
+    return paragraph->cellIndex;
+}
+LPCSTR ApiGetParagraphStyle(const Paragraph* paragraph) {
+    return paragraph->styleName.c_str();
+}
+WORD ApiGetParagraphAlignment(const Paragraph* paragraph) {
+    return paragraph->alignment;
+}
 LPCSTR ApiGetParagraphDocumentName(const Paragraph* paragraph) {
     return paragraph->documentName.c_str();
 }

@@ -13,18 +13,32 @@ namespace {
 
 using Byte = unsigned char;
 
-bool IsLetter(Byte c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(Byte c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(Byte c) { return IsLetter(c) || IsDigit(c); }
-bool IsSpace(Byte c) { return c == 32 || (c >= 9 && c <= 13); }
-Byte Fold(Byte c) { return (c >= 'a' && c <= 'z') ? Byte(c - 32) : c; }
+bool IsLetter(Byte c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(Byte c) {
+    return c >= '0' && c <= '9';
+}
+bool IsAlnum(Byte c) {
+    return IsLetter(c) || IsDigit(c);
+}
+bool IsSpace(Byte c) {
+    return c == 32 || (c >= 9 && c <= 13);
+}
+Byte Fold(Byte c) {
+    return (c >= 'a' && c <= 'z') ? Byte(c - 32) : c;
+}
 
 // The characters that `^` turns into themselves outside a set.
-bool IsQuotable(Byte c) { return c != 0 && std::strchr("#()*<>?@[]^{}", c) != nullptr; }
+bool IsQuotable(Byte c) {
+    return c != 0 && std::strchr("#()*<>?@[]^{}", c) != nullptr;
+}
 
 // A set member that is a plain character followed by `-` and an upper bound is a range; a `-`
 // before `]` or the pattern's end is an ordinary member.
-bool IsRange(const Byte* m) { return m[0] != '^' && m[1] == '-' && m[2] != 0 && m[2] != ']'; }
+bool IsRange(const Byte* m) {
+    return m[0] != '^' && m[1] == '-' && m[2] != 0 && m[2] != ']';
+}
 
 // The pattern position after the set whose members begin at members (after `[` and `!`); an
 // unclosed set ends at the pattern's end.
@@ -41,14 +55,22 @@ const Byte* SetEnd(const Byte* m) {
 bool MemberAccepts(const Byte* m, Byte c, bool matchCase) {
     if (*m == '^') {
         switch (m[1]) {
-            case '9': return IsDigit(c);
-            case 'z': return IsLetter(c);
-            case 'w': return IsSpace(c);
-            case 't': return c == 9;
-            case 'l': return c == 10;
-            case 'p': return c == 0;
-            case 0: return false;
-            default: return c == m[1];
+            case '9':
+                return IsDigit(c);
+            case 'z':
+                return IsLetter(c);
+            case 'w':
+                return IsSpace(c);
+            case 't':
+                return c == 9;
+            case 'l':
+                return c == 10;
+            case 'p':
+                return c == 0;
+            case 0:
+                return false;
+            default:
+                return c == m[1];
         }
     }
     if (IsRange(m)) {
@@ -83,7 +105,9 @@ const Byte* ItemEnd(const Byte* p) {
     return p + 1;
 }
 
-bool IsItem(Byte c) { return c != 0 && c != '(' && c != ')' && c != '@' && c != '{'; }
+bool IsItem(Byte c) {
+    return c != 0 && c != '(' && c != ')' && c != '@' && c != '{';
+}
 
 // Saturating decimal accumulation for repetition counts.
 void AddDigit(LONG& value, Byte digit) {
@@ -184,11 +208,16 @@ private:
     // Applies the item at p; on failure the position is unchanged.
     bool Apply(const Byte* p) {
         switch (*p) {
-            case '?': return Take(HasChar());
-            case '*': return Span(IsAlnum);
-            case '#': return Span(IsDigit);
-            case '[': return Take(HasChar() && SetAccepts(p, Char(), matchCase_));
-            case '^': return ApplyEscape(p[1], p[1] ? p[2] : 0);
+            case '?':
+                return Take(HasChar());
+            case '*':
+                return Span(IsAlnum);
+            case '#':
+                return Span(IsDigit);
+            case '[':
+                return Take(HasChar() && SetAccepts(p, Char(), matchCase_));
+            case '^':
+                return ApplyEscape(p[1], p[1] ? p[2] : 0);
             default:
                 return Take(HasChar() && (matchCase_ ? Char() == *p : Fold(Char()) == Fold(*p)));
         }
@@ -202,21 +231,28 @@ private:
 
     bool ApplyEscape(Byte e, Byte after) {
         switch (e) {
-            case '9': return Take(HasChar() && IsDigit(Char()));
-            case 'z': return Take(HasChar() && IsLetter(Char()));
+            case '9':
+                return Take(HasChar() && IsDigit(Char()));
+            case 'z':
+                return Take(HasChar() && IsLetter(Char()));
             case 'w':
                 while (HasChar() && IsSpace(Char())) ++pos_;
                 return true;
-            case 't': return Take(HasChar() && Char() == 9);
-            case 'l': return Take(HasChar() && Char() == 10);
+            case 't':
+                return Take(HasChar() && Char() == 9);
+            case 'l':
+                return Take(HasChar() && Char() == 10);
             // The NUL is readable at the limit; past it (after a `^p`) nothing is read.
-            case 'p': return Take(pos_ >= 0 && pos_ <= limit_ && Char() == 0);
-            case 'b': return pos_ == 0;
+            case 'p':
+                return Take(pos_ >= 0 && pos_ <= limit_ && Char() == 0);
+            case 'b':
+                return pos_ == 0;
             case 'c':
                 if (after == '1') matchCase_ = true;
                 if (after == '0') matchCase_ = false;
                 return true;
-            default: return Take(IsQuotable(e) && HasChar() && Char() == e);
+            default:
+                return Take(IsQuotable(e) && HasChar() && Char() == e);
         }
     }
 
@@ -237,7 +273,9 @@ private:
     bool matchCase_;
 };
 
-const Byte* AsBytes(LPCSTR s) { return reinterpret_cast<const Byte*>(s); }
+const Byte* AsBytes(LPCSTR s) {
+    return reinterpret_cast<const Byte*>(s);
+}
 
 bool IsLeadingCaseSwitch(const Byte* p, Byte digit) {
     return p[0] == '^' && (p[1] == 'c' || p[1] == 'C') && p[2] == digit;
@@ -250,8 +288,8 @@ struct SearchArgs {
     const Byte* pattern;
     LONG start;
     bool wholeWord, extendToWord, matchCase;
-    const Paragraph* paragraph;   // with filter: the run bound
-    const FormatFilter* filter;   // null for the plain search
+    const Paragraph* paragraph;  // with filter: the run bound
+    const FormatFilter* filter;  // null for the plain search
 };
 
 BOOL Search(const SearchArgs& a, LONG* position, LONG* length) {
@@ -307,7 +345,9 @@ BOOL Search(const SearchArgs& a, LONG* position, LONG* length) {
     return 0;
 }
 
-LONG TextLength(LPCSTR text) { return LONG(std::strlen(text)); }
+LONG TextLength(LPCSTR text) {
+    return LONG(std::strlen(text));
+}
 
 bool CharacterPasses(const Paragraph* paragraph, LONG i, const FormatFilter& filter) {
     // A character without format entries has no flags and no size.
@@ -380,8 +420,8 @@ BOOL MatchPatternAt(RuleContext* context, LPCSTR text, LONG length, LPCSTR patte
 
 BOOL FindPattern(RuleContext* context, LPCSTR text, LPCSTR pattern, LONG start, BOOL wholeWord,
                  BOOL extendToWord, BOOL matchCase, LONG* position, LONG* length) {
-    SearchArgs a{context, AsBytes(text), TextLength(text), AsBytes(pattern), start,
-                 wholeWord != 0, extendToWord != 0, matchCase != 0, nullptr, nullptr};
+    SearchArgs a{context,        AsBytes(text),     TextLength(text), AsBytes(pattern), start,
+                 wholeWord != 0, extendToWord != 0, matchCase != 0,   nullptr,          nullptr};
     return Search(a, position, length);
 }
 
@@ -389,16 +429,16 @@ BOOL FindPatternInText(RuleContext* context, LPCSTR text, LPCSTR pattern, LONG s
                        BOOL wholeWord, BOOL extendToWord, BOOL matchCase, LONG* position,
                        LONG* length) {
     ResetCaptures(context);
-    return FindPattern(context, text, pattern, start, wholeWord, extendToWord, matchCase,
-                       position, length);
+    return FindPattern(context, text, pattern, start, wholeWord, extendToWord, matchCase, position,
+                       length);
 }
 
-BOOL FindPatternWithCaptures(RuleContext* context, WORD captureCount, LPCSTR text,
-                             LPCSTR pattern, LONG start, BOOL wholeWord, BOOL extendToWord,
-                             BOOL matchCase, LONG* position, LONG* length) {
+BOOL FindPatternWithCaptures(RuleContext* context, WORD captureCount, LPCSTR text, LPCSTR pattern,
+                             LONG start, BOOL wholeWord, BOOL extendToWord, BOOL matchCase,
+                             LONG* position, LONG* length) {
     context->captureCount = captureCount > kRuleCaptureSlots ? kRuleCaptureSlots : captureCount;
-    return FindPattern(context, text, pattern, start, wholeWord, extendToWord, matchCase,
-                       position, length);
+    return FindPattern(context, text, pattern, start, wholeWord, extendToWord, matchCase, position,
+                       length);
 }
 
 BOOL FindPatternInFormat(const Paragraph* paragraph, LPCSTR pattern, LONG start, BOOL wholeWord,
@@ -407,13 +447,22 @@ BOOL FindPatternInFormat(const Paragraph* paragraph, LPCSTR pattern, LONG start,
     RuleContext* context = paragraph->document ? paragraph->document->context : nullptr;
     if (context) ResetCaptures(context);
     bool filtered = filter && !IsEmptyFormatFilter(*filter);
-    SearchArgs a{context, AsBytes(paragraph->text.c_str()), LONG(paragraph->length),
-                 AsBytes(pattern), start, wholeWord != 0, extendToWord != 0, matchCase != 0,
-                 paragraph, filtered ? filter : nullptr};
+    SearchArgs a{context,
+                 AsBytes(paragraph->text.c_str()),
+                 LONG(paragraph->length),
+                 AsBytes(pattern),
+                 start,
+                 wholeWord != 0,
+                 extendToWord != 0,
+                 matchCase != 0,
+                 paragraph,
+                 filtered ? filter : nullptr};
     return Search(a, position, length);
 }
 
-void ResetCaptures(RuleContext* context) { context->captureCount = 0; }
+void ResetCaptures(RuleContext* context) {
+    context->captureCount = 0;
+}
 
 BOOL IsWordStart(LPCSTR text, LONG position) {
     const Byte* t = AsBytes(text);

@@ -30,9 +30,9 @@ BOOL FindPatternInText(RuleContext* context, LPCSTR text, LPCSTR pattern, LONG s
                        LONG* length);
 // FindPattern with the capture count first set to captureCount (to append a context rule's
 // captures after those of the main pattern).
-BOOL FindPatternWithCaptures(RuleContext* context, WORD captureCount, LPCSTR text,
-                             LPCSTR pattern, LONG start, BOOL wholeWord, BOOL extendToWord,
-                             BOOL matchCase, LONG* position, LONG* length);
+BOOL FindPatternWithCaptures(RuleContext* context, WORD captureCount, LPCSTR text, LPCSTR pattern,
+                             LONG start, BOOL wholeWord, BOOL extendToWord, BOOL matchCase,
+                             LONG* position, LONG* length);
 // Searches the paragraph's text with the capture count of its document's context set to 0.
 // With a non-empty filter every hit lies within one run of characters that pass it; a leading
 // `^c` is then an ordinary element. A paragraph without a document's context records its

@@ -10,8 +10,17 @@
 #include "platform/kernel/memory.h"
 
 Picture::Picture()
-    : objectData(nullptr), objectSize(0), metafileData(nullptr), metafileSize(0), position(0),
-      goalWidth(0), goalHeight(0), width(0), height(0), scaleX(100), scaleY(100) {}
+    : objectData(nullptr),
+      objectSize(0),
+      metafileData(nullptr),
+      metafileSize(0),
+      position(0),
+      goalWidth(0),
+      goalHeight(0),
+      width(0),
+      height(0),
+      scaleX(100),
+      scaleY(100) {}
 
 Picture::~Picture() {
     if (objectData) GlobalFree(objectData);
@@ -19,11 +28,18 @@ Picture::~Picture() {
 }
 
 Picture::Picture(Picture&& other) noexcept
-    : className(std::move(other.className)), objectData(other.objectData),
-      objectSize(other.objectSize), metafileData(other.metafileData),
-      metafileSize(other.metafileSize), position(other.position), goalWidth(other.goalWidth),
-      goalHeight(other.goalHeight), width(other.width), height(other.height),
-      scaleX(other.scaleX), scaleY(other.scaleY) {
+    : className(std::move(other.className)),
+      objectData(other.objectData),
+      objectSize(other.objectSize),
+      metafileData(other.metafileData),
+      metafileSize(other.metafileSize),
+      position(other.position),
+      goalWidth(other.goalWidth),
+      goalHeight(other.goalHeight),
+      width(other.width),
+      height(other.height),
+      scaleX(other.scaleX),
+      scaleY(other.scaleY) {
     other.objectData = nullptr;
     other.metafileData = nullptr;
 }
@@ -50,7 +66,9 @@ Picture& Picture::operator=(Picture&& other) noexcept {
     return *this;
 }
 
-Paragraph::~Paragraph() { FreeStringList(enclosingNodes); }
+Paragraph::~Paragraph() {
+    FreeStringList(enclosingNodes);
+}
 
 namespace {
 
@@ -78,7 +96,9 @@ void ClearOpenNodes(SourceDocument* document) {
 class MarkupRun {
 public:
     MarkupRun(const std::vector<RawCharacter>& work, LONG begin, LONG end)
-        : work_(work), end_(end) { (void)begin; }
+        : work_(work), end_(end) {
+        (void)begin;
+    }
 
     BYTE At(LONG i) const { return i < end_ ? work_[i].character : 0; }
     LONG End() const { return end_; }
@@ -130,8 +150,10 @@ public:
         bool quoted = false;
         while (i < end_) {
             BYTE c = At(i);
-            if (c == '"') quoted = !quoted;
-            else if (c == '>' && !quoted) return i + 1;
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == '>' && !quoted)
+                return i + 1;
             *value += static_cast<char>(c);
             ++i;
         }
@@ -166,35 +188,52 @@ void ParseMarkupRun(SourceDocument* document, Paragraph* paragraph, LONG begin, 
     LONG p = begin;
     while (p < end && work[p].character != '<') ++p;
     if (p >= end) return;
-    bool hiddenMark = document->paragraphMark &&
-                      (document->paragraphMarkFormat & CharacterFormat::Hidden);
+    bool hiddenMark =
+        document->paragraphMark && (document->paragraphMarkFormat & CharacterFormat::Hidden);
 
     for (;;) {
         LONG r = end - p;
         enum { None, Html, Start, End, View, Background, Frames } kind = None;
-        if (r > 6 && run.KeywordAt(p, "<html")) kind = Html;
-        else if (r > 8 && run.KeywordAt(p, "<start")) kind = Start;
-        else if (r > 6 && run.KeywordAt(p, "<end")) kind = End;
-        else if (r >= 8 && run.KeywordAt(p, "<view")) kind = View;
-        else if (r > 6 && run.KeywordAt(p, "<bkgd")) kind = Background;
-        else if (r >= 8 && run.KeywordAt(p, "<frames")) kind = Frames;
+        if (r > 6 && run.KeywordAt(p, "<html"))
+            kind = Html;
+        else if (r > 8 && run.KeywordAt(p, "<start"))
+            kind = Start;
+        else if (r > 6 && run.KeywordAt(p, "<end"))
+            kind = End;
+        else if (r >= 8 && run.KeywordAt(p, "<view"))
+            kind = View;
+        else if (r > 6 && run.KeywordAt(p, "<bkgd"))
+            kind = Background;
+        else if (r >= 8 && run.KeywordAt(p, "<frames"))
+            kind = Frames;
         if (kind == None) break;
 
         std::string name;
         LONG after = p;
         switch (kind) {
-            case Html: after = run.ReadQuotedName(p + 5, &name); break;
+            case Html:
+                after = run.ReadQuotedName(p + 5, &name);
+                break;
             case Start: {
                 LONG q = run.SkipBlanks(p + 6);
                 if (run.KeywordAt(q, "isolated")) q += 8;
                 after = run.ReadQuotedName(q, &name);
                 break;
             }
-            case End: after = run.ReadQuotedName(p + 4, &name); break;
-            case View: after = run.ReadQuotedName(p + 5, &name); break;
-            case Background: after = run.ReadQuotedName(p + 5, &name); break;
-            case Frames: after = run.ReadMarkerValue(p + 7, &name); break;
-            case None: break;
+            case End:
+                after = run.ReadQuotedName(p + 4, &name);
+                break;
+            case View:
+                after = run.ReadQuotedName(p + 5, &name);
+                break;
+            case Background:
+                after = run.ReadQuotedName(p + 5, &name);
+                break;
+            case Frames:
+                after = run.ReadMarkerValue(p + 7, &name);
+                break;
+            case None:
+                break;
         }
         // The item's characters: up to its '>', or to the run's end when nothing but blanks
         // follows it in the run; the hidden paragraph mark goes with the run's last item.
@@ -238,7 +277,8 @@ void ParseMarkupRun(SourceDocument* document, Paragraph* paragraph, LONG begin, 
                 paragraph->frames = name;
                 paragraph->framesRanges = ranges;
                 break;
-            case None: break;
+            case None:
+                break;
         }
         if (toRunEnd) return;
         p = resume;
@@ -363,8 +403,10 @@ Paragraph* BuildParagraph(SourceDocument* document, WORD endKind) {
     p->spaceBefore = document->state.spaceBefore;
     p->spaceAfter = document->state.spaceAfter;
 
-    if (document->bufferTail) document->bufferTail->next = p;
-    else document->bufferHead = p;
+    if (document->bufferTail)
+        document->bufferTail->next = p;
+    else
+        document->bufferHead = p;
     document->bufferTail = p;
     return p;
 }

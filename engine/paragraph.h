@@ -48,10 +48,10 @@ struct SourceRange {
 
 struct TableCell {
     LONG rightBoundary;
-    WORD borders;             // left 1, top 2, right 4, bottom 8
-    SHORT shading;            // percent, -1 for none
-    WORD backgroundPattern;   // colour index
-    WORD foregroundPattern;   // colour index
+    WORD borders;            // left 1, top 2, right 4, bottom 8
+    SHORT shading;           // percent, -1 for none
+    WORD backgroundPattern;  // colour index
+    WORD foregroundPattern;  // colour index
 };
 
 struct TabStop {
@@ -87,20 +87,20 @@ struct HtmlTag {
 constexpr WORD kNoteEnd = 0, kNoteFootnote = 1, kNoteAnnotation = 2;
 struct NoteMark {
     WORD kind;
-    LONG position;   // raw index while pending, visible index in a built paragraph
-    WORD number;     // from 1, per kind
+    LONG position;  // raw index while pending, visible index in a built paragraph
+    WORD number;    // from 1, per kind
     WORD translated;
 };
 
 // A picture, or an object with its result picture. Owns its two global memory blocks (a
 // holder that takes one over sets the handle to null).
 struct Picture {
-    std::string className;    // empty for a plain picture or an object without a class
-    HGLOBAL objectData;       // null for a plain picture
+    std::string className;  // empty for a plain picture or an object without a class
+    HGLOBAL objectData;     // null for a plain picture
     DWORD objectSize;
-    HGLOBAL metafileData;     // moveable, exactly sized
+    HGLOBAL metafileData;  // moveable, exactly sized
     DWORD metafileSize;
-    LONG position;            // visible index of its placeholder character
+    LONG position;               // visible index of its placeholder character
     LONG goalWidth, goalHeight;  // picwgoal, pichgoal; 0 when absent
     SHORT width, height;         // picw, pich; 0 when absent
     SHORT scaleX, scaleY;        // picscalex, picscaley; 100 when absent
@@ -133,34 +133,34 @@ struct Paragraph {
     SourceDocument* document = nullptr;
     LONG documentPosition = 0;  // of the first visible character, over the document from 1
 
-    std::string text;                 // the visible characters (c_str() is NUL-terminated)
-    std::vector<WORD> formats;        // CharacterFormat flags, one per visible character
+    std::string text;           // the visible characters (c_str() is NUL-terminated)
+    std::vector<WORD> formats;  // CharacterFormat flags, one per visible character
     std::vector<WORD> pointSizes;
     std::vector<WORD> fonts;
     std::vector<WORD> colours;
-    std::vector<LONG> sourceOffsets;  // file offset of each character's first source byte
-    std::vector<DWORD> sourceLengths; // source bytes each character came from
-    DWORD length = 0;                 // visible characters
-    LONG listTextEnd = 0;             // visible index where the text after a list number begins
+    std::vector<LONG> sourceOffsets;   // file offset of each character's first source byte
+    std::vector<DWORD> sourceLengths;  // source bytes each character came from
+    DWORD length = 0;                  // visible characters
+    LONG listTextEnd = 0;              // visible index where the text after a list number begins
 
     WORD inTable = 0;
     WORD cellIndex = 0;  // 1 for the first cell of a row
     WORD cellCount = 0;
     std::vector<TableCell> cells;
 
-    LONG inputPosition = 0;   // input position just after the paragraph's end
-    std::string styleName;    // "Normal" when the style is not in the style sheet
+    LONG inputPosition = 0;  // input position just after the paragraph's end
+    std::string styleName;   // "Normal" when the style is not in the style sheet
     WORD alignment = kAlignLeft;
     std::vector<TabStop> tabs;
-    std::string documentName;                 // "_" and the file name, or the last view's name
-    StringListNode* enclosingNodes = nullptr; // names of the open nodes, innermost first
+    std::string documentName;                  // "_" and the file name, or the last view's name
+    StringListNode* enclosingNodes = nullptr;  // names of the open nodes, innermost first
     SHORT firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceBefore = 0, spaceAfter = 0;
     LONG startPosition = 0;  // where a marker paragraph placed before this one is inserted
     LONG endPosition = 0;    // after the ending control word and its blank
     WORD endKind = kEndPar;
 
-    std::vector<Marker> markers;  // the last one found first
-    std::vector<Hotword> hotwords;  // in the order found
+    std::vector<Marker> markers;                // the last one found first
+    std::vector<Hotword> hotwords;              // in the order found
     std::map<LONG, NewHotword> queuedHotwords;  // by start; they never overlap one another
     std::vector<NewMarker> queuedMarkers;
     std::vector<Picture> pictures;  // in document order

@@ -90,13 +90,20 @@ bool ReadPicture(SourceDocument* document, Picture* picture) {
             if (!ReadControlWord(input, word)) continue;
             if (EndedBySpace(input)) ReadStreamChar(input);
             ControlWord cw = ParseControlWord(word);
-            if (cw.name.compare(0, 9, "wmetafile") == 0) metafile = true;
-            else if (cw.name == "picwgoal" && cw.hasParameter) picture->goalWidth = cw.parameter;
-            else if (cw.name == "pichgoal" && cw.hasParameter) picture->goalHeight = cw.parameter;
-            else if (cw.name == "picw" && cw.hasParameter) picture->width = static_cast<SHORT>(cw.parameter);
-            else if (cw.name == "pich" && cw.hasParameter) picture->height = static_cast<SHORT>(cw.parameter);
-            else if (cw.name == "picscalex" && cw.hasParameter) picture->scaleX = static_cast<SHORT>(cw.parameter);
-            else if (cw.name == "picscaley" && cw.hasParameter) picture->scaleY = static_cast<SHORT>(cw.parameter);
+            if (cw.name.compare(0, 9, "wmetafile") == 0)
+                metafile = true;
+            else if (cw.name == "picwgoal" && cw.hasParameter)
+                picture->goalWidth = cw.parameter;
+            else if (cw.name == "pichgoal" && cw.hasParameter)
+                picture->goalHeight = cw.parameter;
+            else if (cw.name == "picw" && cw.hasParameter)
+                picture->width = static_cast<SHORT>(cw.parameter);
+            else if (cw.name == "pich" && cw.hasParameter)
+                picture->height = static_cast<SHORT>(cw.parameter);
+            else if (cw.name == "picscalex" && cw.hasParameter)
+                picture->scaleX = static_cast<SHORT>(cw.parameter);
+            else if (cw.name == "picscaley" && cw.hasParameter)
+                picture->scaleY = static_cast<SHORT>(cw.parameter);
             else if (cw.name == "bin" && cw.hasParameter)
                 ReadBinary(input, cw.parameter, metafile ? &hex.bytes : nullptr);
             continue;
@@ -228,8 +235,10 @@ BOOL ReadFieldInstruction(SourceDocument* document) {
                 if (cw.name == "bin" && cw.hasParameter) ReadBinary(input, cw.parameter, nullptr);
                 continue;
             }
-            if (word[0] == '\\' || word[0] == '{' || word[0] == '}') c = static_cast<BYTE>(word[0]);
-            else continue;
+            if (word[0] == '\\' || word[0] == '{' || word[0] == '}')
+                c = static_cast<BYTE>(word[0]);
+            else
+                continue;
         }
         if (instruction.size() < 255) instruction += static_cast<char>(c);
     }

@@ -120,14 +120,17 @@ void ReadStyleSheet(SourceDocument* document) {
             if (ReadControlWord(input, word)) {
                 ControlWord cw = ParseControlWord(word);
                 if (EndedBySpace(input)) ReadStreamChar(input);
-                bool styleWord = cw.name == "s" || cw.name == "cs" || cw.name == "ts" ||
-                                 cw.name == "ds";
+                bool styleWord =
+                    cw.name == "s" || cw.name == "cs" || cw.name == "ts" || cw.name == "ds";
                 if (styleWord && cw.hasParameter && cw.parameter >= 0 && cw.parameter < 65535 &&
                     cw.parameter > document->highestStyleNumber)
                     document->highestStyleNumber = static_cast<WORD>(cw.parameter);
-                if (cw.name == "s") number = ToWord(cw.hasParameter ? cw.parameter : 0);
-                else if (styleWord) dropped = true;
-                else if (cw.name == "bin" && cw.hasParameter) SkipBytes(input, cw.parameter);
+                if (cw.name == "s")
+                    number = ToWord(cw.hasParameter ? cw.parameter : 0);
+                else if (styleWord)
+                    dropped = true;
+                else if (cw.name == "bin" && cw.hasParameter)
+                    SkipBytes(input, cw.parameter);
                 continue;
             }
             if (word[0] == '*') {
@@ -136,8 +139,8 @@ void ReadStyleSheet(SourceDocument* document) {
             }
             if (word[0] != '\'' && word[0] != '{' && word[0] != '}' && word[0] != '\\') continue;
             // An escaped character starts the name: hand it over as the first byte.
-            BYTE first = word[0] == '\'' ? static_cast<BYTE>(HexByte(word + 1))
-                                         : static_cast<BYTE>(word[0]);
+            BYTE first =
+                word[0] == '\'' ? static_cast<BYTE>(HexByte(word + 1)) : static_cast<BYTE>(word[0]);
             std::string name = ReadTableName(input, 0);
             if (first) name.insert(name.begin(), static_cast<char>(first));
             if (name.size() > static_cast<size_t>(kMaxTableNameLength))
@@ -183,9 +186,12 @@ void ReadColourTable(SourceDocument* document) {
             char word[kControlWordBufferSize];
             if (!ReadControlWord(input, word)) continue;
             ControlWord cw = ParseControlWord(word);
-            if (cw.name == "red") red = ToWord(cw.parameter);
-            else if (cw.name == "green") green = ToWord(cw.parameter);
-            else if (cw.name == "blue") blue = ToWord(cw.parameter);
+            if (cw.name == "red")
+                red = ToWord(cw.parameter);
+            else if (cw.name == "green")
+                green = ToWord(cw.parameter);
+            else if (cw.name == "blue")
+                blue = ToWord(cw.parameter);
         }
     }
 }
@@ -203,8 +209,10 @@ void ReadFontTable(SourceDocument* document) {
             continue;
         }
         if (c == '{') {
-            if (depth == 1) ++depth;
-            else SkipGroupBytes(input, 1);  // {\*\panose ...}, {\*\falt ...} before the name
+            if (depth == 1)
+                ++depth;
+            else
+                SkipGroupBytes(input, 1);  // {\*\panose ...}, {\*\falt ...} before the name
             continue;
         }
         if (c == '}') {
@@ -221,10 +229,12 @@ void ReadFontTable(SourceDocument* document) {
             if (ReadControlWord(input, word)) {
                 ControlWord cw = ParseControlWord(word);
                 if (EndedBySpace(input)) ReadStreamChar(input);
-                static const char* const kFamilies[] = {"froman", "fswiss", "fmodern",
+                static const char* const kFamilies[] = {"froman",  "fswiss", "fmodern",
                                                         "fscript", "fdecor", "ftech"};
-                if (cw.name == "f") number = ToWord(cw.parameter);
-                else if (cw.name == "bin" && cw.hasParameter) SkipBytes(input, cw.parameter);
+                if (cw.name == "f")
+                    number = ToWord(cw.parameter);
+                else if (cw.name == "bin" && cw.hasParameter)
+                    SkipBytes(input, cw.parameter);
                 for (int k = 0; k < 6; ++k)
                     if (cw.name == kFamilies[k]) family = static_cast<WORD>(k + 1);
                 continue;
@@ -281,12 +291,59 @@ FILE* OpenLog(LPCSTR path) {
 // ---- Body ----
 
 enum class Action {
-    Bullet, Bold, Caps, CellX, Cf, ClShading, ClForePattern, ClBackPattern, ClBorder, Cchs,
-    Hyphen, SkipGroup, Font, FirstIndent, FontSize, FootnoteWord, Italic, InTable,
-    Apostrophe, DoubleQuote, Line, LeftIndent, Outline, Object, Pict, Plain, ListText, Pard,
-    Align, Row, RightIndent, Style, SpaceBefore, SpaceAfter, SmallCaps, Shadow, Strike,
-    Super, Sub, NoSuperSub, Tab, TabStop, TabKind, TrowD, Underline, DottedUnderline,
-    DoubleUnderline, UnderlineNone, Hidden, Unicode, UnicodeSkip, Bin, FieldInstruction,
+    Bullet,
+    Bold,
+    Caps,
+    CellX,
+    Cf,
+    ClShading,
+    ClForePattern,
+    ClBackPattern,
+    ClBorder,
+    Cchs,
+    Hyphen,
+    SkipGroup,
+    Font,
+    FirstIndent,
+    FontSize,
+    FootnoteWord,
+    Italic,
+    InTable,
+    Apostrophe,
+    DoubleQuote,
+    Line,
+    LeftIndent,
+    Outline,
+    Object,
+    Pict,
+    Plain,
+    ListText,
+    Pard,
+    Align,
+    Row,
+    RightIndent,
+    Style,
+    SpaceBefore,
+    SpaceAfter,
+    SmallCaps,
+    Shadow,
+    Strike,
+    Super,
+    Sub,
+    NoSuperSub,
+    Tab,
+    TabStop,
+    TabKind,
+    TrowD,
+    Underline,
+    DottedUnderline,
+    DoubleUnderline,
+    UnderlineNone,
+    Hidden,
+    Unicode,
+    UnicodeSkip,
+    Bin,
+    FieldInstruction,
 };
 
 struct Dispatch {
@@ -384,18 +441,28 @@ const std::unordered_map<std::string_view, Dispatch>& DispatchTable() {
 }
 
 void SetFlag(CharacterState& s, WORD flag, bool on) {
-    if (on) s.formats |= flag;
-    else s.formats &= static_cast<WORD>(~flag);
+    if (on)
+        s.formats |= flag;
+    else
+        s.formats &= static_cast<WORD>(~flag);
 }
 
 // The typographic characters the reader reads as plain ASCII, by Windows-1252 byte.
 int TypographicReplacement(BYTE c) {
     switch (c) {
-        case 0x91: case 0x92: return '\'';
-        case 0x93: case 0x94: return '"';
-        case 0x95: return '*';
-        case 0x96: case 0x97: return '-';
-        default: return -1;
+        case 0x91:
+        case 0x92:
+            return '\'';
+        case 0x93:
+        case 0x94:
+            return '"';
+        case 0x95:
+            return '*';
+        case 0x96:
+        case 0x97:
+            return '-';
+        default:
+            return -1;
     }
 }
 
@@ -403,11 +470,19 @@ int TypographicReplacement(BYTE c) {
 BYTE MapEscapedByte(const SourceDocument* document, BYTE c) {
     if (document->characterSet > 255) {
         switch (c) {
-            case 0xA5: return '*';
-            case 0xD0: case 0xD1: return '-';
-            case 0xD2: case 0xD3: return '"';
-            case 0xD4: case 0xD5: return '\'';
-            default: return c;
+            case 0xA5:
+                return '*';
+            case 0xD0:
+            case 0xD1:
+                return '-';
+            case 0xD2:
+            case 0xD3:
+                return '"';
+            case 0xD4:
+            case 0xD5:
+                return '\'';
+            default:
+                return c;
         }
     }
     int replacement = TypographicReplacement(c);
@@ -444,9 +519,11 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
     const std::string& name = cw.name;
     bool on = !cw.hasParameter || cw.parameter != 0;
 
-    static const std::unordered_map<std::string_view, WORD> kEnds = {
-        {"par", kEndPar}, {"cell", kEndCell}, {"sect", kEndSect},
-        {"page", kEndPage}, {"column", kEndColumn}};
+    static const std::unordered_map<std::string_view, WORD> kEnds = {{"par", kEndPar},
+                                                                     {"cell", kEndCell},
+                                                                     {"sect", kEndSect},
+                                                                     {"page", kEndPage},
+                                                                     {"column", kEndColumn}};
     if (auto end = kEnds.find(name); end != kEnds.end()) {
         document->endPosition = input->filePosition;
         *endKind = end->second;
@@ -474,8 +551,12 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
     if (it == table.end()) return WordResult::Continue;
     long n = cw.parameter;
     switch (it->second.action) {
-        case Action::Bullet: AddCharacter(document, '*', offset, length); break;
-        case Action::Bold: SetFlag(s, CharacterFormat::Bold, on); break;
+        case Action::Bullet:
+            AddCharacter(document, '*', offset, length);
+            break;
+        case Action::Bold:
+            SetFlag(s, CharacterFormat::Bold, on);
+            break;
         case Action::Caps:
             SetFlag(s, CharacterFormat::Caps, on);
             if (on) SetFlag(s, CharacterFormat::SmallCaps, false);
@@ -488,30 +569,66 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
             document->pendingShading = -1;
             document->pendingBackground = document->pendingForeground = 0;
             break;
-        case Action::Cf: s.colour = ToWord(n); break;
-        case Action::ClShading: document->pendingShading = ToShort(n / 100); break;
-        case Action::ClForePattern: document->pendingForeground = ToWord(n); break;
-        case Action::ClBackPattern: document->pendingBackground = ToWord(n); break;
-        case Action::ClBorder: document->pendingBorders |= static_cast<WORD>(it->second.value); break;
-        case Action::Cchs: document->characterSet = ToWord(n); break;
-        case Action::Hyphen: AddCharacter(document, '-', offset, length); break;
-        case Action::SkipGroup: SkipRestOfGroup(document); break;
-        case Action::Font: s.font = ToWord(n); break;
-        case Action::FirstIndent: s.firstIndent = ToShort(n); break;
-        case Action::FontSize: s.pointSize = ToWord(n / 2); break;
-        case Action::FootnoteWord: BeginFootnote(document); break;
-        case Action::Italic: SetFlag(s, CharacterFormat::Italic, on); break;
+        case Action::Cf:
+            s.colour = ToWord(n);
+            break;
+        case Action::ClShading:
+            document->pendingShading = ToShort(n / 100);
+            break;
+        case Action::ClForePattern:
+            document->pendingForeground = ToWord(n);
+            break;
+        case Action::ClBackPattern:
+            document->pendingBackground = ToWord(n);
+            break;
+        case Action::ClBorder:
+            document->pendingBorders |= static_cast<WORD>(it->second.value);
+            break;
+        case Action::Cchs:
+            document->characterSet = ToWord(n);
+            break;
+        case Action::Hyphen:
+            AddCharacter(document, '-', offset, length);
+            break;
+        case Action::SkipGroup:
+            SkipRestOfGroup(document);
+            break;
+        case Action::Font:
+            s.font = ToWord(n);
+            break;
+        case Action::FirstIndent:
+            s.firstIndent = ToShort(n);
+            break;
+        case Action::FontSize:
+            s.pointSize = ToWord(n / 2);
+            break;
+        case Action::FootnoteWord:
+            BeginFootnote(document);
+            break;
+        case Action::Italic:
+            SetFlag(s, CharacterFormat::Italic, on);
+            break;
         case Action::InTable:
             if (!document->inTable) {
                 document->inTable = 1;
                 document->cellIndex = 1;
             }
             break;
-        case Action::Apostrophe: AddCharacter(document, '\'', offset, length); break;
-        case Action::DoubleQuote: AddCharacter(document, '"', offset, length); break;
-        case Action::Line: AddCharacter(document, '\n', offset, length); break;
-        case Action::LeftIndent: s.leftIndent = ToShort(n); break;
-        case Action::Outline: SetFlag(s, CharacterFormat::Outline, on); break;
+        case Action::Apostrophe:
+            AddCharacter(document, '\'', offset, length);
+            break;
+        case Action::DoubleQuote:
+            AddCharacter(document, '"', offset, length);
+            break;
+        case Action::Line:
+            AddCharacter(document, '\n', offset, length);
+            break;
+        case Action::LeftIndent:
+            s.leftIndent = ToShort(n);
+            break;
+        case Action::Outline:
+            SetFlag(s, CharacterFormat::Outline, on);
+            break;
         case Action::Object: {
             LONG start = document->lastGroupStart;
             size_t before = document->pendingPictures.size();
@@ -549,7 +666,9 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
             s.colour = 0;
             document->characterSet = 0;
             break;
-        case Action::ListText: BeginListText(document); break;
+        case Action::ListText:
+            BeginListText(document);
+            break;
         case Action::Pard:
             s.style = 0;
             s.alignment = kAlignLeft;
@@ -557,22 +676,36 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
             document->tabs.clear();
             document->pendingTabKind = 0;
             break;
-        case Action::Align: s.alignment = static_cast<WORD>(it->second.value); break;
+        case Action::Align:
+            s.alignment = static_cast<WORD>(it->second.value);
+            break;
         case Action::Row:
             document->inTable = 0;
             document->cellIndex = 0;
             document->startPosition = input->filePosition;
             break;
-        case Action::RightIndent: s.rightIndent = ToShort(n); break;
-        case Action::Style: s.style = ToWord(n); break;
-        case Action::SpaceBefore: s.spaceBefore = ToShort(n); break;
-        case Action::SpaceAfter: s.spaceAfter = ToShort(n); break;
+        case Action::RightIndent:
+            s.rightIndent = ToShort(n);
+            break;
+        case Action::Style:
+            s.style = ToWord(n);
+            break;
+        case Action::SpaceBefore:
+            s.spaceBefore = ToShort(n);
+            break;
+        case Action::SpaceAfter:
+            s.spaceAfter = ToShort(n);
+            break;
         case Action::SmallCaps:
             SetFlag(s, CharacterFormat::SmallCaps, on);
             if (on) SetFlag(s, CharacterFormat::Caps, false);
             break;
-        case Action::Shadow: SetFlag(s, CharacterFormat::Shadow, on); break;
-        case Action::Strike: SetFlag(s, CharacterFormat::Strike, on); break;
+        case Action::Shadow:
+            SetFlag(s, CharacterFormat::Shadow, on);
+            break;
+        case Action::Strike:
+            SetFlag(s, CharacterFormat::Strike, on);
+            break;
         case Action::Super:
             SetFlag(s, CharacterFormat::Superscript, on);
             if (on) SetFlag(s, CharacterFormat::Subscript, false);
@@ -584,13 +717,17 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
         case Action::NoSuperSub:
             SetFlag(s, CharacterFormat::Superscript | CharacterFormat::Subscript, false);
             break;
-        case Action::Tab: AddCharacter(document, '\t', offset, length); break;
+        case Action::Tab:
+            AddCharacter(document, '\t', offset, length);
+            break;
         case Action::TabStop:
             if (document->tabs.size() < static_cast<size_t>(kMaxTabStops))
                 document->tabs.push_back({document->pendingTabKind, ToShort(n)});
             document->pendingTabKind = 0;
             break;
-        case Action::TabKind: document->pendingTabKind = static_cast<WORD>(it->second.value); break;
+        case Action::TabKind:
+            document->pendingTabKind = static_cast<WORD>(it->second.value);
+            break;
         case Action::TrowD:
             document->cells.clear();
             document->pendingBorders = 0;
@@ -608,8 +745,12 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
             if (on) SetFlag(s, flag, true);
             break;
         }
-        case Action::UnderlineNone: SetFlag(s, kUnderlineFlags, false); break;
-        case Action::Hidden: SetFlag(s, CharacterFormat::Hidden, on); break;
+        case Action::UnderlineNone:
+            SetFlag(s, kUnderlineFlags, false);
+            break;
+        case Action::Hidden:
+            SetFlag(s, CharacterFormat::Hidden, on);
+            break;
         case Action::Unicode: {
             if (!cw.hasParameter) break;
             long code = n < 0 ? n + 65536 : n;
@@ -669,8 +810,7 @@ void AddCharacter(SourceDocument* document, BYTE character, LONG offset, DWORD l
     if (((s.formats & CharacterFormat::Caps) ||
          ((s.formats & CharacterFormat::SmallCaps) && document->smallCapsToUpper)))
         character = AnsiUpperChar(character);
-    document->work.push_back(
-        {character, s.formats, s.pointSize, s.font, s.colour, offset, length});
+    document->work.push_back({character, s.formats, s.pointSize, s.font, s.colour, offset, length});
 }
 
 void SkipRestOfGroup(SourceDocument* document) {

@@ -11,7 +11,7 @@
 struct ControlWord {
     std::string name;  // the letters, lower-cased
     bool hasParameter;
-    long parameter;    // 0 when absent
+    long parameter;  // 0 when absent
 };
 
 ControlWord ParseControlWord(const char* word);

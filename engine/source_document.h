@@ -87,7 +87,7 @@ struct GroupEndCallback {
 struct GroupState {
     CharacterState state;
     WORD characterSet;
-    WORD unicodeSkip;  // \ucN: fallback characters after each \uN
+    WORD unicodeSkip;                         // \ucN: fallback characters after each \uN
     std::vector<GroupEndCallback> callbacks;  // called newest first
     std::vector<TabStop> tabs;
 };
@@ -123,15 +123,15 @@ struct SourceDocument {
     std::vector<StyleEntry> styles;
     WORD markerStyle = 0;
     WORD markerStyleAdded = 0;
-    LONG styleSheetEnd = -1;   // offset of the style sheet's closing brace; -1 without one
+    LONG styleSheetEnd = -1;      // offset of the style sheet's closing brace; -1 without one
     WORD highestStyleNumber = 0;  // over every kind of style (\s, \cs, \ts, \ds)
     std::vector<FontEntry> fonts;
     WORD markerFont = 0;
     WORD markerFontMissing = 0;
-    LONG fontTableEnd = -1;    // offset of the font table's closing brace; -1 without one
+    LONG fontTableEnd = -1;  // offset of the font table's closing brace; -1 without one
     std::vector<ColourEntry> colours;
-    LONG colourTableEnd = -1;  // offset of the colour table's closing brace; -1 without one
-    LONG bodyStart = 0;        // where the body begins
+    LONG colourTableEnd = -1;         // offset of the colour table's closing brace; -1 without one
+    LONG bodyStart = 0;               // where the body begins
     WORD generatedHotwordColour = 1;  // (128,128,0)
     WORD generatedMarkerColour = 1;   // (128,0,128)
     WORD authorColour = 1;            // (0,0,255)
@@ -158,7 +158,7 @@ struct SourceDocument {
     std::vector<RawCharacter> work;  // the paragraph being read
     LONG listTextEnd = -1;           // raw index where list text ended; -1 when none
     LONG lastGroupStart = 0;
-    LONG pendingSymbol = -1;         // raw index of a SYMBOL placeholder awaiting its range
+    LONG pendingSymbol = -1;  // raw index of a SYMBOL placeholder awaiting its range
 
     WORD pendingTabKind = 0;
     std::vector<TabStop> tabs;
@@ -182,8 +182,8 @@ struct SourceDocument {
     StringListNode* openNodes = nullptr;
 
     // The structure expert's state for this document.
-    DWORD autoNumber = 0;                 // numbering restarts in every document
-    std::vector<OpenNodeEntry> nodeStack; // the nodes the expert opened, newest last
+    DWORD autoNumber = 0;                  // numbering restarts in every document
+    std::vector<OpenNodeEntry> nodeStack;  // the nodes the expert opened, newest last
     WORD exportDepths[kMaxExportDepth] = {};
     WORD exportDepthCount = 0;
     WORD smallCapsToUpper = 1;
@@ -194,7 +194,7 @@ struct SourceDocument {
     Paragraph* lastHandedOut = nullptr;  // by ApiReadParagraph
     Paragraph* nextToHandOut = nullptr;  // successor of a handed-out paragraph already freed
     WORD viewRemoved = 0;
-    BOOL failed = FALSE;                 // a write failed: nothing more is written
+    BOOL failed = FALSE;  // a write failed: nothing more is written
 
     SourceDocument() = default;
     ~SourceDocument();

@@ -29,7 +29,9 @@ BufferedStream* NewStream(RuleContext* context, int handle, WORD mode) {
     return stream;
 }
 
-bool IsLetter(BYTE c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(BYTE c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Writes the buffered bytes; false (with the message given) when the write fails or is short.
 bool FlushOutput(BufferedStream* stream, LPCSTR errorText, LPCSTR shortText) {
@@ -210,9 +212,9 @@ BOOL CopyStreamBytes(BufferedStream* output, BufferedStream* input, LONG count) 
         --count;
     }
     while (count > 0) {
-        DWORD block = std::min<DWORD>(
-            {static_cast<DWORD>(count), input->bufferFill - input->bufferPosition,
-             kStreamBufferSize - output->bufferPosition});
+        DWORD block =
+            std::min<DWORD>({static_cast<DWORD>(count), input->bufferFill - input->bufferPosition,
+                             kStreamBufferSize - output->bufferPosition});
         if (input->bufferPosition > input->bufferFill) block = 0;
         if (block > 0) {
             std::memcpy(output->buffer.data() + output->bufferPosition,
@@ -235,8 +237,7 @@ BOOL CopyStreamBytes(BufferedStream* output, BufferedStream* input, LONG count) 
 BOOL CloseStream(BufferedStream* stream) {
     if (!stream) return 0;
     BOOL ok = 1;
-    if (stream->mode == 1 &&
-        !FlushOutput(stream, "Error writing to file.", "Out of disk space."))
+    if (stream->mode == 1 && !FlushOutput(stream, "Error writing to file.", "Out of disk space."))
         ok = 0;
     if (_dos_close(stream->handle) != 0 && stream->mode == 1) {
         Report(stream, "Error writing to file.");

@@ -16,24 +16,24 @@ constexpr DWORD kStreamBufferSize = 32000;
 constexpr int kControlWordBufferSize = 128;  // what ReadControlWord needs of its caller
 
 struct BufferedStream {
-    RuleContext* context;       // may be null for an output stream: write failures then go unreported
-    int handle;                 // DOS file handle
-    std::vector<BYTE> buffer;   // kStreamBufferSize bytes
-    WORD mode;                  // 0 input, 1 output
-    DWORD bufferPosition;       // index of the next byte in buffer
-    DWORD bufferFill;           // valid bytes in buffer (input)
-    BYTE pushedBack;            // 0 = none
-    LONG filePosition;          // input: offset of the next character the caller receives;
-                                // output: bytes written so far, buffered ones included
-    DWORD serial;               // tells streams (and so documents) apart
+    RuleContext* context;  // may be null for an output stream: write failures then go unreported
+    int handle;            // DOS file handle
+    std::vector<BYTE> buffer;  // kStreamBufferSize bytes
+    WORD mode;                 // 0 input, 1 output
+    DWORD bufferPosition;      // index of the next byte in buffer
+    DWORD bufferFill;          // valid bytes in buffer (input)
+    BYTE pushedBack;           // 0 = none
+    LONG filePosition;         // input: offset of the next character the caller receives;
+                               // output: bytes written so far, buffered ones included
+    DWORD serial;              // tells streams (and so documents) apart
     // Look-behind slot (input): the other position's state and its buffer.
-    LONG savedFilePosition;     // -1 while empty
+    LONG savedFilePosition;  // -1 while empty
     BYTE savedPushedBack;
     DWORD savedBufferFill;
     DWORD savedBufferPosition;
     std::vector<BYTE> savedBuffer;  // allocated at the first seek that needs it
-    BOOL readFailed;            // a DOS read failed: the 0 that followed was not the end of the file
-    BOOL atEnd;                 // the last refill found no more bytes
+    BOOL readFailed;  // a DOS read failed: the 0 that followed was not the end of the file
+    BOOL atEnd;       // the last refill found no more bytes
 };
 
 // 1 when the last 0 from ReadStreamChar was the end of the file or a failed read, rather than a

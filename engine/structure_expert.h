@@ -21,11 +21,11 @@ constexpr int kNodeExportNameSize = 1024;
 // one rule's processing.
 struct NodeCandidate {
     LPCSTR levelName;
-    char nodeId[kNodeIdSize];             // at most 255 used
-    char hotwordId[kNodeHotwordIdSize];   // at most 254 used
-    WORD linkKind;                        // 0 flip, 1 jump, 2 popup, 3 floating
-    char publicName[kNodePublicNameSize]; // at most 254 used
-    char exportName[kNodeExportNameSize]; // at most 1023 used
+    char nodeId[kNodeIdSize];              // at most 255 used
+    char hotwordId[kNodeHotwordIdSize];    // at most 254 used
+    WORD linkKind;                         // 0 flip, 1 jump, 2 popup, 3 floating
+    char publicName[kNodePublicNameSize];  // at most 254 used
+    char exportName[kNodeExportNameSize];  // at most 1023 used
     WORD view;
     WORD isolated;  // the rule's isolated or view switch
 };

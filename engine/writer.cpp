@@ -61,9 +61,12 @@ struct Edits {
 // Letters of the markup: generated forms upper case, the author's lower case.
 const char* MarkerWord(WORD kind, WORD author) {
     switch (kind) {
-        case kMarkerStart: return author ? "<start \"" : "<START \"";
-        case kMarkerEnd: return author ? "<end \"" : "<END \"";
-        default: return author ? "<view \"" : "<VIEW \"";
+        case kMarkerStart:
+            return author ? "<start \"" : "<START \"";
+        case kMarkerEnd:
+            return author ? "<end \"" : "<END \"";
+        default:
+            return author ? "<view \"" : "<VIEW \"";
     }
 }
 
@@ -195,8 +198,10 @@ bool WriteName(SourceDocument* document, const std::string& name) {
     for (char ch : name) {
         BYTE c = static_cast<BYTE>(ch);
         if (c < 32) continue;
-        if (c == '"') out += '"';
-        else if (c == '\\' || c == '{' || c == '}') out += '\\';
+        if (c == '"')
+            out += '"';
+        else if (c == '\\' || c == '{' || c == '}')
+            out += '\\';
         out += ch;
     }
     return Write(document, out);
@@ -204,8 +209,7 @@ bool WriteName(SourceDocument* document, const std::string& name) {
 
 void NoteReadFailure(SourceDocument* document) {
     if (document->input->readFailed) {
-        if (document->context)
-            SetRuleError(document->context, kRuleErrorCode, kErrorReadingSource);
+        if (document->context) SetRuleError(document->context, kRuleErrorCode, kErrorReadingSource);
         document->failed = TRUE;
     }
 }
@@ -266,22 +270,26 @@ void CollectEdits(SourceDocument* d, Paragraph* p, Edits* edits) {
     if (d->markedCopy->filePosition == 0) {
         if (d->markerFontMissing) {
             std::string font = "{\\f" + std::to_string(d->markerFont) + "\\fswiss Arial;}";
-            if (d->fontTableEnd >= 0) edits->Insert(d->fontTableEnd, font);
-            else edits->Insert(d->bodyStart, "{\\fonttbl" + font + "}");
+            if (d->fontTableEnd >= 0)
+                edits->Insert(d->fontTableEnd, font);
+            else
+                edits->Insert(d->bodyStart, "{\\fonttbl" + font + "}");
         }
         if (d->markerStyleAdded) {
             std::string style = "{\\s" + std::to_string(d->markerStyle) + "\\f" +
                                 std::to_string(d->markerFont) + "\\fs16\\v\\cf" +
-                                std::to_string(d->generatedMarkerColour) + " " +
-                                kMarkerStyleName + ";}";
+                                std::to_string(d->generatedMarkerColour) + " " + kMarkerStyleName +
+                                ";}";
             // Without a style sheet a whole one goes where it belongs, after the colour table
             // (or the font table, or the header's start of body).
-            if (d->styleSheetEnd >= 0) edits->Insert(d->styleSheetEnd, style);
+            if (d->styleSheetEnd >= 0)
+                edits->Insert(d->styleSheetEnd, style);
             else if (d->colourTableEnd >= 0)
                 edits->Insert(d->colourTableEnd + 1, "{\\stylesheet" + style + "}");
             else if (d->fontTableEnd >= 0)
                 edits->Insert(d->fontTableEnd + 1, "{\\stylesheet" + style + "}");
-            else edits->Insert(d->bodyStart, "{\\stylesheet" + style + "}");
+            else
+                edits->Insert(d->bodyStart, "{\\stylesheet" + style + "}");
         }
     }
     for (const NewMarker& m : p->queuedMarkers) {
@@ -298,7 +306,8 @@ void CollectEdits(SourceDocument* d, Paragraph* p, Edits* edits) {
     for (const Marker& m : p->markers) {
         if (m.removal) {
             LONG from = 0, to = 0;
-            if (FindMarkerParagraph(d, m, &from, &to)) edits->Cut(from, to - from + 1);
+            if (FindMarkerParagraph(d, m, &from, &to))
+                edits->Cut(from, to - from + 1);
             else
                 for (const SourceRange& r : m.ranges)
                     edits->Cut(r.offset, static_cast<LONG>(r.length));
@@ -374,7 +383,9 @@ BOOL AddMarker(Paragraph* paragraph, LPCSTR name, WORD author, WORD queue, WORD 
     return 1;
 }
 
-bool Overlaps(LONG s1, LONG n1, LONG s2, LONG n2) { return s1 < s2 + n2 && s2 < s1 + n1; }
+bool Overlaps(LONG s1, LONG n1, LONG s2, LONG n2) {
+    return s1 < s2 + n2 && s2 < s1 + n1;
+}
 
 }  // namespace
 
@@ -386,8 +397,7 @@ void AddHotword(Paragraph* paragraph, LONG start, LONG length, LPCSTR id, WORD a
     if (length < 1) return;
     // Decide first, change after: a longer hotword anywhere in the way leaves everything as is.
     for (const Hotword& h : paragraph->hotwords)
-        if (!h.removal && Overlaps(h.start, h.length, start, length) && h.length >= length)
-            return;
+        if (!h.removal && Overlaps(h.start, h.length, start, length) && h.length >= length) return;
     // Queued hotwords never overlap one another, so those in the way are one run in start order:
     // from the last one starting at or before start to the last one starting before the end.
     auto& queued = paragraph->queuedHotwords;
@@ -442,8 +452,8 @@ BOOL WriteEndMarkerParagraph(SourceDocument* document, LPCSTR name) {
     if (!document || !document->markedCopy) return 1;
     if (!name) name = "";
     if (document->failed) return 0;
-    bool ok = Write(document, MarkerHeader(document, kMarkerEnd, 0)) &&
-              WriteName(document, name) && Write(document, kMarkerTrailer);
+    bool ok = Write(document, MarkerHeader(document, kMarkerEnd, 0)) && WriteName(document, name) &&
+              Write(document, kMarkerTrailer);
     document->separatorPending = 0;
     return ok ? 1 : 0;
 }
@@ -498,8 +508,7 @@ BOOL CopyRestOfSource(SourceDocument* document) {
         }
     }
     LONG rest = document->documentSize - input->filePosition;
-    if (!document->failed && rest > 0 &&
-        !CopyStreamBytes(document->markedCopy, input, rest))
+    if (!document->failed && rest > 0 && !CopyStreamBytes(document->markedCopy, input, rest))
         document->failed = TRUE;
     NoteReadFailure(document);
     document->copiedUpTo = input->filePosition;

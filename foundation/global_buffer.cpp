@@ -7,7 +7,9 @@
 
 #include "platform/kernel/memory.h"
 
-CGlobalBuffer::~CGlobalBuffer() { Reset(m_growthStep); }
+CGlobalBuffer::~CGlobalBuffer() {
+    Reset(m_growthStep);
+}
 
 BOOL CGlobalBuffer::Append(const void* bytes, UINT count) {
     const DWORD needed = m_length + count;

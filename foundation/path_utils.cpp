@@ -30,7 +30,9 @@ void CopyCut(char* dst, size_t size, const char* src, size_t length) {
 
 }  // namespace
 
-CQvPath::CQvPath(LPCSTR path) { SetPath(path); }
+CQvPath::CQvPath(LPCSTR path) {
+    SetPath(path);
+}
 
 void CQvPath::SetPath(LPCSTR path) {
     lstrcpyn(m_path, path ? path : "", sizeof m_path);

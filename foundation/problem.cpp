@@ -173,11 +173,17 @@ void SetWordIndexProblem(int result, LPCSTR path) {
     }
 }
 
-void SetProblemArgument(LPCSTR text) { theProblem.m_argument = text ? text : ""; }
+void SetProblemArgument(LPCSTR text) {
+    theProblem.m_argument = text ? text : "";
+}
 
-SHORT GetProblemCode() { return theProblem.m_code; }
+SHORT GetProblemCode() {
+    return theProblem.m_code;
+}
 
-LPCSTR GetProblemText() { return theProblem.m_text.c_str(); }
+LPCSTR GetProblemText() {
+    return theProblem.m_text.c_str();
+}
 
 void ShowProblem() {
     IProblemFrame* frame = g_frame;

@@ -14,7 +14,7 @@
 class CFileException;
 struct RuleContext;
 
-constexpr int kProblemTextMax = 512;   // longest problem text kept
+constexpr int kProblemTextMax = 512;     // longest problem text kept
 constexpr SHORT kTfxProblemCode = 9999;  // a problem that came from a Tfx error
 
 class CProblem {

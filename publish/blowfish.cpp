@@ -146,11 +146,17 @@ void BlowfishSetKey(LPCSTR key) {
     }
 }
 
-void BlowfishInit(LPCSTR key) { BlowfishSetKey(key); }
+void BlowfishInit(LPCSTR key) {
+    BlowfishSetKey(key);
+}
 
-void BlowfishEncryptBlock(DWORD& left, DWORD& right) { Encrypt(g_key, left, right); }
+void BlowfishEncryptBlock(DWORD& left, DWORD& right) {
+    Encrypt(g_key, left, right);
+}
 
-void BlowfishDecryptBlock(DWORD& left, DWORD& right) { Decrypt(g_key, left, right); }
+void BlowfishDecryptBlock(DWORD& left, DWORD& right) {
+    Decrypt(g_key, left, right);
+}
 
 DWORD BlowfishEncryptBuffer(BYTE* buffer, DWORD length) {
     const DWORD padded = (length + 7) & ~DWORD{7};

@@ -6,14 +6,16 @@
 #include "setupkit/lzh_decoder.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace {
 using namespace lzh;
 }  // namespace
 
-LzhDecoder::LzhDecoder() { std::memset(dictionary_, 0, sizeof dictionary_); }
+LzhDecoder::LzhDecoder() {
+    std::memset(dictionary_, 0, sizeof dictionary_);
+}
 
 void LzhDecoder::Start(LzhSource& source, DWORD compressedSize) {
     source_ = &source;
@@ -64,7 +66,8 @@ bool LzhDecoder::MakeTable(int symbols, const BYTE* lengths, int tableBits, std:
         start[len] >>= jut;
         weight[len] = 1u << (tableBits - len);
     }
-    for (int len = tableBits + 1; len <= kMaxCodeBits; ++len) weight[len] = 1u << (kMaxCodeBits - len);
+    for (int len = tableBits + 1; len <= kMaxCodeBits; ++len)
+        weight[len] = 1u << (kMaxCodeBits - len);
     std::fill(table, table + (1 << tableBits), 0);
 
     int avail = symbols;
@@ -241,8 +244,8 @@ BOOL LzhDecoder::Decode(UINT count, BYTE* buffer) {
         if (itemsLeft_ == 0 && !ReadBlockHeader()) break;
         --itemsLeft_;
         Refill();
-        const unsigned c = DecodeSymbol(kCharCodes, charLen_, kCharTableBits, charTable_,
-                                        charLeft_, charRight_);
+        const unsigned c =
+            DecodeSymbol(kCharCodes, charLen_, kCharTableBits, charTable_, charLeft_, charRight_);
         if (c < 256) {
             dictionary_[outIndex_] = static_cast<BYTE>(c);
             outIndex_ = (outIndex_ + 1) & kMask;
@@ -250,9 +253,10 @@ BOOL LzhDecoder::Decode(UINT count, BYTE* buffer) {
             if (produced_ < kDictionarySize) ++produced_;
             continue;
         }
-        unsigned distance = DecodeSymbol(kPositionCodes, posLen_, kSmallTableBits, posTable_,
-                                         posLeft_, posRight_);
-        if (distance > 1) distance = (1u << (distance - 1)) + GetBits(static_cast<int>(distance - 1));
+        unsigned distance =
+            DecodeSymbol(kPositionCodes, posLen_, kSmallTableBits, posTable_, posLeft_, posRight_);
+        if (distance > 1)
+            distance = (1u << (distance - 1)) + GetBits(static_cast<int>(distance - 1));
         if (distance >= produced_) {
             Fail(LzhError::kBadDistance);
             break;

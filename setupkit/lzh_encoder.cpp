@@ -1,8 +1,9 @@
 // The -lh5- encoder. Matches come from binary search trees over the window positions, one per
 // hash of their first three bytes (each new position becomes the root of its tree and the old
 // tree is split around it), which yields for every position the longest match of at most 256
-// bytes within the last 8192 bytes and, among equally long ones, the most recent. The lazy parse, the block layout and the Huffman construction follow the LHA
-// method, so the output is a standard -lh5- stream.
+// bytes within the last 8192 bytes and, among equally long ones, the most recent. The lazy parse,
+// the block layout and the Huffman construction follow the LHA method, so the output is a standard
+// -lh5- stream.
 //
 // The frequency tables are sized 2n - 1 per alphabet (1019, 27 and 37 counters) because the tree
 // builder keeps the sums of its internal nodes after the symbols, and the code-length alphabet
@@ -106,7 +107,8 @@ int MakeTree(TreeScratch& s, int n, DWORD* freq, BYTE* len, WORD* code) {
 
     // Capping the depth at 16 can over-fill the code; deepen shorter codes until it is complete.
     std::uint32_t cum = 0;
-    for (int d = 1; d <= kMaxCodeBits; ++d) cum += static_cast<std::uint32_t>(lenCount[d]) << (kMaxCodeBits - d);
+    for (int d = 1; d <= kMaxCodeBits; ++d)
+        cum += static_cast<std::uint32_t>(lenCount[d]) << (kMaxCodeBits - d);
     while (cum != (1u << kMaxCodeBits)) {
         --lenCount[kMaxCodeBits];
         for (int d = kMaxCodeBits - 1; d > 0; --d) {
@@ -167,8 +169,8 @@ struct LzhEncoder::Work {
     std::uint32_t tree[2 * kRingSize];     // smaller and larger child of each position's slot
     std::uint32_t base = 0;                // position of text[0]
     std::uint32_t moves = 0;               // window moves so far
-    UINT pos = 0;                       // text index of the current position
-    UINT remainder = 0;                 // bytes from the current position to the end
+    UINT pos = 0;                          // text index of the current position
+    UINT remainder = 0;                    // bytes from the current position to the end
     UINT matchLength = 0;
     std::uint32_t matchPos = 0;
 
@@ -201,7 +203,9 @@ BOOL LzhEncoder::Allocate() {
     return work_ != nullptr;
 }
 
-void LzhEncoder::Free() { work_.reset(); }
+void LzhEncoder::Free() {
+    work_.reset();
+}
 
 bool LzhEncoder::Fill(BYTE* destination, UINT want, UINT& got) {
     got = 0;

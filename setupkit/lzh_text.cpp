@@ -16,7 +16,9 @@ namespace {
 class CallbackSource : public LzhSource {
 public:
     CallbackSource(TextCompressReadCallback read, void* context) : read_(read), context_(context) {}
-    LONG Read(BYTE* destination, UINT maximum) override { return read_(destination, maximum, context_); }
+    LONG Read(BYTE* destination, UINT maximum) override {
+        return read_(destination, maximum, context_);
+    }
 
 private:
     TextCompressReadCallback read_;
@@ -25,7 +27,8 @@ private:
 
 class CallbackSink : public LzhSink {
 public:
-    CallbackSink(TextCompressWriteCallback write, void* context) : write_(write), context_(context) {}
+    CallbackSink(TextCompressWriteCallback write, void* context)
+        : write_(write), context_(context) {}
     BOOL Write(const BYTE* source, UINT count) override {
         return write_(source, count, context_) >= count ? TRUE : FALSE;
     }

@@ -12,11 +12,14 @@ namespace {
 constexpr std::size_t kMaxDir = 260 - 1;
 constexpr std::size_t kMaxNamePart = 256 - 1;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The DOS path rules: the directory runs up to and including the last backslash or slash, the
 // extension from the last dot after it; a drive prefix is skipped and not used.
-void SplitPathParts(const std::string& text, std::string& dir, std::string& name, std::string& ext) {
+void SplitPathParts(const std::string& text, std::string& dir, std::string& name,
+                    std::string& ext) {
     std::size_t start = (text.size() >= 2 && text[1] == ':') ? 2 : 0;
     std::size_t slash = text.find_last_of("\\/");
     std::size_t nameStart = (slash == std::string::npos || slash < start) ? start : slash + 1;
@@ -29,9 +32,13 @@ void SplitPathParts(const std::string& text, std::string& dir, std::string& name
 
 }  // namespace
 
-CBaseFileName::CBaseFileName(const std::string& path) { SetPath(path); }
+CBaseFileName::CBaseFileName(const std::string& path) {
+    SetPath(path);
+}
 
-const char* CBaseFileName::GetClassName() const { return "CBaseFileName"; }
+const char* CBaseFileName::GetClassName() const {
+    return "CBaseFileName";
+}
 
 void CBaseFileName::SetDirectory(const std::string& text) {
     m_fullPath = text;
@@ -46,9 +53,13 @@ void CBaseFileName::SetDrive(const std::string& text) {
     m_changed = TRUE;
 }
 
-BOOL CBaseFileName::HasDrive() const { return TRUE; }
+BOOL CBaseFileName::HasDrive() const {
+    return TRUE;
+}
 
-void CBaseFileName::SplitDirectory(std::string&, std::string& rest) const { rest = m_fullPath; }
+void CBaseFileName::SplitDirectory(std::string&, std::string& rest) const {
+    rest = m_fullPath;
+}
 
 void CBaseFileName::Empty() {
     m_fullPath.clear();
@@ -153,7 +164,9 @@ std::string CBaseFileName::GetComponent(int i) const {
     return path.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
 }
 
-BOOL CBaseFileName::IsRelative() const { return (!m_dir.empty() && m_dir[0] == '\\') ? FALSE : TRUE; }
+BOOL CBaseFileName::IsRelative() const {
+    return (!m_dir.empty() && m_dir[0] == '\\') ? FALSE : TRUE;
+}
 
 BOOL CBaseFileName::IsRoot() const {
     return (!IsRelative() && m_dir.size() == 1 && m_name.empty()) ? TRUE : FALSE;
@@ -166,9 +179,13 @@ BOOL CBaseFileName::IsValid() const {
     return HasDrive();
 }
 
-CDOSFileName::CDOSFileName(const std::string& path) { SetPath(path); }
+CDOSFileName::CDOSFileName(const std::string& path) {
+    SetPath(path);
+}
 
-const char* CDOSFileName::GetClassName() const { return "CDOSFileName"; }
+const char* CDOSFileName::GetClassName() const {
+    return "CDOSFileName";
+}
 
 void CDOSFileName::SetDrive(const std::string& text) {
     CBaseFileName::SetDrive(text);
@@ -192,9 +209,13 @@ void CDOSFileName::SplitDirectory(std::string& drive, std::string& rest) const {
     }
 }
 
-CUNCFileName::CUNCFileName(const std::string& path) { SetPath(path); }
+CUNCFileName::CUNCFileName(const std::string& path) {
+    SetPath(path);
+}
 
-const char* CUNCFileName::GetClassName() const { return "CUNCFileName"; }
+const char* CUNCFileName::GetClassName() const {
+    return "CUNCFileName";
+}
 
 BOOL CUNCFileName::HasDrive() const {
     if (m_drive.size() <= 4 || m_drive.compare(0, 2, "\\\\") != 0) return FALSE;
@@ -237,9 +258,13 @@ std::string CUNCFileName::GetShare() const {
     return last == std::string::npos ? std::string() : m_drive.substr(last + 1);
 }
 
-CTfxFileName::CTfxFileName(const std::string& path) { SetPath(path); }
+CTfxFileName::CTfxFileName(const std::string& path) {
+    SetPath(path);
+}
 
-const char* CTfxFileName::GetClassName() const { return "CTfxFileName"; }
+const char* CTfxFileName::GetClassName() const {
+    return "CTfxFileName";
+}
 
 // A text that does not make a drive letter is kept whole, as a network drive.
 void CTfxFileName::SetDrive(const std::string& text) {

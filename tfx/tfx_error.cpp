@@ -14,7 +14,9 @@
 
 namespace {
 
-std::string TextOf(LPCSTR s) { return s ? s : ""; }
+std::string TextOf(LPCSTR s) {
+    return s ? s : "";
+}
 
 // The template with each %s replaced by the next argument. Only the arguments up to the last
 // non-null one are taken; without any the template is the message as it stands.
@@ -152,7 +154,9 @@ void CTfxErrorStack::Propagate() {
     s.m_pushed.back()->CopyFrom(*s.m_current);
 }
 
-CTfxError* CTfxErrorStack::GetCurrent() { return stackDestroyed ? nullptr : Instance().m_current; }
+CTfxError* CTfxErrorStack::GetCurrent() {
+    return stackDestroyed ? nullptr : Instance().m_current;
+}
 
 CTfxErrorScope::CTfxErrorScope(CTfxError* handler) : m_pushed(handler ? TRUE : FALSE) {
     if (handler) CTfxErrorStack::Push(handler);
@@ -170,7 +174,9 @@ void TfxSetError(LPCSTR key, LPCSTR templ, LPCSTR a1, LPCSTR a2, LPCSTR a3) {
     if (CTfxError* h = CTfxErrorStack::GetCurrent()) h->SetError(key, templ, a1, a2, a3);
 }
 
-void TfxErrorCtx(LPCSTR key, LPCSTR a1, LPCSTR a2, LPCSTR a3, LPVOID) { TfxError(key, a1, a2, a3); }
+void TfxErrorCtx(LPCSTR key, LPCSTR a1, LPCSTR a2, LPCSTR a3, LPVOID) {
+    TfxError(key, a1, a2, a3);
+}
 
 void TfxSetErrorCtx(LPCSTR key, LPCSTR templ, LPCSTR a1, LPCSTR a2, LPCSTR a3, LPVOID) {
     TfxSetError(key, templ, a1, a2, a3);
@@ -204,7 +210,9 @@ BOOL TfxIsError(LPCSTR key) {
     return (h && h->GetKey() == TextOf(key)) ? TRUE : FALSE;
 }
 
-CTfxError* TfxGetErrorHandler() { return CTfxErrorStack::GetCurrent(); }
+CTfxError* TfxGetErrorHandler() {
+    return CTfxErrorStack::GetCurrent();
+}
 
 void TfxCopyError(const CTfxError& source) {
     if (CTfxError* h = CTfxErrorStack::GetCurrent()) h->CopyFrom(source);
@@ -219,9 +227,13 @@ std::string& MessageCaption() {
 
 }  // namespace
 
-void TfxSetMessageCaption(const std::string& caption) { MessageCaption() = caption; }
+void TfxSetMessageCaption(const std::string& caption) {
+    MessageCaption() = caption;
+}
 
-const std::string& TfxGetMessageCaption() { return MessageCaption(); }
+const std::string& TfxGetMessageCaption() {
+    return MessageCaption();
+}
 
 // The numbers are those of the DOS run time, whatever the host's are.
 void TfxReportErrno(int errnum, LPCSTR name, LPCSTR a2, LPCSTR a3, LPVOID context) {
@@ -230,20 +242,34 @@ void TfxReportErrno(int errnum, LPCSTR name, LPCSTR a2, LPCSTR a3, LPVOID contex
     LPCSTR first = name;
     switch (errnum) {
         case crt::DOS_EPERM:
-        case crt::DOS_EACCES: key = "ERR_TFXFILEACCESSDENIED"; break;
+        case crt::DOS_EACCES:
+            key = "ERR_TFXFILEACCESSDENIED";
+            break;
         case crt::DOS_ENOENT:
-        case crt::DOS_ENFILE: key = "ERR_TFXFILENOTFOUND"; break;
+        case crt::DOS_ENFILE:
+            key = "ERR_TFXFILENOTFOUND";
+            break;
         case crt::DOS_EIO:
-        case crt::DOS_EINVAL: key = "ERR_TFXFILEHARDIO"; break;
-        case crt::DOS_EBADF: key = "ERR_TFXFILEBADHANDLE"; break;
-        case crt::DOS_EMFILE: key = "ERR_TFXFILETOOMANYOPEN"; break;
+        case crt::DOS_EINVAL:
+            key = "ERR_TFXFILEHARDIO";
+            break;
+        case crt::DOS_EBADF:
+            key = "ERR_TFXFILEBADHANDLE";
+            break;
+        case crt::DOS_EMFILE:
+            key = "ERR_TFXFILETOOMANYOPEN";
+            break;
         case crt::DOS_ENOSPC:
             key = "ERR_TFXFILEDISKFULL";
             drive = TextOf(name).substr(0, 2);  // the full drive, not the file
             first = drive.c_str();
             break;
-        case crt::DOS_EDEADLOCK: key = "ERR_TFXFILESHAREVIOLATION"; break;
-        default: key = "ERR_TFXFILEGENERIC"; break;
+        case crt::DOS_EDEADLOCK:
+            key = "ERR_TFXFILESHAREVIOLATION";
+            break;
+        default:
+            key = "ERR_TFXFILEGENERIC";
+            break;
     }
     TfxErrorCtx(key, first, a2, a3, context);
 }
@@ -268,22 +294,34 @@ void TfxReportDosError(UINT code, LPCSTR name, LPCSTR a2, LPCSTR a3, LPVOID cont
         case 82:  // cannot make directory entry
             key = "ERR_TFXFILEACCESSDENIED";
             break;
-        case 6: key = "ERR_TFXFILEBADHANDLE"; break;       // invalid handle
-        case 16: key = "ERR_TFXFILEREMOVECURRENT"; break;  // removing the current directory
-        case 18: key = "ERR_TFXFILEDIRECTORYFULL"; break;  // no more files
-        case 25: key = "ERR_TFXFILEBADSEEK"; break;        // seek error
-        case 29:  // write fault
-        case 30:  // read fault
-        case 31:  // general failure
-        case 88:  // network write fault
+        case 6:
+            key = "ERR_TFXFILEBADHANDLE";
+            break;  // invalid handle
+        case 16:
+            key = "ERR_TFXFILEREMOVECURRENT";
+            break;  // removing the current directory
+        case 18:
+            key = "ERR_TFXFILEDIRECTORYFULL";
+            break;  // no more files
+        case 25:
+            key = "ERR_TFXFILEBADSEEK";
+            break;  // seek error
+        case 29:    // write fault
+        case 30:    // read fault
+        case 31:    // general failure
+        case 88:    // network write fault
             key = "ERR_TFXFILEHARDIO";
             break;
         case 32:  // sharing violation
         case 36:  // sharing buffer overflow
             key = "ERR_TFXFILESHAREVIOLATION";
             break;
-        case 33: key = "ERR_TFXFILELOCKVIOLATION"; break;  // lock violation
-        default: key = "ERR_TFXFILEGENERIC"; break;
+        case 33:
+            key = "ERR_TFXFILELOCKVIOLATION";
+            break;  // lock violation
+        default:
+            key = "ERR_TFXFILEGENERIC";
+            break;
     }
     TfxErrorCtx(key, name, a2, a3, context);
 }
@@ -295,26 +333,54 @@ void TfxReportExecError(UINT result, LPCSTR path, LPVOID context) {
         case 8:
             TfxErrorCtx("ERR_TFXOUTOFMEMORY", nullptr, nullptr, nullptr, context);
             return;
-        case 2: key = "ERR_TFXFILENOTFOUND"; break;
+        case 2:
+            key = "ERR_TFXFILENOTFOUND";
+            break;
         case 3: {
             CTfxFileName name(TextOf(path));
             std::string dir = name.GetDirPath();
             TfxErrorCtx("ERR_TFXFILEBADPATH", dir.c_str(), nullptr, nullptr, context);
             return;
         }
-        case 5: key = "ERR_TFXEXECSHAREDYNAMIC"; break;
-        case 6: key = "ERR_TFXEXECSEPSEGS"; break;
-        case 10: key = "ERR_TFXEXECBADVER"; break;
-        case 11: key = "ERR_TFXEXECBADEXEC"; break;
-        case 12: key = "ERR_TFXEXECDIFFOS"; break;
-        case 13: key = "ERR_TFXEXECDOS40"; break;
-        case 14: key = "ERR_TFXEXECUNKNOWNTYPE"; break;
-        case 15: key = "ERR_TFXEXECREALMODE"; break;
-        case 16: key = "ERR_TFXEXECMULTDATA"; break;
-        case 19: key = "ERR_TFXEXECCOMPRESSED"; break;
-        case 20: key = "ERR_TFXEXECBADDLL"; break;
-        case 21: key = "ERR_TFXEXECWIN32"; break;
-        default: key = "ERR_TFXFILEGENERIC"; break;
+        case 5:
+            key = "ERR_TFXEXECSHAREDYNAMIC";
+            break;
+        case 6:
+            key = "ERR_TFXEXECSEPSEGS";
+            break;
+        case 10:
+            key = "ERR_TFXEXECBADVER";
+            break;
+        case 11:
+            key = "ERR_TFXEXECBADEXEC";
+            break;
+        case 12:
+            key = "ERR_TFXEXECDIFFOS";
+            break;
+        case 13:
+            key = "ERR_TFXEXECDOS40";
+            break;
+        case 14:
+            key = "ERR_TFXEXECUNKNOWNTYPE";
+            break;
+        case 15:
+            key = "ERR_TFXEXECREALMODE";
+            break;
+        case 16:
+            key = "ERR_TFXEXECMULTDATA";
+            break;
+        case 19:
+            key = "ERR_TFXEXECCOMPRESSED";
+            break;
+        case 20:
+            key = "ERR_TFXEXECBADDLL";
+            break;
+        case 21:
+            key = "ERR_TFXEXECWIN32";
+            break;
+        default:
+            key = "ERR_TFXFILEGENERIC";
+            break;
     }
     TfxErrorCtx(key, path, nullptr, nullptr, context);
 }

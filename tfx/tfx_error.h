@@ -78,8 +78,8 @@ private:
     static CTfxErrorStack& Instance();
 
     CTfxError* m_current = nullptr;
-    CTfxError* m_default = nullptr;       // made by the constructor, destroyed by the destructor
-    std::vector<CTfxError*> m_pushed;      // the most recently pushed last
+    CTfxError* m_default = nullptr;    // made by the constructor, destroyed by the destructor
+    std::vector<CTfxError*> m_pushed;  // the most recently pushed last
 };
 
 // Pushes a handler for the scope's lifetime; with a null handler it pushes nothing.

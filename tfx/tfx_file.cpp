@@ -72,14 +72,18 @@ bool WriteAll(int handle, const void* buffer, unsigned count) {
 
 // CTfxFile ---------------------------------------------------------------------------------------
 
-CTfxFile::~CTfxFile() { CTfxFile::Close(); }
+CTfxFile::~CTfxFile() {
+    CTfxFile::Close();
+}
 
 void CTfxFile::Attach(int handle, LPCSTR path) {
     m_handle = handle;
     m_path = path ? path : "";
 }
 
-LONG CTfxFile::GetPosition() { return CTfxFile::Seek(0, DOS_SEEK_CUR); }
+LONG CTfxFile::GetPosition() {
+    return CTfxFile::Seek(0, DOS_SEEK_CUR);
+}
 
 BOOL CTfxFile::Open(LPCSTR path, WORD flags) {
     m_path = path ? path : "";
@@ -196,7 +200,9 @@ BOOL CTfxFile::LockOrUnlock(LONG offset, LONG length, bool lock) {
     return TRUE;
 }
 
-BOOL CTfxFile::LockRange(LONG offset, LONG length) { return LockOrUnlock(offset, length, true); }
+BOOL CTfxFile::LockRange(LONG offset, LONG length) {
+    return LockOrUnlock(offset, length, true);
+}
 
 BOOL CTfxFile::UnlockRange(LONG offset, LONG length) {
     return LockOrUnlock(offset, length, false);
@@ -267,7 +273,9 @@ LONG CTfxStdioFile::GetPosition() {
     return static_cast<LONG>(pos);
 }
 
-CTfxFile* CTfxStdioFile::Duplicate() { return nullptr; }
+CTfxFile* CTfxStdioFile::Duplicate() {
+    return nullptr;
+}
 
 LONG CTfxStdioFile::Seek(LONG offset, int origin) {
     bool ok = m_stream != nullptr;
@@ -309,8 +317,8 @@ UINT CTfxStdioFile::Read(void* buffer, UINT count) {
     if (count == 0) return 0;
     const size_t got = m_stream ? std::fread(buffer, 1, count, m_stream) : 0;
     if (got == 0 && (!m_stream || !std::feof(m_stream))) {
-        TfxReportDosError(m_stream ? static_cast<UINT>(crt::_doserrno) : 6, m_path.c_str(),
-                          nullptr, nullptr, nullptr);
+        TfxReportDosError(m_stream ? static_cast<UINT>(crt::_doserrno) : 6, m_path.c_str(), nullptr,
+                          nullptr, nullptr);
         return kFailed16;
     }
     return static_cast<UINT>(got);
@@ -318,16 +326,20 @@ UINT CTfxStdioFile::Read(void* buffer, UINT count) {
 
 BOOL CTfxStdioFile::Write(const void* buffer, UINT count) {
     if (!m_stream || std::fwrite(buffer, 1, count, m_stream) < count) {
-        TfxReportDosError(m_stream ? static_cast<UINT>(crt::_doserrno) : 6, m_path.c_str(),
-                          nullptr, nullptr, nullptr);
+        TfxReportDosError(m_stream ? static_cast<UINT>(crt::_doserrno) : 6, m_path.c_str(), nullptr,
+                          nullptr, nullptr);
         return FALSE;
     }
     return TRUE;
 }
 
-BOOL CTfxStdioFile::LockRange(LONG, LONG) { return FALSE; }
+BOOL CTfxStdioFile::LockRange(LONG, LONG) {
+    return FALSE;
+}
 
-BOOL CTfxStdioFile::UnlockRange(LONG, LONG) { return FALSE; }
+BOOL CTfxStdioFile::UnlockRange(LONG, LONG) {
+    return FALSE;
+}
 
 BOOL CTfxStdioFile::Flush() {
     if (!m_stream || std::fflush(m_stream) != 0) {
@@ -429,7 +441,8 @@ BOOL CTfxStdHdrFile::CloseFile() {
 }
 
 BOOL CTfxStdHdrFile::Open(LPCSTR path, WORD flags) {
-    const BOOL opened = m_handleMode ? CTfxFile::Open(path, flags) : CTfxStdioFile::Open(path, flags);
+    const BOOL opened =
+        m_handleMode ? CTfxFile::Open(path, flags) : CTfxStdioFile::Open(path, flags);
     if (!opened) return FALSE;
     bool ok = true;
     if (!(flags & TFX_OPEN_CREATE)) {

@@ -390,7 +390,8 @@ BOOL CTfxDirectory::CopyTree(LPCSTR target) {
     const std::string from = WithoutTrailingBackslash(dosns::FullPath(root.c_str()));
     const std::string into = WithoutTrailingBackslash(dosns::FullPath(target ? target : ""));
     if (AnsiEqualNoCase(into, from) ||
-        (into.size() > from.size() && AnsiEqualNoCase(into.substr(0, from.size() + 1), from + "\\"))) {
+        (into.size() > from.size() &&
+         AnsiEqualNoCase(into.substr(0, from.size() + 1), from + "\\"))) {
         TfxError("ERR_TFXFILEBADPATH", target);
         return FALSE;
     }

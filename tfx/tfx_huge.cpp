@@ -55,7 +55,9 @@ bool Reallocate(TfxHugeBlock* block, DWORD capacity, bool atLeastOneByte) {
     return true;
 }
 
-DWORD RoundUp(DWORD n, DWORD step) { return step == 0 ? n : (n + step - 1) / step * step; }
+DWORD RoundUp(DWORD n, DWORD step) {
+    return step == 0 ? n : (n + step - 1) / step * step;
+}
 
 Entry GetEntry(const TfxHugeArray* array, DWORD i) {
     Entry e;
@@ -88,9 +90,9 @@ void Locate(const TfxHugeArray* array, DWORD index, bool forInsert, DWORD* entry
 
 WORD AddBlock(TfxHugeArray* array, DWORD at, TfxHugeBlock** made) {
     TfxHugeBlock* block = nullptr;
-    if (WORD r = TfxHugeBlockCreate(&block, array->elementSize, array->initial,
-                                    array->maximum == kNoMaximum ? 0 : array->maximum,
-                                    array->growth))
+    if (WORD r =
+            TfxHugeBlockCreate(&block, array->elementSize, array->initial,
+                               array->maximum == kNoMaximum ? 0 : array->maximum, array->growth))
         return r;
     const Entry e{block, 0};
     if (WORD r = TfxHugeBlockInsert(array->directory, &e, at)) {
@@ -152,15 +154,20 @@ WORD TfxHugeBlockDestroy(TfxHugeBlock* block) {
     return TFX_HUGE_OK;
 }
 
-DWORD TfxHugeBlockGetCount(const TfxHugeBlock* block) { return block ? block->count : 0; }
+DWORD TfxHugeBlockGetCount(const TfxHugeBlock* block) {
+    return block ? block->count : 0;
+}
 
-DWORD TfxHugeBlockGetCapacity(const TfxHugeBlock* block) { return block ? block->capacity : 0; }
+DWORD TfxHugeBlockGetCapacity(const TfxHugeBlock* block) {
+    return block ? block->capacity : 0;
+}
 
 WORD TfxHugeBlockInsert(TfxHugeBlock* block, const void* element, DWORD index) {
     if (!block || index > block->count) return TFX_HUGE_BADARG;
     if (block->count == block->capacity) {
         if (block->growth == 0 || block->capacity >= block->maximum) return TFX_HUGE_FULL;
-        const DWORD grown = block->capacity + std::min(block->growth, block->maximum - block->capacity);
+        const DWORD grown =
+            block->capacity + std::min(block->growth, block->maximum - block->capacity);
         if (!Reallocate(block, grown, false)) return TFX_HUGE_NOMEMORY;
     }
     const DWORD size = block->elementSize;
@@ -202,9 +209,12 @@ WORD TfxHugeBlockLoad(TfxHugeBlock* block, DWORD n, int handle) {
         return TFX_HUGE_NOMEMORY;
     }
     switch (TfxHugeRead(handle, fresh.data(), n * block->elementSize)) {
-        case 0: break;
-        case 2: return TFX_HUGE_SHORT;
-        default: return TFX_HUGE_IOERROR;
+        case 0:
+            break;
+        case 2:
+            return TFX_HUGE_SHORT;
+        default:
+            return TFX_HUGE_IOERROR;
     }
     block->data.swap(fresh);
     block->capacity = capacity;
@@ -247,7 +257,9 @@ WORD TfxHugeArrayDestroy(TfxHugeArray* array) {
     return TFX_HUGE_OK;
 }
 
-DWORD TfxHugeArrayGetCount(const TfxHugeArray* array) { return array ? array->count : 0; }
+DWORD TfxHugeArrayGetCount(const TfxHugeArray* array) {
+    return array ? array->count : 0;
+}
 
 DWORD TfxHugeArrayGetBlockCount(const TfxHugeArray* array) {
     return array ? array->directory->count : 0;
@@ -392,8 +404,7 @@ WORD TfxHugeArraySort(TfxHugeArray* array, TfxHugeCompare compare, DWORD low, DW
 
 WORD TfxHugeArrayFind(const TfxHugeArray* array, const void* key, DWORD low, DWORD high,
                       DWORD* index, TfxHugeCompare compare) {
-    if (!array || !compare || !index || high < low || high >= array->count)
-        return TFX_HUGE_BADARG;
+    if (!array || !compare || !index || high < low || high >= array->count) return TFX_HUGE_BADARG;
     if (low == 0 && high == 0xFFFFFFFF) return TFX_HUGE_FULL;
     unsigned long long lo = low, hi = static_cast<unsigned long long>(high) + 1;  // hi exclusive
     unsigned long long last = ~0ull;
@@ -444,7 +455,9 @@ void TfxHugeMove(void* destination, const void* source, DWORD n) {
     if (n) std::memmove(destination, source, n);
 }
 
-BOOL TfxIsWindows30() { return FALSE; }
+BOOL TfxIsWindows30() {
+    return FALSE;
+}
 
 void TfxHugeSwap(void* base, DWORD i, DWORD j, DWORD elementSize) {
     BYTE* p = static_cast<BYTE*>(base);

@@ -9,12 +9,12 @@
 
 // Result codes.
 constexpr WORD TFX_HUGE_OK = 0;
-constexpr WORD TFX_HUGE_BADARG = 1;     // bad argument or index out of range
+constexpr WORD TFX_HUGE_BADARG = 1;  // bad argument or index out of range
 constexpr WORD TFX_HUGE_NOMEMORY = 2;
-constexpr WORD TFX_HUGE_FULL = 3;       // block full, or more elements than a block may hold
-constexpr WORD TFX_HUGE_EMPTY = 4;      // delete from an empty block
-constexpr WORD TFX_HUGE_IOERROR = 5;    // file read or write failure
-constexpr WORD TFX_HUGE_SHORT = 6;      // the file ended early
+constexpr WORD TFX_HUGE_FULL = 3;     // block full, or more elements than a block may hold
+constexpr WORD TFX_HUGE_EMPTY = 4;    // delete from an empty block
+constexpr WORD TFX_HUGE_IOERROR = 5;  // file read or write failure
+constexpr WORD TFX_HUGE_SHORT = 6;    // the file ended early
 constexpr WORD TFX_HUGE_NOTFOUND = 7;
 
 constexpr DWORD TFX_HUGE_BLOCK_LIMIT = 1024;  // a block at this count is split before an insert

@@ -19,13 +19,17 @@ namespace {
 // Create, read and write, exclusive.
 constexpr WORD kWorkFileFlags = 0x1012;
 
-std::string TextOf(LPCSTR s) { return s ? s : ""; }
+std::string TextOf(LPCSTR s) {
+    return s ? s : "";
+}
 
 constexpr DWORD kRequestTimeout = 150000;
 constexpr DWORD kExecuteTimeout = 1800000;
 
 // A client that serves nothing: every server transaction is answered with nothing.
-HDDEDATA TfxDdeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) { return nullptr; }
+HDDEDATA TfxDdeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
+    return nullptr;
+}
 
 // One client conversation: registration, string handles and the connection, all undone when it
 // goes, whatever happened. conv is null when any step failed.
@@ -79,8 +83,7 @@ UINT TfxRunProgram(LPCSTR commandLine, UINT show, LPVOID context) {
 }
 
 UINT TfxOpenDocument(LPCSTR file, LPCSTR directory, UINT show, HWND owner, LPVOID context) {
-    const UINT result =
-        WordFromHandle(ShellExecute(owner, "open", file, nullptr, directory, show));
+    const UINT result = WordFromHandle(ShellExecute(owner, "open", file, nullptr, directory, show));
     if (result >= 32) return result;
     TfxReportExecError(result, TextOf(file).c_str(), context);
     return 0;
@@ -137,8 +140,8 @@ BOOL TfxDdeExecute(LPCSTR service, LPCSTR topic, LPCSTR command, LPVOID context)
     if (client.conv()) {
         const std::string text = TextOf(command);
         if (DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(text.c_str())),
-                                 static_cast<DWORD>(text.size() + 1), client.conv(), nullptr, CF_TEXT,
-                                 XTYP_EXECUTE, kExecuteTimeout, nullptr))
+                                 static_cast<DWORD>(text.size() + 1), client.conv(), nullptr,
+                                 CF_TEXT, XTYP_EXECUTE, kExecuteTimeout, nullptr))
             return TRUE;
         if (client.LastError() == DMLERR_EXECACKTIMEOUT) return TRUE;  // delivered, still at work
     }

@@ -54,11 +54,21 @@ void TfxEscape(std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c; break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     text = std::move(out);
@@ -76,10 +86,18 @@ void TfxUnescape(std::string& text) {
         if (i + 1 == text.size()) break;  // a backslash at the very end is dropped
         char next = text[++i];
         switch (next) {
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             default:
                 out += '\\';
                 out += next;
@@ -89,7 +107,9 @@ void TfxUnescape(std::string& text) {
     text = std::move(out);
 }
 
-int TfxStrLenOrZero(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+int TfxStrLenOrZero(LPCSTR text) {
+    return text ? static_cast<int>(std::strlen(text)) : 0;
+}
 
 BOOL TfxLoadString(UINT id, std::string& text) {
     try {
@@ -128,7 +148,8 @@ BOOL TfxLoadResourceText(LPCSTR name, std::string& text) {
         }
         DWORD size = SizeofResource(nullptr, res);
         const void* nul = std::memchr(data, '\0', size);
-        std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : size;
+        std::size_t length =
+            nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : size;
         text.assign(data, length);
         UnlockResource(mem);
         FreeResource(mem);

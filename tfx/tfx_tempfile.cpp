@@ -76,7 +76,8 @@ BOOL CTfxTempFileHolder::Append(LONG value) {
     try {
         m_file.SeekToEnd();
         BYTE bytes[4];
-        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(static_cast<DWORD>(value) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<BYTE>(static_cast<DWORD>(value) >> (8 * i));
         m_file.Write(bytes, 4);
     } catch (const CException&) {
         return FALSE;

@@ -14,7 +14,9 @@ void TfxGetWindowRectInParent(HWND hwnd, RECT* rect) {
     }
 }
 
-void TfxGetChildRect(CWnd* wnd, RECT* rect) { TfxGetWindowRectInParent(wnd->GetSafeHwnd(), rect); }
+void TfxGetChildRect(CWnd* wnd, RECT* rect) {
+    TfxGetWindowRectInParent(wnd->GetSafeHwnd(), rect);
+}
 
 void TfxCentreWindow(CWnd* wnd) {
     HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);

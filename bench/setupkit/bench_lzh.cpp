@@ -25,9 +25,10 @@ using Bytes = std::vector<BYTE>;
 
 Bytes Text(std::size_t size) {
     static const char* const kWords[] = {
-        "the", "library", "node", "of", "a", "and", "text", "viewer", "compiled", "window",
-        "publish", "setup", "archive", "to", "in", "is", "with", "file", "index", "link",
-        "topic", "screen", "hyperlink", "structure", "document", "concordance", "for", "by"};
+        "the",    "library",   "node",      "of",       "a",           "and",     "text",
+        "viewer", "compiled",  "window",    "publish",  "setup",       "archive", "to",
+        "in",     "is",        "with",      "file",     "index",       "link",    "topic",
+        "screen", "hyperlink", "structure", "document", "concordance", "for",     "by"};
     std::mt19937 rng(1234);
     Bytes b;
     b.reserve(size + 16);
@@ -103,11 +104,13 @@ size_t LhasaRead(void* buf, size_t len, void* user) {
 void ExpandLhasa(const Bytes& stream, Bytes& out) {
     char name[] = "-lh5-";
     LhasaInput input{&stream, 0};
-    LHADecoder* decoder = lha_decoder_new(lha_decoder_for_name(name), LhasaRead, &input, out.size());
+    LHADecoder* decoder =
+        lha_decoder_new(lha_decoder_for_name(name), LhasaRead, &input, out.size());
     if (!decoder) throw std::runtime_error("no lhasa decoder");
     std::size_t done = 0;
     while (done < out.size()) {
-        const size_t n = lha_decoder_read(decoder, out.data() + done, std::min<std::size_t>(8192, out.size() - done));
+        const size_t n = lha_decoder_read(decoder, out.data() + done,
+                                          std::min<std::size_t>(8192, out.size() - done));
         if (n == 0) break;
         done += n;
     }
@@ -123,7 +126,8 @@ void BM_LzhCompress(benchmark::State& state) {
         benchmark::DoNotOptimize(compressed);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-    state.counters["ratio_pct"] = 100.0 * static_cast<double>(compressed) / static_cast<double>(input.size());
+    state.counters["ratio_pct"] =
+        100.0 * static_cast<double>(compressed) / static_cast<double>(input.size());
 }
 
 void BM_LzhExpand(benchmark::State& state) {
@@ -169,7 +173,8 @@ void BM_LzhExpandVsLhasa(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     if (ours != input || theirs != input) state.SkipWithError("expansion differs from the input");
-    const double mb = static_cast<double>(input.size()) * static_cast<double>(state.iterations()) / 1e6;
+    const double mb =
+        static_cast<double>(input.size()) * static_cast<double>(state.iterations()) / 1e6;
     state.counters["ours_MBps"] = mb / oursSeconds;
     state.counters["lhasa_MBps"] = mb / theirsSeconds;
     state.counters["speed_ratio"] = theirsSeconds / oursSeconds;

@@ -19,7 +19,8 @@ BOOL IsRuleContext(const void* pointer) {
     if (!pointer) return FALSE;
     WORD words[2];
     std::memcpy(words, pointer, sizeof(words));
-    return (words[0] == kRuleContextSignature1 && words[1] == kRuleContextSignature2) ? TRUE : FALSE;
+    return (words[0] == kRuleContextSignature1 && words[1] == kRuleContextSignature2) ? TRUE
+                                                                                      : FALSE;
 }
 
 BOOL DestroyRuleContext(RuleContext* context) {
@@ -36,7 +37,9 @@ BOOL DestroyRuleContext(RuleContext* context) {
     return TRUE;
 }
 
-WORD GetRuleErrorCode(const RuleContext* context) { return context->errorCode; }
+WORD GetRuleErrorCode(const RuleContext* context) {
+    return context->errorCode;
+}
 
 LPSTR GetRuleErrorText(RuleContext* context, LPSTR buffer, int maxLength) {
     if (!buffer) return context->errorText;

@@ -27,8 +27,8 @@ struct RuleContext {
     char errorText[kRuleErrorTextSize];
     WORD errorCode;
     RuleVariable* variables;
-    WORD captureCount;                            // groups filled by the last successful match
-    LPCSTR captureStart[kRuleCaptureSlots];       // into the matched text; \n uses entry n-1
+    WORD captureCount;                       // groups filled by the last successful match
+    LPCSTR captureStart[kRuleCaptureSlots];  // into the matched text; \n uses entry n-1
     WORD captureLength[kRuleCaptureSlots];
 };
 

@@ -12,8 +12,9 @@
 
 int CFileException::OsErrorToException(LONG osError) {
     switch (osError) {
-        case 0: return none;
-        case 2:   // file not found
+        case 0:
+            return none;
+        case 2:    // file not found
         case 110:  // open failed
             return fileNotFound;
         case 3:   // path not found
@@ -32,11 +33,14 @@ int CFileException::OsErrorToException(LONG osError) {
         case 80:  // file exists
         case 82:  // cannot make directory entry
             return accessDenied;
-        case 6: return invalidFile;        // invalid handle
-        case 16: return removeCurrentDir;  // the current directory
-        case 18: return directoryFull;     // no more files
-        case 25:  // seek error
-        case 27:  // sector not found
+        case 6:
+            return invalidFile;  // invalid handle
+        case 16:
+            return removeCurrentDir;  // the current directory
+        case 18:
+            return directoryFull;  // no more files
+        case 25:                   // seek error
+        case 27:                   // sector not found
             return badSeek;
         case 21:  // drive not ready
         case 23:  // data error
@@ -48,29 +52,41 @@ int CFileException::OsErrorToException(LONG osError) {
         case 32:  // sharing violation
         case 36:  // sharing buffer exceeded
             return sharingViolation;
-        case 33: return lockViolation;
-        case 38: return endOfFile;
+        case 33:
+            return lockViolation;
+        case 38:
+            return endOfFile;
         case 39:   // disk full (handle)
         case 112:  // disk full
             return diskFull;
-        default: return generic;
+        default:
+            return generic;
     }
 }
 
 int CFileException::ErrnoToException(int errnum) {
     switch (errnum) {
-        case 0: return none;
+        case 0:
+            return none;
         case crt::DOS_EPERM:
-        case crt::DOS_EACCES: return accessDenied;
+        case crt::DOS_EACCES:
+            return accessDenied;
         case crt::DOS_ENOENT:
-        case crt::DOS_ENFILE: return fileNotFound;
-        case crt::DOS_EBADF: return invalidFile;
-        case crt::DOS_EMFILE: return tooManyOpenFiles;
-        case crt::DOS_ENOSPC: return diskFull;
+        case crt::DOS_ENFILE:
+            return fileNotFound;
+        case crt::DOS_EBADF:
+            return invalidFile;
+        case crt::DOS_EMFILE:
+            return tooManyOpenFiles;
+        case crt::DOS_ENOSPC:
+            return diskFull;
         case crt::DOS_EIO:
-        case crt::DOS_EINVAL: return hardIO;
-        case crt::DOS_EDEADLOCK: return sharingViolation;
-        default: return generic;
+        case crt::DOS_EINVAL:
+            return hardIO;
+        case crt::DOS_EDEADLOCK:
+            return sharingViolation;
+        default:
+            return generic;
     }
 }
 
@@ -82,7 +98,9 @@ void CFileException::ThrowErrno(int errnum) {
     if (errnum != 0) throw CFileException(ErrnoToException(errnum), errnum);
 }
 
-void AfxThrowFileException(int cause, LONG osError) { throw CFileException(cause, osError); }
+void AfxThrowFileException(int cause, LONG osError) {
+    throw CFileException(cause, osError);
+}
 
 // CFile ------------------------------------------------------------------------------------------
 
@@ -94,7 +112,9 @@ std::string AbsolutePath(LPCSTR name) {
     return dosns::FullPath(name);
 }
 
-bool HasWildcard(LPCSTR name) { return std::strpbrk(name, "*?") != nullptr; }
+bool HasWildcard(LPCSTR name) {
+    return std::strpbrk(name, "*?") != nullptr;
+}
 
 }  // namespace
 
@@ -130,8 +150,8 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
     int handle = hFileNull;
     if (err == 0 && (openFlags & modeCreate)) {
         unsigned attrib = 0;
-        const bool keep = (openFlags & modeNoTruncate) &&
-                          _dos_getfileattr(m_strFileName.c_str(), &attrib) == 0;
+        const bool keep =
+            (openFlags & modeNoTruncate) && _dos_getfileattr(m_strFileName.c_str(), &attrib) == 0;
         if (!keep) {
             err = _dos_creat(m_strFileName.c_str(), _A_NORMAL, &handle);
             if (err == 0) err = _dos_close(handle);
@@ -195,13 +215,13 @@ void CFile::Write(const void* buffer, UINT count) {
 }
 
 void CFile::LockRange(DWORD position, DWORD count) {
-    CFileException::ThrowOsError(_dos_lock(m_hFile, static_cast<long>(position),
-                                           static_cast<long>(count), true));
+    CFileException::ThrowOsError(
+        _dos_lock(m_hFile, static_cast<long>(position), static_cast<long>(count), true));
 }
 
 void CFile::UnlockRange(DWORD position, DWORD count) {
-    CFileException::ThrowOsError(_dos_lock(m_hFile, static_cast<long>(position),
-                                           static_cast<long>(count), false));
+    CFileException::ThrowOsError(
+        _dos_lock(m_hFile, static_cast<long>(position), static_cast<long>(count), false));
 }
 
 void CFile::Abort() {
@@ -232,7 +252,9 @@ void CFile::Rename(LPCSTR oldName, LPCSTR newName) {
     CFileException::ThrowOsError(_dos_rename(oldName, newName));
 }
 
-void CFile::Remove(LPCSTR fileName) { CFileException::ThrowOsError(_dos_unlink(fileName)); }
+void CFile::Remove(LPCSTR fileName) {
+    CFileException::ThrowOsError(_dos_unlink(fileName));
+}
 
 BOOL CFile::GetStatus(LPCSTR fileName, CFileStatus& status) {
     const std::string full = AbsolutePath(fileName);
@@ -304,7 +326,8 @@ BOOL CStdioFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         mode = "a";
     else
         mode = "r";
-    if ((mode == "r" && access == modeReadWrite) || (mode != "r" && access != modeWrite)) mode += '+';
+    if ((mode == "r" && access == modeReadWrite) || (mode != "r" && access != modeWrite))
+        mode += '+';
     mode += m_text ? 't' : 'b';
     m_pStream = crt::_fdopen(m_hFile, mode.c_str());
     if (!m_pStream) {
@@ -325,7 +348,9 @@ DWORD CStdioFile::GetPosition() const {
     return static_cast<DWORD>(pos);
 }
 
-CFile* CStdioFile::Duplicate() const { AfxThrowNotSupportedException(); }
+CFile* CStdioFile::Duplicate() const {
+    AfxThrowNotSupportedException();
+}
 
 LONG CStdioFile::Seek(LONG offset, UINT from) {
     if (std::fseek(m_pStream, offset, from) != 0)
@@ -366,7 +391,8 @@ UINT CStdioFile::Read(void* buffer, UINT count) {
         got = std::fread(buffer, 1, count, m_pStream);
     } else {
         auto* out = static_cast<unsigned char*>(buffer);
-        for (int c; got < count && (c = GetChar()) != EOF;) out[got++] = static_cast<unsigned char>(c);
+        for (int c; got < count && (c = GetChar()) != EOF;)
+            out[got++] = static_cast<unsigned char>(c);
     }
     if (got < count && std::ferror(m_pStream)) {
         std::clearerr(m_pStream);
@@ -393,9 +419,13 @@ void CStdioFile::Write(const void* buffer, UINT count) {
     }
 }
 
-void CStdioFile::LockRange(DWORD, DWORD) { AfxThrowNotSupportedException(); }
+void CStdioFile::LockRange(DWORD, DWORD) {
+    AfxThrowNotSupportedException();
+}
 
-void CStdioFile::UnlockRange(DWORD, DWORD) { AfxThrowNotSupportedException(); }
+void CStdioFile::UnlockRange(DWORD, DWORD) {
+    AfxThrowNotSupportedException();
+}
 
 void CStdioFile::Abort() {
     if (m_pStream) crt::fclose(m_pStream);

@@ -49,11 +49,11 @@ public:
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1);
 
 struct CFileStatus {
-    CTime m_ctime;     // creation
-    CTime m_mtime;     // last modification
-    CTime m_atime;     // last access
-    LONG m_size = 0;   // bytes
-    BYTE m_attribute = 0;  // DOS attribute bits (CFile::Attribute)
+    CTime m_ctime;                     // creation
+    CTime m_mtime;                     // last modification
+    CTime m_atime;                     // last access
+    LONG m_size = 0;                   // bytes
+    BYTE m_attribute = 0;              // DOS attribute bits (CFile::Attribute)
     char m_szFullName[MAX_PATH] = {};  // absolute DOS path
 };
 

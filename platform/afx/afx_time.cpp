@@ -27,7 +27,9 @@ crt::time_t MakeLocal(int year, int month, int day, int hour, int minute, int se
 
 }  // namespace
 
-CTime CTime::GetCurrentTime() { return CTime(crt::time(nullptr)); }
+CTime CTime::GetCurrentTime() {
+    return CTime(crt::time(nullptr));
+}
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second)
     : m_time(MakeLocal(year, month, day, hour, minute, second)) {}
@@ -36,13 +38,27 @@ CTime::CTime(WORD dosDate, WORD dosTime)
     : m_time(MakeLocal(((dosDate >> 9) & 0x7F) + 1980, (dosDate >> 5) & 0x0F, dosDate & 0x1F,
                        (dosTime >> 11) & 0x1F, (dosTime >> 5) & 0x3F, (dosTime & 0x1F) * 2)) {}
 
-int CTime::GetYear() const { return Local(m_time).tm_year + 1900; }
-int CTime::GetMonth() const { return Local(m_time).tm_mon + 1; }
-int CTime::GetDay() const { return Local(m_time).tm_mday; }
-int CTime::GetHour() const { return Local(m_time).tm_hour; }
-int CTime::GetMinute() const { return Local(m_time).tm_min; }
-int CTime::GetSecond() const { return Local(m_time).tm_sec; }
-int CTime::GetDayOfWeek() const { return Local(m_time).tm_wday + 1; }
+int CTime::GetYear() const {
+    return Local(m_time).tm_year + 1900;
+}
+int CTime::GetMonth() const {
+    return Local(m_time).tm_mon + 1;
+}
+int CTime::GetDay() const {
+    return Local(m_time).tm_mday;
+}
+int CTime::GetHour() const {
+    return Local(m_time).tm_hour;
+}
+int CTime::GetMinute() const {
+    return Local(m_time).tm_min;
+}
+int CTime::GetSecond() const {
+    return Local(m_time).tm_sec;
+}
+int CTime::GetDayOfWeek() const {
+    return Local(m_time).tm_wday + 1;
+}
 
 WORD CTime::GetDosDate() const {
     const std::tm tm = Local(m_time);

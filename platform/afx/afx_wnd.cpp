@@ -3,7 +3,6 @@
 #include "platform/afx/afx_wnd.h"
 
 #include <cstdint>
-
 #include <map>
 #include <memory>
 
@@ -46,7 +45,8 @@ const MessageEntry* MessageMap::FindCommand(UINT id, UINT code, bool fromControl
 }
 
 CWnd::~CWnd() {
-    if (m_hWnd && Permanent().count(WordFromHwnd(m_hWnd)) && Permanent()[WordFromHwnd(m_hWnd)] == this) {
+    if (m_hWnd && Permanent().count(WordFromHwnd(m_hWnd)) &&
+        Permanent()[WordFromHwnd(m_hWnd)] == this) {
         HWND h = m_hWnd;
         if (m_pfnSuper) UnsubclassWindow();
         Permanent().erase(WordFromHwnd(h));
@@ -113,7 +113,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         if (!GetClassInfo(nullptr, AFX_WND_CLASS, &wc)) {
             wc.style = CS_DBLCLKS;
             wc.lpfnWndProc = AfxWndProc;
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
+            wc.hbrBackground =
+                reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
             wc.lpszClassName = AFX_WND_CLASS;
             RegisterClass(&wc);
         }
@@ -130,7 +131,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     return TRUE;
 }
 
-BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
+BOOL CWnd::DestroyWindow() {
+    return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
+}
 
 const MessageMap& CWnd::GetMessageMap() const {
     static const MessageMap map({});
@@ -148,15 +151,20 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && OnCommand(wParam, lParam)) return 0;
-    if (const MessageEntry* e = GetMessageMap().FindMessage(message)) return e->call(this, wParam, lParam);
+    if (const MessageEntry* e = GetMessageMap().FindMessage(message))
+        return e->call(this, wParam, lParam);
     return DefWindowProc(message, wParam, lParam);
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(current_.message, current_.wParam, current_.lParam); }
+LRESULT CWnd::Default() {
+    return DefWindowProc(current_.message, current_.wParam, current_.lParam);
+}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_pfnSuper) return CallWindowProc(m_pfnSuper, m_hWnd, message, wParam, lParam);

@@ -1,9 +1,9 @@
 // The framework's window object over a window handle. A CWnd is attached to one window (the
-// permanent map finds it from the handle); FromHandle gives a temporary object for a window that has
-// none, deleted at the next idle (DeleteTempMap). Messages reach WindowProc, which routes WM_COMMAND
-// through the virtual OnCommand and everything else through the class's message map: a typed table
-// looked up through the class chain. Default() passes the current message to the procedure the
-// object took over (or DefWindowProc).
+// permanent map finds it from the handle); FromHandle gives a temporary object for a window that
+// has none, deleted at the next idle (DeleteTempMap). Messages reach WindowProc, which routes
+// WM_COMMAND through the virtual OnCommand and everything else through the class's message map: a
+// typed table looked up through the class chain. Default() passes the current message to the
+// procedure the object took over (or DefWindowProc).
 #pragma once
 
 #include <functional>
@@ -108,8 +108,12 @@ public:
     virtual void PostNcDestroy();
 
     // The window calls as members.
-    LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return ::SendMessage(m_hWnd, msg, wParam, lParam); }
-    BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return ::PostMessage(m_hWnd, msg, wParam, lParam); }
+    LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return ::SendMessage(m_hWnd, msg, wParam, lParam);
+    }
+    BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return ::PostMessage(m_hWnd, msg, wParam, lParam);
+    }
     void SetWindowText(LPCSTR text) { ::SetWindowText(m_hWnd, text); }
     int GetWindowText(LPSTR buffer, int max) const { return ::GetWindowText(m_hWnd, buffer, max); }
     void GetWindowText(std::string& text) const;
@@ -120,7 +124,9 @@ public:
     void ClientToScreen(RECT* r) const;
     void ScreenToClient(POINT* p) const { ::ScreenToClient(m_hWnd, p); }
     void ScreenToClient(RECT* r) const;
-    void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, cx, cy, repaint); }
+    void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE) {
+        ::MoveWindow(m_hWnd, x, y, cx, cy, repaint);
+    }
     BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
         return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
     }
@@ -145,7 +151,9 @@ public:
     void InvalidateRect(const RECT* r, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, r, erase); }
     void ValidateRect(const RECT* r) { ::ValidateRect(m_hWnd, r); }
     void UpdateWindow() { ::UpdateWindow(m_hWnd); }
-    UINT SetTimer(UINT id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
+    UINT SetTimer(UINT id, UINT elapse, TIMERPROC proc = nullptr) {
+        return ::SetTimer(m_hWnd, id, elapse, proc);
+    }
     BOOL KillTimer(UINT id) { return ::KillTimer(m_hWnd, id); }
 
 protected:

@@ -42,11 +42,11 @@ constexpr std::uint32_t kMaxFrame = 64u << 20;
 struct Connection {
     int fd = -1;
     pid_t peer = 0;
-    std::string in;                              // bytes read, not yet taken as frames
-    int waitId = 0;                              // an accepted connection's loop descriptor
-    bool closed = false;                         // its descriptor is closed
-    bool broken = false;                         // the peer went, or sent what no peer sends
-    std::set<std::uint32_t> awaiting;            // sends made on it that wait for their reply
+    std::string in;                                // bytes read, not yet taken as frames
+    int waitId = 0;                                // an accepted connection's loop descriptor
+    bool closed = false;                           // its descriptor is closed
+    bool broken = false;                           // the peer went, or sent what no peer sends
+    std::set<std::uint32_t> awaiting;              // sends made on it that wait for their reply
     std::map<std::uint32_t, std::string> replies;  // replies arrived for them
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
@@ -93,7 +93,8 @@ bool PeerCredentials(int fd, ucred* cred) {
 }
 
 int RemainingMs(SteadyClock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 0x7FFFFFFF));
 }
 
@@ -382,7 +383,8 @@ bool Desktop::WriteFrame(Connection& c, const std::string& body) {
     if (c.closed || c.broken) return false;
     std::string data = Frame(body);
     std::size_t done = 0;
-    auto deadline = SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kWriteTimeoutMs));
+    auto deadline =
+        SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kWriteTimeoutMs));
     while (done < data.size()) {
         ssize_t n = ::send(c.fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
         if (n > 0) {
@@ -454,7 +456,8 @@ void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
         wire.kind == PayloadKind::WParamBlockInOut)
         return;  // send only
     Inbound in;
-    if (Unmarshal(c->peer, wire, in)) PostMessage(HwndFromWord(wire.hwnd), wire.msg, wire.wParam, wire.lParam);
+    if (Unmarshal(c->peer, wire, in))
+        PostMessage(HwndFromWord(wire.hwnd), wire.msg, wire.wParam, wire.lParam);
 }
 
 void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& message) {
@@ -486,7 +489,8 @@ void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& mes
 LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out) {
     CallScope scope;
     OwedReplyScope owed;
-    auto deadline = SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kReplyTimeoutMs));
+    auto deadline =
+        SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kReplyTimeoutMs));
     c->awaiting.insert(seq);
     for (;;) {
         std::string body;
@@ -505,11 +509,13 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
             if (r.U8()) {
                 std::string back = r.Str();
                 if (!r.Failed() && out.buffer)
-                    std::memcpy(out.buffer, back.data(), std::min<std::size_t>(back.size(), out.bytes));
+                    std::memcpy(out.buffer, back.data(),
+                                std::min<std::size_t>(back.size(), out.bytes));
                 HGLOBAL block = HandleFromWord<HGLOBAL>(out.block);
                 if (!r.Failed() && out.block) {
                     if (void* p = GlobalLock(block)) {
-                        std::memcpy(p, back.data(), std::min<std::size_t>(back.size(), GlobalSize(block)));
+                        std::memcpy(p, back.data(),
+                                    std::min<std::size_t>(back.size(), GlobalSize(block)));
                         GlobalUnlock(block);
                     }
                 }
@@ -533,7 +539,8 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
             continue;
         }
         if (n <= 0) continue;
-        if (fds[0].revents && !ReadSome(*c)) c->broken = true;  // its frames read so far still count
+        if (fds[0].revents && !ReadSome(*c))
+            c->broken = true;  // its frames read so far still count
         ServeReady(fds, 1);
         RunIncomingSends();
     }
@@ -687,7 +694,8 @@ bool Desktop::Marshal(pid_t target, bool post, Wire& wire, Outbound& out) {
         case PayloadKind::DdeAck: {
             // A block this process received from the target goes back as the target's own.
             auto it = received_.find(HIWORD(wire.lParam));
-            if (it != received_.end() && (GlobalFlags(HandleFromWord<HGLOBAL>(it->first)) & GMEM_INVALID_HANDLE)) {
+            if (it != received_.end() &&
+                (GlobalFlags(HandleFromWord<HGLOBAL>(it->first)) & GMEM_INVALID_HANDLE)) {
                 received_.erase(it);  // freed since: the value is an atom now
                 it = received_.end();
             }
@@ -792,9 +800,13 @@ void LeaveDesktop() {
     if (g_callDepth > 0) g_retired.push_back(std::move(desktop));
 }
 
-std::string DesktopDirectory() { return g_desktop ? g_desktop->Dir() : std::string(); }
+std::string DesktopDirectory() {
+    return g_desktop ? g_desktop->Dir() : std::string();
+}
 
-bool CredentialsAllowed(uid_t peerUid) { return peerUid == ::geteuid(); }
+bool CredentialsAllowed(uid_t peerUid) {
+    return peerUid == ::geteuid();
+}
 
 bool PeerIsSameUser(int fd) {
     ucred cred{};

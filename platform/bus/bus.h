@@ -32,8 +32,9 @@
 // processes.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace bus {
 

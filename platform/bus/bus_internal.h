@@ -104,7 +104,6 @@ public:
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
-
     };
 
     // Whether a process of the desktop is alive (this process always is).

@@ -177,7 +177,8 @@ bool DesktopFiles::ClaimBlock(unsigned n) {
 
 pid_t DesktopFiles::BlockOwner(unsigned n) {
     std::string owner;
-    if (n == 0 || n >= kBlocks || !ReadFile(dir_ + "/blocks/" + std::to_string(n), &owner)) return 0;
+    if (n == 0 || n >= kBlocks || !ReadFile(dir_ + "/blocks/" + std::to_string(n), &owner))
+        return 0;
     pid_t pid = ParsePid(owner);
     if (!Alive(pid)) {
         if (pid > 0) CleanProcess(pid);
@@ -287,7 +288,9 @@ WORD DesktopBlockSource::AcquireBlock() {
     return 0;
 }
 
-void DesktopBlockSource::ReleaseBlock(WORD first) { files_->ReleaseBlock(first / kHandleBlockSize); }
+void DesktopBlockSource::ReleaseBlock(WORD first) {
+    files_->ReleaseBlock(first / kHandleBlockSize);
+}
 
 // --- Atoms ---------------------------------------------------------------------------------------
 

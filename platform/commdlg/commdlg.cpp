@@ -3,13 +3,12 @@
 // caller's structure, recording the reason for a FALSE result for CommDlgExtendedError.
 #include "platform/commdlg/commdlg.h"
 
-#include "platform/commdlg/commdlg_internal.h"
-
 #include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 
+#include "platform/commdlg/commdlg_internal.h"
 #include "platform/kernel/dos_namespace.h"
 #include "platform/res/resource.h"
 
@@ -59,8 +58,8 @@ BOOL GetFileName(OPENFILENAME* ofn, bool save) {
         return commdlg_internal::RunTemplateFileDialog(ofn, save);
     }
     if (ofn->Flags & OFN_ENABLETEMPLATE) {
-        if (DWORD e = CheckHookAndTemplate(ofn->Flags, OFN_ENABLEHOOK, true, OFN_ENABLETEMPLATE, ofn->hInstance,
-                                           ofn->lpTemplateName))
+        if (DWORD e = CheckHookAndTemplate(ofn->Flags, OFN_ENABLEHOOK, true, OFN_ENABLETEMPLATE,
+                                           ofn->hInstance, ofn->lpTemplateName))
             return Fail(e);
         return commdlg_internal::RunTemplateFileDialog(ofn, save);
     }
@@ -69,10 +68,14 @@ BOOL GetFileName(OPENFILENAME* ofn, bool save) {
     for (;;) {
         if (!GetUser()->AskOpenFile(*ofn, save, typed)) return FALSE;  // cancelled: no error
         if (typed.empty()) continue;
-        switch (commdlg_internal::AcceptFile(ofn, save, Qualify(typed, ofn->lpstrInitialDir), ofn->hwndOwner)) {
-            case Outcome::Accepted: return TRUE;
-            case Outcome::Failed: return FALSE;
-            case Outcome::Stay: break;
+        switch (commdlg_internal::AcceptFile(ofn, save, Qualify(typed, ofn->lpstrInitialDir),
+                                             ofn->hwndOwner)) {
+            case Outcome::Accepted:
+                return TRUE;
+            case Outcome::Failed:
+                return FALSE;
+            case Outcome::Stay:
+                break;
         }
     }
 }
@@ -86,7 +89,9 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
-void ClearError() { lastError = 0; }
+void ClearError() {
+    lastError = 0;
+}
 
 Kind Lookup(const std::string& dosPath) {
     std::string host;
@@ -105,8 +110,9 @@ Outcome AcceptFile(OPENFILENAME* ofn, bool save, std::string full, HWND owner) {
     const bool fileMustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
     const bool pathMustExist = fileMustExist || (ofn->Flags & OFN_PATHMUSTEXIST) != 0;
     std::size_t nameAt = full.rfind('\\');
-    nameAt = nameAt == std::string::npos ? (full.find(':') == std::string::npos ? 0 : full.find(':') + 1)
-                                         : nameAt + 1;
+    nameAt = nameAt == std::string::npos
+                 ? (full.find(':') == std::string::npos ? 0 : full.find(':') + 1)
+                 : nameAt + 1;
     if (nameAt >= full.size()) return Outcome::Stay;  // a directory, not a file name
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt && full.find('.', nameAt) == std::string::npos) {
         full += '.';
@@ -114,20 +120,25 @@ Outcome AcceptFile(OPENFILENAME* ofn, bool save, std::string full, HWND owner) {
     }
     const std::string name = full.substr(nameAt);
     if (pathMustExist && Lookup(full.substr(0, nameAt)) != Kind::Directory) {
-        MessageBox(owner, (full + "\nPath does not exist.\nPlease verify the correct path was given.").c_str(),
-                   title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(
+            owner,
+            (full + "\nPath does not exist.\nPlease verify the correct path was given.").c_str(),
+            title.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return Outcome::Stay;
     }
     const Kind kind = Lookup(full);
-    if (kind == Kind::Directory) return Outcome::Stay;  // the dialog opens a directory rather than returning it
+    if (kind == Kind::Directory)
+        return Outcome::Stay;  // the dialog opens a directory rather than returning it
     if (fileMustExist && kind == Kind::Missing) {
-        MessageBox(owner, (name + "\nFile not found.\nPlease verify the correct filename was given.").c_str(),
-                   title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(
+            owner,
+            (name + "\nFile not found.\nPlease verify the correct filename was given.").c_str(),
+            title.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return Outcome::Stay;
     }
     if (save && (ofn->Flags & OFN_OVERWRITEPROMPT) && kind == Kind::File &&
-        MessageBox(owner, (full + " already exists.\nDo you want to replace it?").c_str(), title.c_str(),
-                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        MessageBox(owner, (full + " already exists.\nDo you want to replace it?").c_str(),
+                   title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         return Outcome::Stay;
     }
     if (full.size() + 1 > ofn->nMaxFile) {
@@ -142,25 +153,33 @@ Outcome AcceptFile(OPENFILENAME* ofn, bool save, std::string full, HWND owner) {
     std::memcpy(ofn->lpstrFile, full.c_str(), full.size() + 1);
     ofn->nFileOffset = static_cast<UINT>(nameAt);
     std::size_t dot = full.rfind('.');
-    if (dot == std::string::npos || dot < nameAt) ofn->nFileExtension = static_cast<UINT>(full.size());
-    else if (dot + 1 == full.size()) ofn->nFileExtension = 0;
-    else ofn->nFileExtension = static_cast<UINT>(dot + 1);
+    if (dot == std::string::npos || dot < nameAt)
+        ofn->nFileExtension = static_cast<UINT>(full.size());
+    else if (dot + 1 == full.size())
+        ofn->nFileExtension = 0;
+    else
+        ofn->nFileExtension = static_cast<UINT>(dot + 1);
     CopyTruncated(ofn->lpstrFileTitle, ofn->nMaxFileTitle, name);
     return Outcome::Accepted;
 }
 
 }  // namespace commdlg_internal
 
-BOOL GetOpenFileName(OPENFILENAME* ofn) { return GetFileName(ofn, false); }
+BOOL GetOpenFileName(OPENFILENAME* ofn) {
+    return GetFileName(ofn, false);
+}
 
-BOOL GetSaveFileName(OPENFILENAME* ofn) { return GetFileName(ofn, true); }
+BOOL GetSaveFileName(OPENFILENAME* ofn) {
+    return GetFileName(ofn, true);
+}
 
 BOOL ChooseColor(CHOOSECOLOR* cc) {
     lastError = 0;
     if (!cc || cc->lStructSize != sizeof(CHOOSECOLOR)) return Fail(CDERR_STRUCTSIZE);
     if (!cc->lpCustColors) return Fail(CDERR_INITIALIZATION);
-    if (DWORD e = CheckHookAndTemplate(cc->Flags, CC_ENABLEHOOK, cc->lpfnHook != nullptr, CC_ENABLETEMPLATE,
-                                       reinterpret_cast<HINSTANCE>(cc->hInstance), cc->lpTemplateName)) {
+    if (DWORD e = CheckHookAndTemplate(
+            cc->Flags, CC_ENABLEHOOK, cc->lpfnHook != nullptr, CC_ENABLETEMPLATE,
+            reinterpret_cast<HINSTANCE>(cc->hInstance), cc->lpTemplateName)) {
         return Fail(e);
     }
     DWORD colour = (cc->Flags & CC_RGBINIT) ? cc->rgbResult : RGB(0, 0, 0);
@@ -173,8 +192,8 @@ BOOL ChooseFont(CHOOSEFONT* cf) {
     lastError = 0;
     if (!cf || cf->lStructSize != sizeof(CHOOSEFONT)) return Fail(CDERR_STRUCTSIZE);
     if (!cf->lpLogFont) return Fail(CDERR_INITIALIZATION);
-    if (DWORD e = CheckHookAndTemplate(cf->Flags, CF_ENABLEHOOK, cf->lpfnHook != nullptr, CF_ENABLETEMPLATE,
-                                       cf->hInstance, cf->lpTemplateName)) {
+    if (DWORD e = CheckHookAndTemplate(cf->Flags, CF_ENABLEHOOK, cf->lpfnHook != nullptr,
+                                       CF_ENABLETEMPLATE, cf->hInstance, cf->lpTemplateName)) {
         return Fail(e);
     }
     if (!(cf->Flags & CF_BOTH)) return Fail(CFERR_NOFONTS);
@@ -211,4 +230,6 @@ BOOL ChooseFont(CHOOSEFONT* cf) {
     }
 }
 
-DWORD CommDlgExtendedError() { return lastError; }
+DWORD CommDlgExtendedError() {
+    return lastError;
+}

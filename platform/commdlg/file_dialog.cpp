@@ -91,7 +91,9 @@ std::vector<Filter> ParseFilters(LPCSTR p) {
     return out;
 }
 
-bool IsWild(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+bool IsWild(const std::string& s) {
+    return s.find_first_of("*?") != std::string::npos;
+}
 
 // The root of an absolute path ("c:\", "\\server\share") and the directories below it.
 void Split(const std::string& dir, std::string& root, std::vector<std::string>& parts) {
@@ -136,7 +138,8 @@ std::string Qualify(const FileDlg* d, const std::string& typed) {
     return dosns::FullPath((absolute ? typed : Join(d->dir, typed)).c_str());
 }
 
-std::vector<std::string> Find(const std::string& dir, const std::string& pattern, bool directories) {
+std::vector<std::string> Find(const std::string& dir, const std::string& pattern,
+                              bool directories) {
     std::vector<std::string> names;
     std::size_t at = 0;
     while (at <= pattern.size()) {
@@ -146,8 +149,8 @@ std::vector<std::string> Find(const std::string& dir, const std::string& pattern
         at = end + 1;
         if (one.empty()) continue;
         find_t f{};
-        for (unsigned e = _dos_findfirst(Join(dir, one).c_str(), directories ? _A_SUBDIR : 0, &f); e == 0;
-             e = _dos_findnext(&f)) {
+        for (unsigned e = _dos_findfirst(Join(dir, one).c_str(), directories ? _A_SUBDIR : 0, &f);
+             e == 0; e = _dos_findnext(&f)) {
             std::string name = f.name;
             bool isDir = (f.attrib & _A_SUBDIR) != 0;
             if (isDir != directories || name == "." || name == "..") continue;
@@ -164,7 +167,8 @@ void FillFiles(FileDlg* d) {
     HWND files = GetDlgItem(d->hwnd, lst1);
     if (!files) return;
     SendMessage(files, LB_RESETCONTENT, 0, 0);
-    for (const std::string& name : Find(d->dir, d->pattern, false)) SendMessage(files, LB_ADDSTRING, 0, name.c_str());
+    for (const std::string& name : Find(d->dir, d->pattern, false))
+        SendMessage(files, LB_ADDSTRING, 0, name.c_str());
 }
 
 void FillDirectories(FileDlg* d) {
@@ -175,7 +179,8 @@ void FillDirectories(FileDlg* d) {
         std::vector<std::string> parts;
         Split(d->dir, root, parts);
         SendMessage(dirs, LB_INSERTSTRING, static_cast<WPARAM>(-1), root.c_str());
-        for (const std::string& p : parts) SendMessage(dirs, LB_INSERTSTRING, static_cast<WPARAM>(-1), p.c_str());
+        for (const std::string& p : parts)
+            SendMessage(dirs, LB_INSERTSTRING, static_cast<WPARAM>(-1), p.c_str());
         for (const std::string& sub : Find(d->dir, "*.*", true))
             SendMessage(dirs, LB_INSERTSTRING, static_cast<WPARAM>(-1), sub.c_str());
         SendMessage(dirs, LB_SETCURSEL, static_cast<WPARAM>(parts.size()), 0);
@@ -187,7 +192,8 @@ void FillDirectories(FileDlg* d) {
             if (!dosns::IsDriveMapped(letter)) continue;
             std::string item{static_cast<char>(AnsiLowerChar(static_cast<BYTE>(letter))), ':'};
             SendMessage(drives, CB_ADDSTRING, 0, item.c_str());
-            if (d->dir.size() >= 2 && d->dir[1] == ':' && AnsiUpperChar(static_cast<BYTE>(d->dir[0])) == letter)
+            if (d->dir.size() >= 2 && d->dir[1] == ':' &&
+                AnsiUpperChar(static_cast<BYTE>(d->dir[0])) == letter)
                 selected = count;
             ++count;
         }
@@ -208,8 +214,9 @@ bool ChangeDirectory(FileDlg* d, const std::string& path) {
         }
         // The current directory keeps the names' own case, as the file system spells them.
         std::string host, spelled;
-        if (dosns::ToHost(dir.c_str(), dosns::Resolve::Existing, host) != 0 || !dosns::ToDos(host, spelled) ||
-            spelled.size() < 2 || AnsiUpperChar(static_cast<BYTE>(spelled[0])) != letter)
+        if (dosns::ToHost(dir.c_str(), dosns::Resolve::Existing, host) != 0 ||
+            !dosns::ToDos(host, spelled) || spelled.size() < 2 ||
+            AnsiUpperChar(static_cast<BYTE>(spelled[0])) != letter)
             spelled = dir;
         dosns::SetCurrentDrive(letter);
         dosns::SetCurrentDir(spelled.c_str());
@@ -249,7 +256,8 @@ void End(FileDlg* d, BOOL result) {
 void OnOk(FileDlg* d) {
     HWND dirs = GetDlgItem(d->hwnd, lst2);
     if (dirs && GetFocus() == dirs) {
-        ChangeDirectory(d, DirectoryOfItem(d, static_cast<int>(SendMessage(dirs, LB_GETCURSEL, 0, 0))));
+        ChangeDirectory(
+            d, DirectoryOfItem(d, static_cast<int>(SendMessage(dirs, LB_GETCURSEL, 0, 0))));
         return;
     }
     std::string text = TextOf(GetDlgItem(d->hwnd, edt1));
@@ -262,8 +270,11 @@ void OnOk(FileDlg* d) {
         if (cut != std::string::npos) {
             std::string where = text.substr(0, cut + 1);
             if (!ChangeDirectory(d, Qualify(d, where))) {
-                MessageBox(d->hwnd, (where + "\nPath does not exist.\nPlease verify the correct path was given.").c_str(),
-                           title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+                MessageBox(
+                    d->hwnd,
+                    (where + "\nPath does not exist.\nPlease verify the correct path was given.")
+                        .c_str(),
+                    title.c_str(), MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
             text.erase(0, cut + 1);
@@ -280,13 +291,19 @@ void OnOk(FileDlg* d) {
         return;
     }
     switch (AcceptFile(d->ofn, d->save, full, d->hwnd)) {
-        case Outcome::Stay: return;
-        case Outcome::Failed: End(d, FALSE); return;
-        case Outcome::Accepted: break;
+        case Outcome::Stay:
+            return;
+        case Outcome::Failed:
+            End(d, FALSE);
+            return;
+        case Outcome::Accepted:
+            break;
     }
     if (HWND readOnly = GetDlgItem(d->hwnd, chx1)) {
-        if (SendMessage(readOnly, BM_GETCHECK, 0, 0)) d->ofn->Flags |= OFN_READONLY;
-        else d->ofn->Flags &= ~static_cast<DWORD>(OFN_READONLY);
+        if (SendMessage(readOnly, BM_GETCHECK, 0, 0))
+            d->ofn->Flags |= OFN_READONLY;
+        else
+            d->ofn->Flags &= ~static_cast<DWORD>(OFN_READONLY);
     }
     LParamOf ofn(d->ofn);
     if (CallHook(d, RegisterWindowMessage(FILEOKSTRING), 0, ofn)) return;  // the hook refuses it
@@ -303,7 +320,9 @@ void NotifySelection(FileDlg* d, int list) {
 void OnCommand(FileDlg* d, WORD id, WORD code) {
     HWND h = d->hwnd;
     switch (id) {
-        case IDOK: OnOk(d); return;
+        case IDOK:
+            OnOk(d);
+            return;
         case IDCANCEL:
             ClearError();
             End(d, FALSE);
@@ -311,24 +330,30 @@ void OnCommand(FileDlg* d, WORD id, WORD code) {
         case psh15: {
             LParamOf ofn(d->ofn);
             if (d->ofn->hwndOwner)
-                SendMessage(d->ofn->hwndOwner, RegisterWindowMessage(HELPMSGSTRING), WordFromHwnd(h), ofn);
+                SendMessage(d->ofn->hwndOwner, RegisterWindowMessage(HELPMSGSTRING),
+                            WordFromHwnd(h), ofn);
             return;
         }
         case lst1: {
             LRESULT sel = SendDlgItemMessage(h, lst1, LB_GETCURSEL, 0, 0);
             if (code == LBN_SELCHANGE) {
-                if (sel != LB_ERR) SetDlgItemText(h, edt1, ListText(GetDlgItem(h, lst1), static_cast<int>(sel)).c_str());
+                if (sel != LB_ERR)
+                    SetDlgItemText(h, edt1,
+                                   ListText(GetDlgItem(h, lst1), static_cast<int>(sel)).c_str());
                 NotifySelection(d, lst1);
             } else if (code == LBN_DBLCLK && sel != LB_ERR) {
-                SetDlgItemText(h, edt1, ListText(GetDlgItem(h, lst1), static_cast<int>(sel)).c_str());
+                SetDlgItemText(h, edt1,
+                               ListText(GetDlgItem(h, lst1), static_cast<int>(sel)).c_str());
                 OnOk(d);
             }
             return;
         }
         case lst2:
-            if (code == LBN_SELCHANGE) NotifySelection(d, lst2);
+            if (code == LBN_SELCHANGE)
+                NotifySelection(d, lst2);
             else if (code == LBN_DBLCLK) {
-                ChangeDirectory(d, DirectoryOfItem(d, static_cast<int>(SendDlgItemMessage(h, lst2, LB_GETCURSEL, 0, 0))));
+                ChangeDirectory(d, DirectoryOfItem(d, static_cast<int>(SendDlgItemMessage(
+                                                          h, lst2, LB_GETCURSEL, 0, 0))));
                 ShowPattern(d);
             }
             return;
@@ -348,11 +373,13 @@ void OnCommand(FileDlg* d, WORD id, WORD code) {
             LRESULT sel = SendMessage(drives, CB_GETCURSEL, 0, 0);
             if (sel == CB_ERR) return;
             char item[8] = "";
-            if (SendMessage(drives, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0) >= static_cast<LRESULT>(sizeof item))
+            if (SendMessage(drives, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0) >=
+                static_cast<LRESULT>(sizeof item))
                 return;
             SendMessage(drives, CB_GETLBTEXT, static_cast<WPARAM>(sel), item);
             std::string dir;
-            if (dosns::GetCurrentDir(static_cast<char>(AnsiUpperChar(static_cast<BYTE>(item[0]))), dir) == 0)
+            if (dosns::GetCurrentDir(static_cast<char>(AnsiUpperChar(static_cast<BYTE>(item[0]))),
+                                     dir) == 0)
                 ChangeDirectory(d, dir);
             return;
         }
@@ -362,13 +389,18 @@ void OnCommand(FileDlg* d, WORD id, WORD code) {
 BOOL OnInitDialog(FileDlg* d, WPARAM focus) {
     HWND h = d->hwnd;
     OPENFILENAME* ofn = d->ofn;
-    if (ofn->lpstrTitle) SetWindowText(h, ofn->lpstrTitle);
-    else if (GetWindowTextLength(h) == 0) SetWindowText(h, TitleOf(*ofn, d->save).c_str());
+    if (ofn->lpstrTitle)
+        SetWindowText(h, ofn->lpstrTitle);
+    else if (GetWindowTextLength(h) == 0)
+        SetWindowText(h, TitleOf(*ofn, d->save).c_str());
     d->filters = ParseFilters(ofn->lpstrFilter);
     if (HWND types = GetDlgItem(h, cmb1)) {
-        for (const Filter& f : d->filters) SendMessage(types, CB_ADDSTRING, 0, f.description.c_str());
+        for (const Filter& f : d->filters)
+            SendMessage(types, CB_ADDSTRING, 0, f.description.c_str());
     }
-    std::size_t index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= d->filters.size() ? ofn->nFilterIndex - 1 : 0;
+    std::size_t index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= d->filters.size()
+                            ? ofn->nFilterIndex - 1
+                            : 0;
     if (!d->filters.empty()) {
         SendDlgItemMessage(h, cmb1, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         ofn->nFilterIndex = static_cast<DWORD>(index + 1);
@@ -381,7 +413,8 @@ BOOL OnInitDialog(FileDlg* d, WPARAM focus) {
     if (!(ofn->Flags & OFN_SHOWHELP))
         if (HWND help = GetDlgItem(h, psh15)) ShowWindow(help, SW_HIDE);
 
-    std::string initial = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : ".";
+    std::string initial =
+        ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : ".";
     std::string file = ofn->lpstrFile;
     if (IsWild(file)) {  // an initial name with wildcards is the pattern, its directory the start
         std::size_t cut = file.find_last_of("\\:");
@@ -393,8 +426,10 @@ BOOL OnInitDialog(FileDlg* d, WPARAM focus) {
         file.clear();
     }
     if (!ChangeDirectory(d, initial)) ChangeDirectory(d, ".");
-    if (file.empty()) ShowPattern(d);
-    else SetDlgItemText(h, edt1, file.c_str());
+    if (file.empty())
+        ShowPattern(d);
+    else
+        SetDlgItemText(h, edt1, file.c_str());
 
     HWND edit = GetDlgItem(h, edt1);
     if (edit && IsWindowVisible(edit)) {
@@ -435,9 +470,11 @@ BOOL RunTemplateFileDialog(OPENFILENAME* ofn, bool save) {
     const char startDrive = dosns::GetCurrentDrive();
     running.push_back(&d);
     pending = &d;
-    int r = (ofn->Flags & OFN_ENABLETEMPLATEHANDLE)
-                ? DialogBoxIndirectParam(GetProgramInstance(), &fromHandle, ofn->hwndOwner, FileDlgProc, 0)
-                : DialogBoxParam(ofn->hInstance, ofn->lpTemplateName, ofn->hwndOwner, FileDlgProc, 0);
+    int r =
+        (ofn->Flags & OFN_ENABLETEMPLATEHANDLE)
+            ? DialogBoxIndirectParam(GetProgramInstance(), &fromHandle, ofn->hwndOwner, FileDlgProc,
+                                     0)
+            : DialogBoxParam(ofn->hInstance, ofn->lpTemplateName, ofn->hwndOwner, FileDlgProc, 0);
     if (pending == &d) pending = nullptr;
     running.erase(std::find(running.begin(), running.end(), &d));
     if (ofn->Flags & OFN_NOCHANGEDIR) {

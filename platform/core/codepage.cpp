@@ -9,8 +9,12 @@
 
 using namespace qv_codepage;
 
-BYTE AnsiUpperChar(BYTE c) { return kUpper[c]; }
-BYTE AnsiLowerChar(BYTE c) { return kLower[c]; }
+BYTE AnsiUpperChar(BYTE c) {
+    return kUpper[c];
+}
+BYTE AnsiLowerChar(BYTE c) {
+    return kLower[c];
+}
 
 LPSTR AnsiUpper(LPSTR s) {
     for (char* p = s; *p; ++p) *p = static_cast<char>(kUpper[static_cast<BYTE>(*p)]);
@@ -39,10 +43,18 @@ std::string AnsiLowerString(std::string_view s) {
     return r;
 }
 
-BOOL IsCharAlpha(char c) { return (kClass[static_cast<BYTE>(c)] & 1) != 0; }
-BOOL IsCharAlphaNumeric(char c) { return (kClass[static_cast<BYTE>(c)] & 3) != 0; }
-BOOL IsCharUpper(char c) { return (kClass[static_cast<BYTE>(c)] & 4) != 0; }
-BOOL IsCharLower(char c) { return (kClass[static_cast<BYTE>(c)] & 8) != 0; }
+BOOL IsCharAlpha(char c) {
+    return (kClass[static_cast<BYTE>(c)] & 1) != 0;
+}
+BOOL IsCharAlphaNumeric(char c) {
+    return (kClass[static_cast<BYTE>(c)] & 3) != 0;
+}
+BOOL IsCharUpper(char c) {
+    return (kClass[static_cast<BYTE>(c)] & 4) != 0;
+}
+BOOL IsCharLower(char c) {
+    return (kClass[static_cast<BYTE>(c)] & 8) != 0;
+}
 
 void AnsiToOem(LPCSTR src, LPSTR dst) {
     do {
@@ -55,10 +67,12 @@ void OemToAnsi(LPCSTR src, LPSTR dst) {
     } while (*src++);
 }
 void AnsiToOemBuff(LPCSTR src, LPSTR dst, UINT length) {
-    for (UINT i = 0; i < length; ++i) dst[i] = static_cast<char>(kAnsiToOem[static_cast<BYTE>(src[i])]);
+    for (UINT i = 0; i < length; ++i)
+        dst[i] = static_cast<char>(kAnsiToOem[static_cast<BYTE>(src[i])]);
 }
 void OemToAnsiBuff(LPCSTR src, LPSTR dst, UINT length) {
-    for (UINT i = 0; i < length; ++i) dst[i] = static_cast<char>(kOemToAnsi[static_cast<BYTE>(src[i])]);
+    for (UINT i = 0; i < length; ++i)
+        dst[i] = static_cast<char>(kOemToAnsi[static_cast<BYTE>(src[i])]);
 }
 std::string AnsiToOemString(std::string_view s) {
     std::string r(s);
@@ -109,8 +123,12 @@ int CompareLevels(LPCSTR a, LPCSTR b, bool withCase) {
 
 }  // namespace
 
-int lstrcmp(LPCSTR a, LPCSTR b) { return CompareLevels(a ? a : "", b ? b : "", true); }
-int lstrcmpi(LPCSTR a, LPCSTR b) { return CompareLevels(a ? a : "", b ? b : "", false); }
+int lstrcmp(LPCSTR a, LPCSTR b) {
+    return CompareLevels(a ? a : "", b ? b : "", true);
+}
+int lstrcmpi(LPCSTR a, LPCSTR b) {
+    return CompareLevels(a ? a : "", b ? b : "", false);
+}
 
 bool AnsiEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -119,8 +137,12 @@ bool AnsiEqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-int lstrlen(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
-LPSTR lstrcpy(LPSTR dst, LPCSTR src) { return std::strcpy(dst, src); }
+int lstrlen(LPCSTR s) {
+    return s ? static_cast<int>(std::strlen(s)) : 0;
+}
+LPSTR lstrcpy(LPSTR dst, LPCSTR src) {
+    return std::strcpy(dst, src);
+}
 LPSTR lstrcpyn(LPSTR dst, LPCSTR src, int max) {
     if (max <= 0) return dst;
     int i = 0;
@@ -128,7 +150,9 @@ LPSTR lstrcpyn(LPSTR dst, LPCSTR src, int max) {
     dst[i] = 0;
     return dst;
 }
-LPSTR lstrcat(LPSTR dst, LPCSTR src) { return std::strcat(dst, src); }
+LPSTR lstrcat(LPSTR dst, LPCSTR src) {
+    return std::strcat(dst, src);
+}
 
 namespace {
 
@@ -142,10 +166,14 @@ std::string VFormat(LPCSTR format, va_list ap) {
         ++p;
         bool left = false, zero = false, alt = false;
         for (;; ++p) {
-            if (*p == '-') left = true;
-            else if (*p == '0') zero = true;
-            else if (*p == '#') alt = true;
-            else break;
+            if (*p == '-')
+                left = true;
+            else if (*p == '0')
+                zero = true;
+            else if (*p == '#')
+                alt = true;
+            else
+                break;
         }
         int width = 0, precision = -1;
         while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
@@ -167,14 +195,17 @@ std::string VFormat(LPCSTR format, va_list ap) {
                 long v = va_arg(ap, int);
                 if (!isLong) v = static_cast<std::int16_t>(v);
                 bool neg = v < 0;
-                unsigned long m = neg ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+                unsigned long m =
+                    neg ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
                 field = neg ? '-' + std::to_string(m) : std::to_string(m);
                 break;
             }
             case 'u': {
                 unsigned long v = va_arg(ap, unsigned int);
-                if (!isLong) v &= 0xFFFF;
-                else v &= 0xFFFFFFFFUL;
+                if (!isLong)
+                    v &= 0xFFFF;
+                else
+                    v &= 0xFFFFFFFFUL;
                 field = std::to_string(v);
                 break;
             }
@@ -198,7 +229,8 @@ std::string VFormat(LPCSTR format, va_list ap) {
                 const char* s = va_arg(ap, const char*);
                 if (!s) s = "";
                 size_t n = std::strlen(s);
-                if (precision >= 0 && static_cast<size_t>(precision) < n) n = static_cast<size_t>(precision);
+                if (precision >= 0 && static_cast<size_t>(precision) < n)
+                    n = static_cast<size_t>(precision);
                 field.assign(s, n);
                 numeric = false;
                 break;
@@ -214,7 +246,8 @@ std::string VFormat(LPCSTR format, va_list ap) {
         }
         if (static_cast<int>(field.size()) < width) {
             size_t pad = static_cast<size_t>(width) - field.size();
-            if (left) field.append(pad, ' ');
+            if (left)
+                field.append(pad, ' ');
             else if (zero && numeric) {
                 size_t at = (!field.empty() && field[0] == '-') ? 1 : 0;
                 field.insert(at, pad, '0');
@@ -246,7 +279,9 @@ std::string FormatWindows(LPCSTR format, ...) {
     return s;
 }
 
-char32_t AnsiToUnicode(BYTE c) { return kAnsiToUnicode[c]; }
+char32_t AnsiToUnicode(BYTE c) {
+    return kAnsiToUnicode[c];
+}
 
 BYTE UnicodeToAnsi(char32_t u) {
     if (u < 0x80) return static_cast<BYTE>(u);
@@ -303,8 +338,10 @@ std::string Utf8ToAnsi(std::string_view utf8, bool* lossless) {
         bool valid = len == 1 || i + len <= utf8.size();
         for (size_t k = 1; valid && k < len; ++k) {
             BYTE cc = static_cast<BYTE>(utf8[i + k]);
-            if ((cc & 0xC0) != 0x80) valid = false;
-            else u = (u << 6) | (cc & 0x3F);
+            if ((cc & 0xC0) != 0x80)
+                valid = false;
+            else
+                u = (u << 6) | (cc & 0x3F);
         }
         if (!valid) {
             u = 0xFFFD;

@@ -38,10 +38,10 @@ using LPDWORD = DWORD*;
 using LPLONG = LONG*;
 
 // Handles are 16-bit values; each kind is a distinct type so they cannot be mixed up by accident.
-#define QV_DECLARE_HANDLE(name)                                             \
-    struct name##__ {                                                       \
-        WORD value;                                                         \
-    };                                                                      \
+#define QV_DECLARE_HANDLE(name) \
+    struct name##__ {           \
+        WORD value;             \
+    };                          \
     using name = name##__*;
 // A handle's 16-bit value travels inside a pointer-sized word; these turn one into the other.
 template <typename H>
@@ -73,20 +73,32 @@ using HANDLE = HGLOBAL;
 
 #define MAX_PATH 260
 
-constexpr WORD LOWORD(DWORD l) { return static_cast<WORD>(l & 0xFFFF); }
-constexpr WORD HIWORD(DWORD l) { return static_cast<WORD>((l >> 16) & 0xFFFF); }
-constexpr BYTE LOBYTE(WORD w) { return static_cast<BYTE>(w & 0xFF); }
-constexpr BYTE HIBYTE(WORD w) { return static_cast<BYTE>((w >> 8) & 0xFF); }
+constexpr WORD LOWORD(DWORD l) {
+    return static_cast<WORD>(l & 0xFFFF);
+}
+constexpr WORD HIWORD(DWORD l) {
+    return static_cast<WORD>((l >> 16) & 0xFFFF);
+}
+constexpr BYTE LOBYTE(WORD w) {
+    return static_cast<BYTE>(w & 0xFF);
+}
+constexpr BYTE HIBYTE(WORD w) {
+    return static_cast<BYTE>((w >> 8) & 0xFF);
+}
 constexpr DWORD MAKELONG(WORD lo, WORD hi) {
     return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16);
 }
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<LPARAM>(MAKELONG(lo, hi)); }
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+    return static_cast<LPARAM>(MAKELONG(lo, hi));
+}
 
 // A resource named by a 16-bit id travels in a string pointer whose high part is zero.
 inline LPCSTR MAKEINTRESOURCE(WORD id) {
     return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
 }
-inline bool IS_INTRESOURCE(LPCSTR p) { return reinterpret_cast<std::uintptr_t>(p) <= 0xFFFF; }
+inline bool IS_INTRESOURCE(LPCSTR p) {
+    return reinterpret_cast<std::uintptr_t>(p) <= 0xFFFF;
+}
 
 struct RECT {
     int left, top, right, bottom;

@@ -13,7 +13,9 @@ namespace {
 
 constexpr long kMaxPixels = 64L * 1024 * 1024;
 
-bool SizeOk(long w, long h) { return w > 0 && h > 0 && w <= 32767 && h <= 32767 && w * h <= kMaxPixels; }
+bool SizeOk(long w, long h) {
+    return w > 0 && h > 0 && w <= 32767 && h <= 32767 && w * h <= kMaxPixels;
+}
 
 HBITMAP NewBitmap(int w, int h, bool mono) {
     auto b = std::make_unique<BitmapObject>();
@@ -38,19 +40,24 @@ std::vector<Pixel> TableColors(const std::vector<RGBQUAD>& t) {
     return out;
 }
 
-int AbsHeight(const BITMAPINFOHEADER& h) { return h.biHeight < 0 ? -h.biHeight : h.biHeight; }
+int AbsHeight(const BITMAPINFOHEADER& h) {
+    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
+}
 
 Pixel ReadDibPixel(const BITMAPINFOHEADER& h, const std::vector<Pixel>& colors, const BYTE* row,
                    int x) {
     auto lookup = [&](unsigned i) { return i < colors.size() ? colors[i] : kBlack; };
     switch (h.biBitCount) {
-    case 1: return lookup((row[x >> 3] >> (7 - (x & 7))) & 1);
-    case 4: return lookup((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
-    case 8: return lookup(row[x]);
-    default: {
-        const BYTE* p = row + x * 3;
-        return (static_cast<Pixel>(p[2]) << 16) | (static_cast<Pixel>(p[1]) << 8) | p[0];
-    }
+        case 1:
+            return lookup((row[x >> 3] >> (7 - (x & 7))) & 1);
+        case 4:
+            return lookup((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
+        case 8:
+            return lookup(row[x]);
+        default: {
+            const BYTE* p = row + x * 3;
+            return (static_cast<Pixel>(p[2]) << 16) | (static_cast<Pixel>(p[1]) << 8) | p[0];
+        }
     }
 }
 
@@ -69,17 +76,29 @@ struct Source {
 
 // Copies src[sx, sy, sw, sh] (negative sizes mirror) onto the canvas's target rectangle dst
 // (negative sizes mirror too) with the raster operation.
-void Transfer(Canvas& cv, int dx, int dy, int dw, int dh, const Source* src, int sx, int sy,
-              int sw, int sh, DWORD rop) {
+void Transfer(Canvas& cv, int dx, int dy, int dw, int dh, const Source* src, int sx, int sy, int sw,
+              int sh, DWORD rop) {
     DcObject* dc = cv.Dc();
     BYTE rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
     bool usesPattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
     bool usesSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
     bool flipX = (dw < 0) != (sw < 0), flipY = (dh < 0) != (sh < 0);
-    if (dw < 0) { dx += dw; dw = -dw; }
-    if (dh < 0) { dy += dh; dh = -dh; }
-    if (sw < 0) { sx += sw; sw = -sw; }
-    if (sh < 0) { sy += sh; sh = -sh; }
+    if (dw < 0) {
+        dx += dw;
+        dw = -dw;
+    }
+    if (dh < 0) {
+        dy += dh;
+        dh = -dh;
+    }
+    if (sw < 0) {
+        sx += sw;
+        sw = -sw;
+    }
+    if (sh < 0) {
+        sy += sh;
+        sh = -sh;
+    }
     if (dw == 0 || dh == 0 || (usesSource && (!src || sw == 0 || sh == 0))) return;
     Pixel textPix = ResolveColor(*dc, dc->state.textColor);
     Pixel bkPix = ResolveColor(*dc, dc->state.bkColor);
@@ -105,8 +124,12 @@ void Transfer(Canvas& cv, int dx, int dy, int dw, int dh, const Source* src, int
             for (int i = 0; i < dw; ++i) {
                 int ii = flipX ? dw - 1 - i : i;
                 int x0 = static_cast<int>(static_cast<long long>(ii) * sw / dw);
-                int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(ii + 1) * sw / dw));
-                if (mode == COLORONCOLOR) { x1 = x0 + 1; y1 = std::min(y1, y0 + 1); }
+                int x1 =
+                    std::max(x0 + 1, static_cast<int>(static_cast<long long>(ii + 1) * sw / dw));
+                if (mode == COLORONCOLOR) {
+                    x1 = x0 + 1;
+                    y1 = std::min(y1, y0 + 1);
+                }
                 bool any = false;
                 Pixel acc = mode == WHITEONBLACK ? kBlack : kWhite;
                 for (int y = y0; y < y1 && (mode != COLORONCOLOR || !any); ++y)
@@ -114,7 +137,11 @@ void Transfer(Canvas& cv, int dx, int dy, int dw, int dh, const Source* src, int
                         int px = sx + x, py = sy + y;
                         if (!src->raster->Contains(px, py)) continue;
                         Pixel s = convert(src->raster->At(px, py));
-                        if (mode == COLORONCOLOR) { acc = s; any = true; break; }
+                        if (mode == COLORONCOLOR) {
+                            acc = s;
+                            any = true;
+                            break;
+                        }
                         acc = mode == WHITEONBLACK ? (acc | s) : (acc & s);
                         any = true;
                     }
@@ -140,7 +167,8 @@ void Transfer(Canvas& cv, int dx, int dy, int dw, int dh, const Source* src, int
 }
 
 bool ValidInfo(const BITMAPINFO* info) {
-    return info && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) && DibSupported(info->bmiHeader);
+    return info && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) &&
+           DibSupported(info->bmiHeader);
 }
 
 }  // namespace
@@ -212,16 +240,18 @@ void EncodeDibPixel(const BITMAPINFOHEADER& h, const std::vector<Pixel>& colors,
     }
     unsigned i = static_cast<unsigned>(NearestIndex(colors, p));
     switch (h.biBitCount) {
-    case 1: {
-        BYTE m = static_cast<BYTE>(0x80 >> (x & 7));
-        row[x >> 3] = static_cast<BYTE>(i ? row[x >> 3] | m : row[x >> 3] & ~m);
-        break;
-    }
-    case 4:
-        row[x >> 1] = static_cast<BYTE>((x & 1) ? (row[x >> 1] & 0xF0) | i
-                                                : (row[x >> 1] & 0x0F) | (i << 4));
-        break;
-    default: row[x] = static_cast<BYTE>(i); break;
+        case 1: {
+            BYTE m = static_cast<BYTE>(0x80 >> (x & 7));
+            row[x >> 3] = static_cast<BYTE>(i ? row[x >> 3] | m : row[x >> 3] & ~m);
+            break;
+        }
+        case 4:
+            row[x >> 1] = static_cast<BYTE>((x & 1) ? (row[x >> 1] & 0xF0) | i
+                                                    : (row[x >> 1] & 0x0F) | (i << 4));
+            break;
+        default:
+            row[x] = static_cast<BYTE>(i);
+            break;
     }
 }
 
@@ -258,7 +288,8 @@ using namespace gdi;
 int DibColorCount(const BITMAPINFOHEADER& h) {
     if (h.biBitCount > 8) return static_cast<int>(std::min<DWORD>(h.biClrUsed, 256));
     int full = 1 << h.biBitCount;
-    return h.biClrUsed && static_cast<int>(h.biClrUsed) < full ? static_cast<int>(h.biClrUsed) : full;
+    return h.biClrUsed && static_cast<int>(h.biClrUsed) < full ? static_cast<int>(h.biClrUsed)
+                                                               : full;
 }
 
 DWORD DibRowBytes(const BITMAPINFOHEADER& h) {
@@ -281,10 +312,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
         for (int y = 0; y < height; ++y) {
             const BYTE* row = p + static_cast<std::size_t>(y) * stride;
             for (int x = 0; x < width; ++x)
-                b->raster.At(x, y) =
-                    mono ? (((row[x >> 3] >> (7 - (x & 7))) & 1) ? kWhite : kBlack)
-                         : (static_cast<Pixel>(row[x * 3 + 2]) << 16) |
-                               (static_cast<Pixel>(row[x * 3 + 1]) << 8) | row[x * 3];
+                b->raster.At(x, y) = mono ? (((row[x >> 3] >> (7 - (x & 7))) & 1) ? kWhite : kBlack)
+                                          : (static_cast<Pixel>(row[x * 3 + 2]) << 16) |
+                                                (static_cast<Pixel>(row[x * 3 + 1]) << 8) |
+                                                row[x * 3];
         }
     }
     return h;
@@ -368,9 +399,8 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scans, void* bits, B
     if (!b || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
     BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biBitCount == 0) {
-        h.biBitCount = static_cast<WORD>(b->bitsPixel == 1 || b->bitsPixel == 4 || b->bitsPixel == 8
-                                             ? b->bitsPixel
-                                             : 24);
+        h.biBitCount = static_cast<WORD>(
+            b->bitsPixel == 1 || b->bitsPixel == 4 || b->bitsPixel == 8 ? b->bitsPixel : 24);
         h.biWidth = b->raster.width;
         h.biHeight = b->raster.height;
         h.biPlanes = 1;
@@ -419,7 +449,8 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scans, void* bits, B
         int y = ImageRow(h, scan);
         BYTE* row = base + static_cast<std::size_t>(k) * stride;
         std::memset(row, 0, stride);
-        for (int x = 0; x < b->raster.width; ++x) EncodeDibPixel(h, colors, row, x, b->raster.At(x, y));
+        for (int x = 0; x < b->raster.width; ++x)
+            EncodeDibPixel(h, colors, row, x, b->raster.At(x, y));
         ++done;
     }
     return done;
@@ -466,9 +497,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
-int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
-                  int wSrc, int hSrc, const void* bits, const BITMAPINFO* info, UINT usage,
-                  DWORD rop) {
+int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                  int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     DcObject* dc = FindDc(hdc);
     if (!dc || !ValidInfo(info) || !bits) return 0;
     Raster image;

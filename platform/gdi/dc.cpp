@@ -57,7 +57,9 @@ int ClipWith(HDC hdc, int l, int t, int r, int b, int mode) {
     return EffectiveClip(*dc).Complexity();
 }
 
-DWORD PackPoint(POINT p) { return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
+DWORD PackPoint(POINT p) {
+    return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
 
 }  // namespace
 
@@ -108,8 +110,8 @@ HDC CreateSurfaceDC(Raster* target, POINT origin, const RECT& clip) {
     dc->origin = origin;
     RECT c = Intersect(Normalized(clip.left, clip.top, clip.right, clip.bottom),
                        RECT{0, 0, target->width, target->height});
-    dc->deviceBounds = RECT{c.left - origin.x, c.top - origin.y, c.right - origin.x,
-                            c.bottom - origin.y};
+    dc->deviceBounds =
+        RECT{c.left - origin.x, c.top - origin.y, c.right - origin.x, c.bottom - origin.y};
     return h;
 }
 
@@ -147,35 +149,61 @@ int GetDeviceCaps(HDC hdc, int index) {
     DcObject* dc = FindDc(hdc);
     if (!dc) return 0;
     switch (index) {
-    case DRIVERVERSION: return 0x030A;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return kScreenWidth * 254 / (kDpi * 10);
-    case VERTSIZE: return kScreenHeight * 254 / (kDpi * 10);
-    case HORZRES: return kScreenWidth;
-    case VERTRES: return kScreenHeight;
-    case BITSPIXEL: return 24;
-    case PLANES: return 1;
-    case NUMBRUSHES: return -1;
-    case NUMPENS: return -1;
-    case NUMFONTS: return 0;
-    case NUMCOLORS: return -1;  // more than 256 colours
-    case CURVECAPS: return 0;
-    case LINECAPS: return 0;
-    case POLYGONALCAPS: return 0;
-    case TEXTCAPS: return 0;
-    case CLIPCAPS: return 1;
-    case RASTERCAPS:
-        return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT |
-               RC_STRETCHBLT | RC_STRETCHDIB;
-    case ASPECTX: return 36;
-    case ASPECTY: return 36;
-    case ASPECTXY: return 51;
-    case LOGPIXELSX: return kDpi;
-    case LOGPIXELSY: return kDpi;
-    case SIZEPALETTE: return 0;
-    case NUMRESERVED: return 20;
-    case COLORRES: return 24;
-    default: return 0;
+        case DRIVERVERSION:
+            return 0x030A;
+        case TECHNOLOGY:
+            return DT_RASDISPLAY;
+        case HORZSIZE:
+            return kScreenWidth * 254 / (kDpi * 10);
+        case VERTSIZE:
+            return kScreenHeight * 254 / (kDpi * 10);
+        case HORZRES:
+            return kScreenWidth;
+        case VERTRES:
+            return kScreenHeight;
+        case BITSPIXEL:
+            return 24;
+        case PLANES:
+            return 1;
+        case NUMBRUSHES:
+            return -1;
+        case NUMPENS:
+            return -1;
+        case NUMFONTS:
+            return 0;
+        case NUMCOLORS:
+            return -1;  // more than 256 colours
+        case CURVECAPS:
+            return 0;
+        case LINECAPS:
+            return 0;
+        case POLYGONALCAPS:
+            return 0;
+        case TEXTCAPS:
+            return 0;
+        case CLIPCAPS:
+            return 1;
+        case RASTERCAPS:
+            return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV |
+                   RC_BIGFONT | RC_STRETCHBLT | RC_STRETCHDIB;
+        case ASPECTX:
+            return 36;
+        case ASPECTY:
+            return 36;
+        case ASPECTXY:
+            return 51;
+        case LOGPIXELSX:
+            return kDpi;
+        case LOGPIXELSY:
+            return kDpi;
+        case SIZEPALETTE:
+            return 0;
+        case NUMRESERVED:
+            return 20;
+        case COLORRES:
+            return 24;
+        default:
+            return 0;
     }
 }
 
@@ -204,7 +232,9 @@ int SetMapMode(HDC hdc, int mode) {
     return dc && mode == MM_TEXT ? MM_TEXT : 0;
 }
 
-int GetMapMode(HDC hdc) { return FindDc(hdc) ? MM_TEXT : 0; }
+int GetMapMode(HDC hdc) {
+    return FindDc(hdc) ? MM_TEXT : 0;
+}
 
 DWORD SetViewportOrg(HDC hdc, int x, int y) {
     POINT old{};
@@ -281,28 +311,34 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
         return Hnd<HGDIOBJ>(W(old));
     };
     switch (o->type) {
-    case OBJ_PEN: return swap(dc->state.pen);
-    case OBJ_BRUSH: return swap(dc->state.brush);
-    case OBJ_FONT: return swap(dc->state.font);
-    case OBJ_REGION:
-        return Hnd<HGDIOBJ>(static_cast<WORD>(SelectClipRgn(hdc, Hnd<HRGN>(W(obj)))));
-    case OBJ_BITMAP: {
-        if (dc->kind != DcKind::Memory) return nullptr;
-        auto* bmp = static_cast<BitmapObject*>(o);
-        if (W(dc->state.bitmap) == W(obj)) return obj;
-        // A bitmap lives in one memory DC at a time (the stock one excepted).
-        if (!bmp->stock)
-            for (DcObject* other : AllDcs())
-                if (other != dc && W(other->state.bitmap) == W(obj)) return nullptr;
-        HGDIOBJ old = swap(dc->state.bitmap);
-        BindBitmap(dc, bmp);
-        return old;
-    }
-    default: return nullptr;
+        case OBJ_PEN:
+            return swap(dc->state.pen);
+        case OBJ_BRUSH:
+            return swap(dc->state.brush);
+        case OBJ_FONT:
+            return swap(dc->state.font);
+        case OBJ_REGION:
+            return Hnd<HGDIOBJ>(static_cast<WORD>(SelectClipRgn(hdc, Hnd<HRGN>(W(obj)))));
+        case OBJ_BITMAP: {
+            if (dc->kind != DcKind::Memory) return nullptr;
+            auto* bmp = static_cast<BitmapObject*>(o);
+            if (W(dc->state.bitmap) == W(obj)) return obj;
+            // A bitmap lives in one memory DC at a time (the stock one excepted).
+            if (!bmp->stock)
+                for (DcObject* other : AllDcs())
+                    if (other != dc && W(other->state.bitmap) == W(obj)) return nullptr;
+            HGDIOBJ old = swap(dc->state.bitmap);
+            BindBitmap(dc, bmp);
+            return old;
+        }
+        default:
+            return nullptr;
     }
 }
 
-int SelectObject(HDC hdc, HRGN h) { return SelectClipRgn(hdc, h); }
+int SelectObject(HDC hdc, HRGN h) {
+    return SelectClipRgn(hdc, h);
+}
 
 int SelectClipRgn(HDC hdc, HRGN rgn) {
     DcObject* dc = FindDc(hdc);
@@ -361,16 +397,16 @@ BOOL RectVisible(HDC hdc, const RECT* rect) {
     return FALSE;
 }
 
-#define QV_DC_SETTER(Set, Get, field, type)      \
-    type Set(HDC hdc, type value) {              \
-        DcObject* dc = FindDc(hdc);              \
-        if (!dc) return 0;                       \
-        type old = static_cast<type>(dc->state.field); \
-        dc->state.field = value;                 \
-        return old;                              \
-    }                                            \
-    type Get(HDC hdc) {                          \
-        DcObject* dc = FindDc(hdc);              \
+#define QV_DC_SETTER(Set, Get, field, type)                 \
+    type Set(HDC hdc, type value) {                         \
+        DcObject* dc = FindDc(hdc);                         \
+        if (!dc) return 0;                                  \
+        type old = static_cast<type>(dc->state.field);      \
+        dc->state.field = value;                            \
+        return old;                                         \
+    }                                                       \
+    type Get(HDC hdc) {                                     \
+        DcObject* dc = FindDc(hdc);                         \
         return dc ? static_cast<type>(dc->state.field) : 0; \
     }
 
@@ -399,22 +435,30 @@ int GetMode(HDC hdc, int DcState::*field) {
 int SetBkMode(HDC hdc, int mode) {
     return SetMode(hdc, &DcState::bkMode, mode, mode == OPAQUE || mode == TRANSPARENT);
 }
-int GetBkMode(HDC hdc) { return GetMode(hdc, &DcState::bkMode); }
+int GetBkMode(HDC hdc) {
+    return GetMode(hdc, &DcState::bkMode);
+}
 
 int SetROP2(HDC hdc, int mode) {
     return SetMode(hdc, &DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE);
 }
-int GetROP2(HDC hdc) { return GetMode(hdc, &DcState::rop2); }
+int GetROP2(HDC hdc) {
+    return GetMode(hdc, &DcState::rop2);
+}
 
 int SetPolyFillMode(HDC hdc, int mode) {
     return SetMode(hdc, &DcState::polyFillMode, mode, mode == ALTERNATE || mode == WINDING);
 }
-int GetPolyFillMode(HDC hdc) { return GetMode(hdc, &DcState::polyFillMode); }
+int GetPolyFillMode(HDC hdc) {
+    return GetMode(hdc, &DcState::polyFillMode);
+}
 
 int SetStretchBltMode(HDC hdc, int mode) {
     return SetMode(hdc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= COLORONCOLOR);
 }
-int GetStretchBltMode(HDC hdc) { return GetMode(hdc, &DcState::stretchMode); }
+int GetStretchBltMode(HDC hdc) {
+    return GetMode(hdc, &DcState::stretchMode);
+}
 
 DWORD MoveTo(HDC hdc, int x, int y) {
     POINT old{};

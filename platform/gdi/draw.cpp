@@ -41,34 +41,49 @@ bool Canvas::BrushPixel(HBRUSH brush, int tx, int ty, Pixel& out) const {
     int px = ((tx - dc_->origin.x - st.brushOrg.x) % 8 + 8) % 8;
     int py = ((ty - dc_->origin.y - st.brushOrg.y) % 8 + 8) % 8;
     switch (b->log.lbStyle) {
-    case BS_SOLID: out = ResolveColor(*dc_, b->log.lbColor); return true;
-    case BS_HATCHED: {
-        bool on = false;
-        switch (b->log.lbHatch) {
-        case HS_HORIZONTAL: on = py == 0; break;
-        case HS_VERTICAL: on = px == 0; break;
-        case HS_FDIAGONAL: on = px == py; break;
-        case HS_BDIAGONAL: on = px + py == 7; break;
-        case HS_CROSS: on = px == 0 || py == 0; break;
-        default: on = px == py || px + py == 7; break;
-        }
-        if (on) {
+        case BS_SOLID:
             out = ResolveColor(*dc_, b->log.lbColor);
             return true;
+        case BS_HATCHED: {
+            bool on = false;
+            switch (b->log.lbHatch) {
+                case HS_HORIZONTAL:
+                    on = py == 0;
+                    break;
+                case HS_VERTICAL:
+                    on = px == 0;
+                    break;
+                case HS_FDIAGONAL:
+                    on = px == py;
+                    break;
+                case HS_BDIAGONAL:
+                    on = px + py == 7;
+                    break;
+                case HS_CROSS:
+                    on = px == 0 || py == 0;
+                    break;
+                default:
+                    on = px == py || px + py == 7;
+                    break;
+            }
+            if (on) {
+                out = ResolveColor(*dc_, b->log.lbColor);
+                return true;
+            }
+            if (st.bkMode == TRANSPARENT) return false;
+            out = ResolveColor(*dc_, st.bkColor);
+            return true;
         }
-        if (st.bkMode == TRANSPARENT) return false;
-        out = ResolveColor(*dc_, st.bkColor);
-        return true;
-    }
-    case BS_PATTERN: {
-        Pixel p = b->pattern[py * 8 + px];
-        if (b->monoPattern)
-            out = ResolveColor(*dc_, p == kBlack ? st.textColor : st.bkColor);
-        else
-            out = mono_ ? MonoFromPixel(p) : p;
-        return true;
-    }
-    default: return false;
+        case BS_PATTERN: {
+            Pixel p = b->pattern[py * 8 + px];
+            if (b->monoPattern)
+                out = ResolveColor(*dc_, p == kBlack ? st.textColor : st.bkColor);
+            else
+                out = mono_ ? MonoFromPixel(p) : p;
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
@@ -85,7 +100,8 @@ void Canvas::PlotRop3(int tx, int ty, Pixel pat, Pixel src, BYTE rop3) {
 void Canvas::FillSpan(int tx0, int tx1, int ty, HBRUSH brush, int rop2) {
     for (const RECT& c : clip_) {
         if (ty < c.top || ty >= c.bottom) continue;
-        int a = std::max(tx0, static_cast<int>(c.left)), b = std::min(tx1, static_cast<int>(c.right));
+        int a = std::max(tx0, static_cast<int>(c.left)),
+            b = std::min(tx1, static_cast<int>(c.right));
         for (int x = a; x < b; ++x) {
             Pixel p;
             if (BrushPixel(brush, x, ty, p)) Put(x, ty, ApplyRop2(rop2, p, Get(x, ty)));
@@ -103,18 +119,27 @@ using namespace gdi;
 
 namespace {
 
-bool PenVisible(const PenObject* pen) { return pen && pen->log.lopnStyle != PS_NULL; }
+bool PenVisible(const PenObject* pen) {
+    return pen && pen->log.lopnStyle != PS_NULL;
+}
 
-int PenWidth(const PenObject* pen) { return std::max(1, static_cast<int>(pen->log.lopnWidth.x)); }
+int PenWidth(const PenObject* pen) {
+    return std::max(1, static_cast<int>(pen->log.lopnWidth.x));
+}
 
 // The on and off runs of the styled pens, in pixels.
 std::vector<int> PenDashes(UINT style) {
     switch (style) {
-    case PS_DASH: return {18, 6};
-    case PS_DOT: return {3, 3};
-    case PS_DASHDOT: return {9, 6, 3, 6};
-    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
-    default: return {};
+        case PS_DASH:
+            return {18, 6};
+        case PS_DOT:
+            return {3, 3};
+        case PS_DASHDOT:
+            return {9, 6, 3, 6};
+        case PS_DASHDOTDOT:
+            return {9, 3, 3, 3, 3, 3};
+        default:
+            return {};
     }
 }
 
@@ -173,7 +198,9 @@ void PenLine(Canvas& cv, POINT a, POINT b) {
     }
 }
 
-HBRUSH CurrentBrush(DcObject* dc) { return dc->state.brush; }
+HBRUSH CurrentBrush(DcObject* dc) {
+    return dc->state.brush;
+}
 
 // Pixel-centre inside test for the ellipse inscribed in [l, r) x [t, b).
 bool InEllipse(int x, int y, int l, int t, int r, int b) {
@@ -265,11 +292,14 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     RECT inner{r.left + w, r.top + w, r.right - w, r.bottom - w};
     if (!RectEmpty(inner)) cv.FillRectTarget(inner, CurrentBrush(dc), rop2);
     if (w == 1) {
-        POINT c[4] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1},
+        POINT c[4] = {{r.left, r.top},
+                      {r.right - 1, r.top},
+                      {r.right - 1, r.bottom - 1},
                       {r.left, r.bottom - 1}};
         if (r.right - r.left == 1 || r.bottom - r.top == 1) {
-            PenLine(cv, c[0], POINT{c[2].x + (r.right - r.left == 1 ? 0 : 1),
-                                    c[2].y + (r.right - r.left == 1 ? 1 : 0)});
+            PenLine(cv, c[0],
+                    POINT{c[2].x + (r.right - r.left == 1 ? 0 : 1),
+                          c[2].y + (r.right - r.left == 1 ? 1 : 0)});
             return TRUE;
         }
         for (int i = 0; i < 4; ++i) PenLine(cv, c[i], c[(i + 1) % 4]);
@@ -304,8 +334,8 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
                        !InEllipse(x, y - 1, r.left, r.top, r.right, r.bottom) ||
                        !InEllipse(x, y + 1, r.left, r.top, r.right, r.bottom);
                 if (w > 1)
-                    edge = edge || !InEllipse(x, y, r.left + w - 1, r.top + w - 1,
-                                              r.right - w + 1, r.bottom - w + 1);
+                    edge = edge || !InEllipse(x, y, r.left + w - 1, r.top + w - 1, r.right - w + 1,
+                                              r.bottom - w + 1);
             }
             if (edge)
                 cv.Plot(x, y, color);

@@ -1,7 +1,7 @@
 // The graphics device interface the system draws through: device contexts over 32-bit rasters
 // (surface DCs of windows, memory DCs with a selected bitmap, information contexts), bitmaps, DIBs
-// and DIB sections, palettes, pens, brushes, fonts, rectangular regions, clipping, drawing and text.
-// The display it models is a 640x480 true-colour screen at 96 dpi: colours are exact, never
+// and DIB sections, palettes, pens, brushes, fonts, rectangular regions, clipping, drawing and
+// text. The display it models is a 640x480 true-colour screen at 96 dpi: colours are exact, never
 // dithered. Text is rendered monochrome (no anti-aliasing) through FreeType with the DejaVu faces
 // of fonts-dejavu-core, so pixels are the same on every machine with that package. Only MM_TEXT
 // is supported; fonts are not rotated; DIBs are uncompressed (BI_RGB) with 1, 4, 8 or 24 bits.
@@ -25,11 +25,21 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
            (static_cast<COLORREF>(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
-constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
-constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
+constexpr COLORREF PALETTEINDEX(WORD i) {
+    return 0x01000000u | i;
+}
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) {
+    return 0x02000000u | RGB(r, g, b);
+}
 
 #define GDI_ERROR 0xFFFFFFFFu
 #define CLR_INVALID 0xFFFFFFFFu
@@ -131,25 +141,49 @@ DWORD GetObjectType(HGDIOBJ obj);                 // OBJ_*, 0 when not a live ob
 BOOL UnrealizeObject(HGDIOBJ obj);
 
 // The typed handles convert to HGDIOBJ through these, so calls read as the system writes them.
-inline HGDIOBJ ToGdiObj(HPEN h) { return HandleFromWord<HGDIOBJ>(WordFromHandle(h)); }
-inline HGDIOBJ ToGdiObj(HBRUSH h) { return HandleFromWord<HGDIOBJ>(WordFromHandle(h)); }
-inline HGDIOBJ ToGdiObj(HFONT h) { return HandleFromWord<HGDIOBJ>(WordFromHandle(h)); }
-inline HGDIOBJ ToGdiObj(HBITMAP h) { return HandleFromWord<HGDIOBJ>(WordFromHandle(h)); }
-inline HGDIOBJ ToGdiObj(HRGN h) { return HandleFromWord<HGDIOBJ>(WordFromHandle(h)); }
-inline HGDIOBJ ToGdiObj(HPALETTE h) { return HandleFromWord<HGDIOBJ>(WordFromHandle(h)); }
+inline HGDIOBJ ToGdiObj(HPEN h) {
+    return HandleFromWord<HGDIOBJ>(WordFromHandle(h));
+}
+inline HGDIOBJ ToGdiObj(HBRUSH h) {
+    return HandleFromWord<HGDIOBJ>(WordFromHandle(h));
+}
+inline HGDIOBJ ToGdiObj(HFONT h) {
+    return HandleFromWord<HGDIOBJ>(WordFromHandle(h));
+}
+inline HGDIOBJ ToGdiObj(HBITMAP h) {
+    return HandleFromWord<HGDIOBJ>(WordFromHandle(h));
+}
+inline HGDIOBJ ToGdiObj(HRGN h) {
+    return HandleFromWord<HGDIOBJ>(WordFromHandle(h));
+}
+inline HGDIOBJ ToGdiObj(HPALETTE h) {
+    return HandleFromWord<HGDIOBJ>(WordFromHandle(h));
+}
 template <typename H>
 inline H SelectTyped(HDC hdc, H h) {
     return HandleFromWord<H>(WordFromHandle(SelectObject(hdc, ToGdiObj(h))));
 }
-inline HPEN SelectObject(HDC hdc, HPEN h) { return SelectTyped(hdc, h); }
-inline HBRUSH SelectObject(HDC hdc, HBRUSH h) { return SelectTyped(hdc, h); }
-inline HFONT SelectObject(HDC hdc, HFONT h) { return SelectTyped(hdc, h); }
-inline HBITMAP SelectObject(HDC hdc, HBITMAP h) { return SelectTyped(hdc, h); }
+inline HPEN SelectObject(HDC hdc, HPEN h) {
+    return SelectTyped(hdc, h);
+}
+inline HBRUSH SelectObject(HDC hdc, HBRUSH h) {
+    return SelectTyped(hdc, h);
+}
+inline HFONT SelectObject(HDC hdc, HFONT h) {
+    return SelectTyped(hdc, h);
+}
+inline HBITMAP SelectObject(HDC hdc, HBITMAP h) {
+    return SelectTyped(hdc, h);
+}
 int SelectObject(HDC hdc, HRGN h);  // as SelectClipRgn
 template <typename H>
-inline BOOL DeleteObject(H h) { return DeleteObject(ToGdiObj(h)); }
+inline BOOL DeleteObject(H h) {
+    return DeleteObject(ToGdiObj(h));
+}
 template <typename H>
-inline int GetObject(H h, int size, void* out) { return GetObject(ToGdiObj(h), size, out); }
+inline int GetObject(H h, int size, void* out) {
+    return GetObject(ToGdiObj(h), size, out);
+}
 
 // Pens.
 #define PS_SOLID 0
@@ -212,7 +246,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 #define COLOR_INACTIVECAPTIONTEXT 19
 #define COLOR_BTNHIGHLIGHT 20
 #define COLOR_ENDCOLORS COLOR_BTNHIGHLIGHT
-COLORREF GetSysColor(int index);  // 0 for an unknown index
+COLORREF GetSysColor(int index);     // 0 for an unknown index
 HBRUSH GetSysColorBrush(int index);  // a shared brush that is never deleted; null when unknown
 
 // --- Bitmaps and DIBs --------------------------------------------------------------------------
@@ -289,9 +323,8 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scans, const void* b
 // With bits null, fills in the header (biSizeImage, and a colour table for 8 bits or fewer).
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scans, void* bits, BITMAPINFO* info,
               UINT usage);
-int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
-                  int wSrc, int hSrc, const void* bits, const BITMAPINFO* info, UINT usage,
-                  DWORD rop);
+int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                  int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int width, int height, int xSrc, int ySrc,
                       UINT startScan, UINT scans, const void* bits, const BITMAPINFO* info,
                       UINT usage);
@@ -424,7 +457,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);  // brush may be (HBRUSH)(COLOR_x + 1)
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 void InvertRect(HDC hdc, const RECT* rect);
-void DrawFocusRect(HDC hdc, const RECT* rect);  // dotted XOR frame: twice restores
+void DrawFocusRect(HDC hdc, const RECT* rect);             // dotted XOR frame: twice restores
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);  // the colour set, or CLR_INVALID
 COLORREF GetPixel(HDC hdc, int x, int y);                  // CLR_INVALID outside the clip
 

@@ -36,7 +36,9 @@ inline Pixel MonoFromPixel(Pixel p) {
 
 // --- Rectangles and regions --------------------------------------------------------------------
 
-inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool RectEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 inline RECT Intersect(const RECT& a, const RECT& b) {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
            std::min(a.bottom, b.bottom)};
@@ -141,7 +143,7 @@ enum class DcKind { Memory, Surface, Info };
 struct DcObject : GdiObject {
     DcKind kind = DcKind::Info;
     Raster* target = nullptr;
-    POINT origin{0, 0};  // where device (0,0) is in the target
+    POINT origin{0, 0};             // where device (0,0) is in the target
     RECT deviceBounds{0, 0, 0, 0};  // the drawable area, device coordinates
     DcState state;
     std::vector<DcState> saved;
@@ -227,7 +229,7 @@ public:
     const std::vector<RECT>& Clip() const { return clip_; }
     bool Visible(int tx, int ty) const;
     // Target coordinates from here on.
-    void Plot(int tx, int ty, Pixel p);                 // clipped, with the DC's ROP2
+    void Plot(int tx, int ty, Pixel p);  // clipped, with the DC's ROP2
     void PlotRop3(int tx, int ty, Pixel pat, Pixel src, BYTE rop3);
     void FillSpan(int tx0, int tx1, int ty, HBRUSH brush, int rop2);  // [tx0, tx1)
     void FillRectTarget(const RECT& r, HBRUSH brush, int rop2);

@@ -11,7 +11,8 @@ namespace {
 constexpr WORD kFirstHandle = 0x0100;
 
 struct Table {
-    std::vector<std::unique_ptr<GdiObject>> slots = std::vector<std::unique_ptr<GdiObject>>(0x10000);
+    std::vector<std::unique_ptr<GdiObject>> slots =
+        std::vector<std::unique_ptr<GdiObject>>(0x10000);
     WORD next = kFirstHandle;
     std::vector<WORD> dcs;  // the live DCs, so scans for selected objects stay short
 };
@@ -102,12 +103,14 @@ Stocks& TheStocks() {
             StockFont(-11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
         st.objects[SYSTEM_FONT] = StockFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System");
         st.objects[DEVICE_DEFAULT_FONT] = st.objects[SYSTEM_FONT];
-        st.objects[SYSTEM_FIXED_FONT] = StockFont(15, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Fixedsys");
+        st.objects[SYSTEM_FIXED_FONT] =
+            StockFont(15, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Fixedsys");
         auto pal = std::make_unique<PaletteObject>();
         pal->type = OBJ_PAL;
         pal->entries = DefaultPaletteEntries();
         st.objects[DEFAULT_PALETTE] = AddStock(std::move(pal));
-        for (int i = 0; i <= COLOR_ENDCOLORS; ++i) st.sysBrushes[i] = StockBrush(BS_SOLID, kSysColors[i]);
+        for (int i = 0; i <= COLOR_ENDCOLORS; ++i)
+            st.sysBrushes[i] = StockBrush(BS_SOLID, kSysColors[i]);
         auto bmp = std::make_unique<BitmapObject>();
         bmp->type = OBJ_BITMAP;
         bmp->mono = true;
@@ -169,20 +172,36 @@ bool IsSelected(WORD handle) {
     return false;
 }
 
-DcObject* FindDc(HDC h) { return Find<DcObject>(W(h), OBJ_DC); }
-BitmapObject* FindBitmap(HBITMAP h) { return Find<BitmapObject>(W(h), OBJ_BITMAP); }
-BrushObject* FindBrush(HBRUSH h) { return Find<BrushObject>(W(h), OBJ_BRUSH); }
-PenObject* FindPen(HPEN h) { return Find<PenObject>(W(h), OBJ_PEN); }
-FontObject* FindFont(HFONT h) { return Find<FontObject>(W(h), OBJ_FONT); }
-PaletteObject* FindPalette(HPALETTE h) { return Find<PaletteObject>(W(h), OBJ_PAL); }
-RegionObject* FindRegion(HRGN h) { return Find<RegionObject>(W(h), OBJ_REGION); }
+DcObject* FindDc(HDC h) {
+    return Find<DcObject>(W(h), OBJ_DC);
+}
+BitmapObject* FindBitmap(HBITMAP h) {
+    return Find<BitmapObject>(W(h), OBJ_BITMAP);
+}
+BrushObject* FindBrush(HBRUSH h) {
+    return Find<BrushObject>(W(h), OBJ_BRUSH);
+}
+PenObject* FindPen(HPEN h) {
+    return Find<PenObject>(W(h), OBJ_PEN);
+}
+FontObject* FindFont(HFONT h) {
+    return Find<FontObject>(W(h), OBJ_FONT);
+}
+PaletteObject* FindPalette(HPALETTE h) {
+    return Find<PaletteObject>(W(h), OBJ_PAL);
+}
+RegionObject* FindRegion(HRGN h) {
+    return Find<RegionObject>(W(h), OBJ_REGION);
+}
 
 HGDIOBJ Stock(int index) {
     if (index < 0 || index >= 17 || index == 9) return nullptr;
     return Hnd<HGDIOBJ>(TheStocks().objects[index]);
 }
 
-HBITMAP DefaultBitmap() { return Hnd<HBITMAP>(TheStocks().defaultBitmap); }
+HBITMAP DefaultBitmap() {
+    return Hnd<HBITMAP>(TheStocks().defaultBitmap);
+}
 
 std::vector<PALETTEENTRY> DefaultPaletteEntries() {
     static const BYTE rgb[20][3] = {
@@ -237,7 +256,9 @@ Pixel ResolveColor(const DcObject& dc, COLORREF c) {
 
 using namespace gdi;
 
-HGDIOBJ GetStockObject(int index) { return Stock(index); }
+HGDIOBJ GetStockObject(int index) {
+    return Stock(index);
+}
 
 DWORD GetObjectType(HGDIOBJ obj) {
     GdiObject* o = FindObject(W(obj));
@@ -253,7 +274,9 @@ BOOL DeleteObject(HGDIOBJ obj) {
     return TRUE;
 }
 
-BOOL UnrealizeObject(HGDIOBJ obj) { return FindObject(W(obj)) ? TRUE : FALSE; }
+BOOL UnrealizeObject(HGDIOBJ obj) {
+    return FindObject(W(obj)) ? TRUE : FALSE;
+}
 
 int GetObject(HGDIOBJ obj, int size, void* out) {
     GdiObject* o = FindObject(W(obj));
@@ -266,30 +289,35 @@ int GetObject(HGDIOBJ obj, int size, void* out) {
         return c;
     };
     switch (o->type) {
-    case OBJ_PEN: return copy(&static_cast<PenObject*>(o)->log, sizeof(LOGPEN));
-    case OBJ_BRUSH: return copy(&static_cast<BrushObject*>(o)->log, sizeof(LOGBRUSH));
-    case OBJ_FONT: return copy(&static_cast<FontObject*>(o)->log, sizeof(LOGFONT));
-    case OBJ_PAL: {
-        WORD n = static_cast<WORD>(static_cast<PaletteObject*>(o)->entries.size());
-        return copy(&n, sizeof(WORD));
-    }
-    case OBJ_BITMAP: {
-        auto* b = static_cast<BitmapObject*>(o);
-        BITMAP bm{};
-        bm.bmType = 0;
-        bm.bmWidth = static_cast<SHORT>(b->raster.width);
-        bm.bmHeight = static_cast<SHORT>(b->raster.height);
-        bm.bmPlanes = 1;
-        bm.bmBitsPixel = static_cast<BYTE>(b->bitsPixel);
-        if (b->dib) {
-            bm.bmWidthBytes = static_cast<SHORT>(DibRowBytes(b->dib->header));
-            bm.bmBits = b->dibBits.data();
-        } else {
-            bm.bmWidthBytes = static_cast<SHORT>(((b->raster.width * b->bitsPixel + 15) / 16) * 2);
+        case OBJ_PEN:
+            return copy(&static_cast<PenObject*>(o)->log, sizeof(LOGPEN));
+        case OBJ_BRUSH:
+            return copy(&static_cast<BrushObject*>(o)->log, sizeof(LOGBRUSH));
+        case OBJ_FONT:
+            return copy(&static_cast<FontObject*>(o)->log, sizeof(LOGFONT));
+        case OBJ_PAL: {
+            WORD n = static_cast<WORD>(static_cast<PaletteObject*>(o)->entries.size());
+            return copy(&n, sizeof(WORD));
         }
-        return copy(&bm, sizeof(BITMAP));
-    }
-    default: return 0;
+        case OBJ_BITMAP: {
+            auto* b = static_cast<BitmapObject*>(o);
+            BITMAP bm{};
+            bm.bmType = 0;
+            bm.bmWidth = static_cast<SHORT>(b->raster.width);
+            bm.bmHeight = static_cast<SHORT>(b->raster.height);
+            bm.bmPlanes = 1;
+            bm.bmBitsPixel = static_cast<BYTE>(b->bitsPixel);
+            if (b->dib) {
+                bm.bmWidthBytes = static_cast<SHORT>(DibRowBytes(b->dib->header));
+                bm.bmBits = b->dibBits.data();
+            } else {
+                bm.bmWidthBytes =
+                    static_cast<SHORT>(((b->raster.width * b->bitsPixel + 15) / 16) * 2);
+            }
+            return copy(&bm, sizeof(BITMAP));
+        }
+        default:
+            return 0;
     }
 }
 
@@ -329,22 +357,25 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     b->type = OBJ_BRUSH;
     b->log = *brush;
     switch (brush->lbStyle) {
-    case BS_SOLID:
-    case BS_NULL: break;
-    case BS_HATCHED:
-        if (brush->lbHatch < HS_HORIZONTAL || brush->lbHatch > HS_DIAGCROSS) return nullptr;
-        break;
-    case BS_PATTERN: {
-        BitmapObject* bmp = FindBitmap(Hnd<HBITMAP>(static_cast<WORD>(brush->lbHatch)));
-        if (!bmp || bmp->raster.width <= 0) return nullptr;
-        BitmapAccess access(bmp, false);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                b->pattern[y * 8 + x] = bmp->raster.At(x % bmp->raster.width, y % bmp->raster.height);
-        b->monoPattern = bmp->mono;
-        break;
-    }
-    default: return nullptr;
+        case BS_SOLID:
+        case BS_NULL:
+            break;
+        case BS_HATCHED:
+            if (brush->lbHatch < HS_HORIZONTAL || brush->lbHatch > HS_DIAGCROSS) return nullptr;
+            break;
+        case BS_PATTERN: {
+            BitmapObject* bmp = FindBitmap(Hnd<HBITMAP>(static_cast<WORD>(brush->lbHatch)));
+            if (!bmp || bmp->raster.width <= 0) return nullptr;
+            BitmapAccess access(bmp, false);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    b->pattern[y * 8 + x] =
+                        bmp->raster.At(x % bmp->raster.width, y % bmp->raster.height);
+            b->monoPattern = bmp->mono;
+            break;
+        }
+        default:
+            return nullptr;
     }
     return Hnd<HBRUSH>(AddObject(std::move(b)));
 }

@@ -90,7 +90,8 @@ BOOL ReadRasterPng(const std::string& hostPath, Raster& raster) {
     out.Resize(static_cast<int>(w), static_cast<int>(h));
     std::vector<png_byte> image(static_cast<std::size_t>(w) * 3 * h);
     std::vector<png_bytep> rows(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = image.data() + static_cast<std::size_t>(y) * w * 3;
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = image.data() + static_cast<std::size_t>(y) * w * 3;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -98,7 +99,8 @@ BOOL ReadRasterPng(const std::string& hostPath, Raster& raster) {
         for (png_uint_32 x = 0; x < w; ++x) {
             const png_byte* p = rows[y] + x * 3;
             out.At(static_cast<int>(x), static_cast<int>(y)) =
-                (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+                (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                p[2];
         }
     raster = std::move(out);
     return TRUE;

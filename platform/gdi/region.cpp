@@ -14,11 +14,16 @@ bool InAny(const std::vector<RECT>& rects, int x, int y) {
 
 bool Select(int mode, bool a, bool b) {
     switch (mode) {
-    case RGN_AND: return a && b;
-    case RGN_OR: return a || b;
-    case RGN_XOR: return a != b;
-    case RGN_DIFF: return a && !b;
-    default: return a;  // RGN_COPY
+        case RGN_AND:
+            return a && b;
+        case RGN_OR:
+            return a || b;
+        case RGN_XOR:
+            return a != b;
+        case RGN_DIFF:
+            return a && !b;
+        default:
+            return a;  // RGN_COPY
     }
 }
 
@@ -60,8 +65,8 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
                 band.push_back(RECT{x, y, xs[i + 1], ys[j + 1]});
         }
         // A band with the same columns as the one just above extends it.
-        bool same = !band.empty() && band.size() == previousBand.size() &&
-                    previousBand.front().bottom == y;
+        bool same =
+            !band.empty() && band.size() == previousBand.size() && previousBand.front().bottom == y;
         for (std::size_t k = 0; same && k < band.size(); ++k)
             same = band[k].left == previousBand[k].left && band[k].right == previousBand[k].right;
         if (same) {
@@ -88,7 +93,9 @@ RECT Region::Box() const {
     return box;
 }
 
-bool Region::Contains(int x, int y) const { return InAny(rects, x, y); }
+bool Region::Contains(int x, int y) const {
+    return InAny(rects, x, y);
+}
 
 void Region::Offset(int dx, int dy) {
     for (RECT& r : rects) {
@@ -125,7 +132,8 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
 }
 
 void SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) {
-    if (RegionObject* r = FindRegion(rgn)) r->region = Region::FromRect(RECT{left, top, right, bottom});
+    if (RegionObject* r = FindRegion(rgn))
+        r->region = Region::FromRect(RECT{left, top, right, bottom});
 }
 
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {

@@ -36,12 +36,12 @@ struct FaceName {
 };
 // The faces the system names, and their nearest DejaVu family.
 constexpr FaceName kFaceNames[] = {
-    {"MS Sans Serif", kSans}, {"Helv", kSans},      {"Arial", kSans},
-    {"Helvetica", kSans},     {"System", kSans},    {"MS Shell Dlg", kSans},
-    {"Small Fonts", kSans},   {"Symbol", kSans},    {"DejaVu Sans", kSans},
-    {"Times New Roman", kSerif}, {"Tms Rmn", kSerif}, {"MS Serif", kSerif},
-    {"Times", kSerif},        {"DejaVu Serif", kSerif}, {"Courier New", kMono},
-    {"Courier", kMono},       {"Fixedsys", kMono},  {"Terminal", kMono},
+    {"MS Sans Serif", kSans},    {"Helv", kSans},          {"Arial", kSans},
+    {"Helvetica", kSans},        {"System", kSans},        {"MS Shell Dlg", kSans},
+    {"Small Fonts", kSans},      {"Symbol", kSans},        {"DejaVu Sans", kSans},
+    {"Times New Roman", kSerif}, {"Tms Rmn", kSerif},      {"MS Serif", kSerif},
+    {"Times", kSerif},           {"DejaVu Serif", kSerif}, {"Courier New", kMono},
+    {"Courier", kMono},          {"Fixedsys", kMono},      {"Terminal", kMono},
     {"DejaVu Sans Mono", kMono},
 };
 
@@ -50,9 +50,12 @@ Family ChooseFamily(const LOGFONT& lf) {
         if (AnsiEqualNoCase(lf.lfFaceName, f.name)) return f.family;
     if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH) return kMono;
     switch (lf.lfPitchAndFamily & 0xF0) {
-    case FF_ROMAN: return kSerif;
-    case FF_MODERN: return kMono;
-    default: return kSans;
+        case FF_ROMAN:
+            return kSerif;
+        case FF_MODERN:
+            return kMono;
+        default:
+            return kSans;
     }
 }
 
@@ -104,7 +107,9 @@ FontSystem& Fonts() {
     return fs;
 }
 
-int CeilDiv(long a, long b) { return static_cast<int>((a + b - 1) / b); }
+int CeilDiv(long a, long b) {
+    return static_cast<int>((a + b - 1) / b);
+}
 
 void Prepare(RealFont& f) {
     FT_Set_Pixel_Sizes(f.face, static_cast<FT_UInt>(f.emX), static_cast<FT_UInt>(f.emY));
@@ -135,7 +140,8 @@ const Glyph& GlyphOf(RealFont& f, BYTE c) {
     for (int y = 0; y < out.rows; ++y) {
         const BYTE* row = g->bitmap.buffer + y * g->bitmap.pitch;
         for (int x = 0; x < out.width; ++x)
-            out.on[static_cast<std::size_t>(y) * out.width + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            out.on[static_cast<std::size_t>(y) * out.width + x] =
+                (row[x >> 3] >> (7 - (x & 7))) & 1;
     }
     return out;
 }
@@ -158,7 +164,9 @@ RealFont* Realize(const LOGFONT& lf) {
     } else {
         // The largest character height whose cell fits the requested cell height.
         long span = face->ascender - face->descender;
-        em = std::max(1, static_cast<int>((static_cast<long>(requested) * face->units_per_EM + span / 2) / span));
+        em =
+            std::max(1, static_cast<int>(
+                            (static_cast<long>(requested) * face->units_per_EM + span / 2) / span));
         while (em > 1 && CellHeight(face, em) > requested) --em;
     }
     em = std::clamp(em, 1, 1000);
@@ -184,16 +192,22 @@ RealFont* Realize(const LOGFONT& lf) {
     f->ascent = CeilDiv(static_cast<long>(face->ascender) * em, face->units_per_EM);
     f->descent = CeilDiv(-static_cast<long>(face->descender) * em, face->units_per_EM);
     f->intLeading = f->ascent + f->descent - em;
-    f->extLeading = static_cast<int>((std::max<long>(0, face->height - (face->ascender - face->descender)) * em) /
-                                     face->units_per_EM);
-    f->underlinePos = std::max(1, static_cast<int>((-static_cast<long>(face->underline_position) * em +
-                                                    face->units_per_EM / 2) / face->units_per_EM));
-    f->underlineThickness = std::max(1, static_cast<int>((static_cast<long>(face->underline_thickness) * em +
-                                                          face->units_per_EM / 2) / face->units_per_EM));
+    f->extLeading = static_cast<int>(
+        (std::max<long>(0, face->height - (face->ascender - face->descender)) * em) /
+        face->units_per_EM);
+    f->underlinePos =
+        std::max(1, static_cast<int>((-static_cast<long>(face->underline_position) * em +
+                                      face->units_per_EM / 2) /
+                                     face->units_per_EM));
+    f->underlineThickness =
+        std::max(1, static_cast<int>((static_cast<long>(face->underline_thickness) * em +
+                                      face->units_per_EM / 2) /
+                                     face->units_per_EM));
     RealFont* raw = f.get();
     fs.fonts[key] = std::move(f);
     raw->aveWidth = GlyphOf(*raw, 'x').advance;
-    for (int c = 0x20; c <= 0xFF; ++c) raw->maxWidth = std::max(raw->maxWidth, GlyphOf(*raw, static_cast<BYTE>(c)).advance);
+    for (int c = 0x20; c <= 0xFF; ++c)
+        raw->maxWidth = std::max(raw->maxWidth, GlyphOf(*raw, static_cast<BYTE>(c)).advance);
     return raw;
 }
 
@@ -212,7 +226,9 @@ Selected FontOf(DcObject* dc) {
     return s;
 }
 
-int Height(const RealFont& f) { return f.ascent + f.descent; }
+int Height(const RealFont& f) {
+    return f.ascent + f.descent;
+}
 
 // A glyph placed at an x offset from the start of a run.
 struct Placed {
@@ -243,8 +259,8 @@ void DrawRun(Canvas& cv, RealFont& f, const LOGFONT& lf, const Run& run, int tx,
              bool opaque, const RECT* extra) {
     DcObject* dc = cv.Dc();
     auto visible = [&](int x, int y) {
-        return cv.Visible(x, y) &&
-               (!extra || (x >= extra->left && x < extra->right && y >= extra->top && y < extra->bottom));
+        return cv.Visible(x, y) && (!extra || (x >= extra->left && x < extra->right &&
+                                               y >= extra->top && y < extra->bottom));
     };
     int height = Height(f);
     if (opaque) {
@@ -288,19 +304,31 @@ bool TextCall(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text
     }
     int left = x;
     switch (align & TA_CENTER) {
-    case TA_RIGHT: left = x - run.width; break;
-    case TA_CENTER: left = x - run.width / 2; break;
-    default: break;
+        case TA_RIGHT:
+            left = x - run.width;
+            break;
+        case TA_CENTER:
+            left = x - run.width / 2;
+            break;
+        default:
+            break;
     }
     int top = y;
     switch (align & TA_BASELINE) {
-    case TA_BASELINE: top = y - f.ascent; break;
-    case TA_BOTTOM: top = y - Height(f); break;
-    default: break;
+        case TA_BASELINE:
+            top = y - f.ascent;
+            break;
+        case TA_BOTTOM:
+            top = y - Height(f);
+            break;
+        default:
+            break;
     }
     if (align & TA_UPDATECP) {
-        if ((align & TA_CENTER) == TA_LEFT) dc->state.position.x = x + run.width;
-        else if ((align & TA_CENTER) == TA_RIGHT) dc->state.position.x = x - run.width;
+        if ((align & TA_CENTER) == TA_LEFT)
+            dc->state.position.x = x + run.width;
+        else if ((align & TA_CENTER) == TA_RIGHT)
+            dc->state.position.x = x - run.width;
     }
     Canvas cv(dc);
     if (!cv.Valid()) return true;
@@ -324,7 +352,7 @@ bool TextCall(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text
 // --- DrawText ------------------------------------------------------------------------------
 
 struct TextLine {
-    std::string text;  // prefixes resolved, tabs kept
+    std::string text;        // prefixes resolved, tabs kept
     std::vector<int> marks;  // indexes of characters to underline
 };
 
@@ -427,7 +455,9 @@ std::vector<TextLine> SplitLines(const Layout& lay, const std::string& text, int
 
 }  // namespace
 
-void ResetFontCache() { Fonts().fonts.clear(); }
+void ResetFontCache() {
+    Fonts().fonts.clear();
+}
 
 }  // namespace gdi
 
@@ -478,7 +508,8 @@ BOOL GetCharWidth(HDC hdc, UINT first, UINT last, int* widths) {
     if (!dc || !widths || first > last || last > 0xFF) return FALSE;
     Selected sel = FontOf(dc);
     if (!sel.font) return FALSE;
-    for (UINT c = first; c <= last; ++c) widths[c - first] = GlyphOf(*sel.font, static_cast<BYTE>(c)).advance;
+    for (UINT c = first; c <= last; ++c)
+        widths[c - first] = GlyphOf(*sel.font, static_cast<BYTE>(c)).advance;
     return TRUE;
 }
 
@@ -512,7 +543,8 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
     Selected sel = FontOf(dc);
     if (!sel.font) return 0;
     RealFont& f = *sel.font;
-    std::string s = length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
+    std::string s =
+        length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
     int tabChars = (format & DT_TABSTOP) ? (format >> 8) & 0xFF : 8;
     if (format & DT_TABSTOP) format &= 0x00FF | DT_TABSTOP;  // the high byte is the tab size
     Layout lay{&f, format, tabChars * f.aveWidth};
@@ -527,8 +559,10 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
     }
     int top = rect->top;
     bool single = format & DT_SINGLELINE;
-    if (single && (format & DT_VCENTER)) top = rect->top + (rect->bottom - rect->top - total) / 2;
-    else if (single && (format & DT_BOTTOM)) top = rect->bottom - total;
+    if (single && (format & DT_VCENTER))
+        top = rect->top + (rect->bottom - rect->top - total) / 2;
+    else if (single && (format & DT_BOTTOM))
+        top = rect->bottom - total;
     if (format & DT_CALCRECT) {
         rect->right = rect->left + widest;
         rect->bottom = rect->top + total;
@@ -540,8 +574,10 @@ int DrawText(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
         RECT clip{a.x, a.y, b.x, b.y};
         for (std::size_t i = 0; i < runs.size(); ++i) {
             int x = rect->left;
-            if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - runs[i].width) / 2;
-            else if (format & DT_RIGHT) x = rect->right - runs[i].width;
+            if (format & DT_CENTER)
+                x = rect->left + (rect->right - rect->left - runs[i].width) / 2;
+            else if (format & DT_RIGHT)
+                x = rect->right - runs[i].width;
             POINT t = cv.ToTarget(x, top + static_cast<int>(i) * lineHeight);
             DrawRun(cv, f, *sel.log, runs[i], t.x, t.y, dc->state.bkMode == OPAQUE,
                     (format & DT_NOCLIP) ? nullptr : &clip);

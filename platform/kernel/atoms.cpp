@@ -1,7 +1,7 @@
 #include "platform/kernel/atoms.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -70,7 +70,9 @@ AtomTable*& Current() {
     static AtomTable* table = nullptr;
     return table;
 }
-AtomTable& Table() { return Current() ? *Current() : Local(); }
+AtomTable& Table() {
+    return Current() ? *Current() : Local();
+}
 
 // An integer atom given as MAKEINTATOM(n) or "#n"; 0 when name is a string atom's name.
 bool IntegerAtom(LPCSTR name, ATOM* atom) {
@@ -95,7 +97,9 @@ bool IntegerAtom(LPCSTR name, ATOM* atom) {
     return true;
 }
 
-bool ValidName(LPCSTR name) { return *name && std::strlen(name) <= kMaxAtomName; }
+bool ValidName(LPCSTR name) {
+    return *name && std::strlen(name) <= kMaxAtomName;
+}
 
 }  // namespace
 
@@ -137,4 +141,6 @@ AtomTable* SetGlobalAtomTable(AtomTable* table) {
     return previous;
 }
 
-void ResetLocalAtomTable() { Local().Reset(); }
+void ResetLocalAtomTable() {
+    Local().Reset();
+}

@@ -10,7 +10,9 @@
 
 #include "platform/core/wintypes.h"
 
-inline LPCSTR MAKEINTATOM(ATOM a) { return MAKEINTRESOURCE(a); }
+inline LPCSTR MAKEINTATOM(ATOM a) {
+    return MAKEINTRESOURCE(a);
+}
 constexpr ATOM kMaxIntegerAtom = 0xBFFF;
 constexpr unsigned kMaxAtomName = 255;
 

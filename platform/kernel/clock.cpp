@@ -29,7 +29,9 @@ Clock* g_clock = &g_hostClock;
 
 }  // namespace
 
-Clock* GetClock() { return g_clock; }
+Clock* GetClock() {
+    return g_clock;
+}
 
 Clock* SetClock(Clock* clock) {
     Clock* previous = g_clock;
@@ -37,7 +39,9 @@ Clock* SetClock(Clock* clock) {
     return previous;
 }
 
-DWORD GetTickCount() { return g_clock->Now(); }
+DWORD GetTickCount() {
+    return g_clock->Now();
+}
 
 namespace {
 DWORD g_scaleNumerator = 1, g_scaleDenominator = 1;

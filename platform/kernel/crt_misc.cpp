@@ -20,7 +20,9 @@ int rand() {
     return static_cast<int>((g_seed >> 16) & 0x7FFF);
 }
 
-void srand(unsigned int seed) { g_seed = static_cast<DWORD>(seed); }
+void srand(unsigned int seed) {
+    g_seed = static_cast<DWORD>(seed);
+}
 
 }  // namespace crt
 

@@ -24,6 +24,7 @@ void OutputDebugString(LPCSTR text) {
     std::fflush(stderr);
 }
 
-std::function<void(const std::string&)> SetDebugOutputHook(std::function<void(const std::string&)> hook) {
+std::function<void(const std::string&)> SetDebugOutputHook(
+    std::function<void(const std::string&)> hook) {
     return std::exchange(Hook(), std::move(hook));
 }

@@ -11,4 +11,5 @@ void OutputDebugString(LPCSTR text);
 
 // Sends debug output to hook instead of standard error (an empty hook restores standard error);
 // returns the previous hook. The hook receives the ANSI text as given.
-std::function<void(const std::string&)> SetDebugOutputHook(std::function<void(const std::string&)> hook);
+std::function<void(const std::string&)> SetDebugOutputHook(
+    std::function<void(const std::string&)> hook);

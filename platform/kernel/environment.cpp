@@ -47,16 +47,22 @@ const char* HostVariable(const std::string& ansiName) {
     if (const char* v = ::getenv(name.c_str())) return v;
     for (char** e = environ; e && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
-        if (eq && AnsiEqualNoCase(Utf8ToAnsi(std::string_view(*e, static_cast<size_t>(eq - *e))), ansiName)) return eq + 1;
+        if (eq && AnsiEqualNoCase(Utf8ToAnsi(std::string_view(*e, static_cast<size_t>(eq - *e))),
+                                  ansiName))
+            return eq + 1;
     }
     return nullptr;
 }
 
 }  // namespace
 
-UINT GetWindowsDirectory(LPSTR buffer, UINT size) { return CopyDirectory(kWindowsDir, buffer, size); }
+UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
+    return CopyDirectory(kWindowsDir, buffer, size);
+}
 
-UINT GetSystemDirectory(LPSTR buffer, UINT size) { return CopyDirectory(kSystemDir, buffer, size); }
+UINT GetSystemDirectory(LPSTR buffer, UINT size) {
+    return CopyDirectory(kSystemDir, buffer, size);
+}
 
 int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
     if (!buffer || size <= 0) return 0;
@@ -80,7 +86,9 @@ BOOL SetDosEnvironmentVariable(LPCSTR name, LPCSTR value) {
     return TRUE;
 }
 
-void ResetDosEnvironment() { Overrides().clear(); }
+void ResetDosEnvironment() {
+    Overrides().clear();
+}
 
 namespace crt {
 

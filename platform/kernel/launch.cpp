@@ -28,7 +28,9 @@ std::map<std::string, std::string>& OwnHosts() {
     return hosts;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -133,7 +135,8 @@ std::optional<std::string> MappedHost(const std::string& upperName) {
 
 bool IsHostExecutable(const std::string& host) {
     struct stat st {};
-    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(host.c_str(), X_OK) == 0;
 }
 
 UINT CheckMapped(const std::string& host, std::string& hostPath) {
@@ -146,14 +149,19 @@ UINT CheckMapped(const std::string& host, std::string& hostPath) {
 
 UINT FromErrno(int e) {
     switch (e) {
-        case ENOENT: return 2;
-        case ENOTDIR: return 3;
+        case ENOENT:
+            return 2;
+        case ENOTDIR:
+            return 3;
         case EACCES:
-        case EPERM: return 5;
+        case EPERM:
+            return 5;
         case ENOMEM:
         case EAGAIN:
-        case E2BIG: return 8;
-        default: return 11;
+        case E2BIG:
+            return 8;
+        default:
+            return 11;
     }
 }
 
@@ -213,7 +221,8 @@ UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const 
     Failure failure{};
     size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+        const ssize_t n =
+            ::read(fds[0], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
@@ -315,7 +324,9 @@ void SetProgramHost(LPCSTR dosName, const std::string& hostFile) {
     if (dosName && *dosName) OwnHosts()[AnsiUpperString(dosName)] = hostFile;
 }
 
-void ClearProgramHosts() { OwnHosts().clear(); }
+void ClearProgramHosts() {
+    OwnHosts().clear();
+}
 
 }  // namespace launch
 

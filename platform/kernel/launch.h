@@ -51,8 +51,7 @@ std::vector<std::string> SplitCommandLine(LPCSTR commandLine);
 // Starts program (a DOS path or name, as in WinExec) with the given arguments in directory (a DOS
 // path; null for the current directory of the current drive). The instance value (32 or more) or
 // a result below 32.
-UINT Start(const std::string& program, const std::vector<std::string>& arguments,
-           LPCSTR directory);
+UINT Start(const std::string& program, const std::vector<std::string>& arguments, LPCSTR directory);
 
 // Finds the host executable of a DOS program: 0 with the host path, or a result below 32.
 UINT ResolveProgram(const std::string& program, std::string& hostPath);

@@ -65,7 +65,8 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     if (h == 0) return nullptr;
     BYTE* data = nullptr;
     if (bytes > 0) {
-        data = static_cast<BYTE*>((flags & GMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes));
+        data = static_cast<BYTE*>((flags & GMEM_ZEROINIT) ? std::calloc(bytes, 1)
+                                                          : std::malloc(bytes));
         if (!data) return nullptr;
     }
     Block& b = heap.blocks[h];
@@ -91,7 +92,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
     }
     if (bytes > kGlobalMaxBlock) return nullptr;
     if (b->data && bytes <= b->capacity) {
-        if ((flags & GMEM_ZEROINIT) && bytes > b->size) std::memset(b->data + b->size, 0, bytes - b->size);
+        if ((flags & GMEM_ZEROINIT) && bytes > b->size)
+            std::memset(b->data + b->size, 0, bytes - b->size);
         b->size = bytes;
         return mem;
     }

@@ -81,7 +81,9 @@ DWORD GetFileVersionInfoSize(LPCSTR, DWORD* handle) {
     return 0;
 }
 
-BOOL GetFileVersionInfo(LPCSTR, DWORD, DWORD, void*) { return FALSE; }
+BOOL GetFileVersionInfo(LPCSTR, DWORD, DWORD, void*) {
+    return FALSE;
+}
 
 BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length) {
     if (!block || !subBlock || std::strcmp(subBlock, "\\") != 0 || !buffer) return FALSE;

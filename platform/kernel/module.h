@@ -9,12 +9,12 @@
 #define MAX_MODULE_NAME 8
 
 struct MODULEENTRY {
-    DWORD dwSize;  // set by the caller to sizeof(MODULEENTRY)
+    DWORD dwSize;                        // set by the caller to sizeof(MODULEENTRY)
     char szModule[MAX_MODULE_NAME + 1];  // module name: the file name without extension, upper case
     HMODULE hModule;
     WORD wcUsage;
     char szExePath[MAX_PATH + 1];  // DOS path of the module's file
-    WORD wNext;  // position of the next module in the walk
+    WORD wNext;                    // position of the next module in the walk
 };
 
 // The first and the next module of the walk; FALSE at the end (or for a wrong dwSize).

@@ -27,7 +27,9 @@ struct Line {
     std::string name;  // section or key name, blanks trimmed
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -158,7 +160,8 @@ Load ReadHostFile(const std::string& host, std::string& bytes) {
 Document ReadProfile(LPCSTR fileName) {
     Document doc;
     std::string host, bytes;
-    if (fileName && *fileName && dosns::ToHost(DosPathOf(fileName).c_str(), dosns::Resolve::Existing, host) == 0 &&
+    if (fileName && *fileName &&
+        dosns::ToHost(DosPathOf(fileName).c_str(), dosns::Resolve::Existing, host) == 0 &&
         ReadHostFile(host, bytes) == Load::Read)
         doc.Parse(bytes);
     return doc;
@@ -184,8 +187,8 @@ bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode)
     std::string temp;
     int fd = -1;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-        temp = host.substr(0, slash + 1) + "." + host.substr(slash + 1) + "." + std::to_string(::getpid()) + "." +
-               std::to_string(++counter) + ".tmp";
+        temp = host.substr(0, slash + 1) + "." + host.substr(slash + 1) + "." +
+               std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return false;
     }
@@ -292,20 +295,23 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     bool changed = false;
     if (!key) {
         while (header != std::string::npos) {
-            doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(header),
-                            doc.lines.begin() + static_cast<std::ptrdiff_t>(doc.SectionEnd(header)));
+            doc.lines.erase(
+                doc.lines.begin() + static_cast<std::ptrdiff_t>(header),
+                doc.lines.begin() + static_cast<std::ptrdiff_t>(doc.SectionEnd(header)));
             changed = true;
             header = doc.FindSection(section);
         }
     } else if (!value) {
         if (header != std::string::npos)
-            for (size_t entry; (entry = doc.FindEntry(header, key)) != std::string::npos; changed = true)
+            for (size_t entry; (entry = doc.FindEntry(header, key)) != std::string::npos;
+                 changed = true)
                 doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(entry));
     } else {
         changed = true;
         Line line = Classify(std::string(key) + "=" + value);
         if (header == std::string::npos) {
-            if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(Classify(""));
+            if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty())
+                doc.lines.push_back(Classify(""));
             doc.lines.push_back(Classify("[" + std::string(section) + "]"));
             doc.lines.push_back(std::move(line));
         } else if (const size_t entry = doc.FindEntry(header, key); entry != std::string::npos) {
@@ -324,10 +330,13 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     return ReplaceFile(host, bytes, mode) ? TRUE : FALSE;
 }
 
-void SetProgramProfileName(LPCSTR fileName) { ProgramProfile() = (fileName && *fileName) ? fileName : "WIN.INI"; }
+void SetProgramProfileName(LPCSTR fileName) {
+    ProgramProfile() = (fileName && *fileName) ? fileName : "WIN.INI";
+}
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size) {
-    return GetPrivateProfileString(section, key, defaultValue, buffer, size, ProgramProfile().c_str());
+    return GetPrivateProfileString(section, key, defaultValue, buffer, size,
+                                   ProgramProfile().c_str());
 }
 
 int GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue) {

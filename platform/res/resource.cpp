@@ -38,13 +38,15 @@ Lookup& TheLookup() {
     return lookup;
 }
 
-[[noreturn]] void Clash(const char* what, const qvres::ResourceTable* a, const qvres::ResourceTable* b) {
+[[noreturn]] void Clash(const char* what, const qvres::ResourceTable* a,
+                        const qvres::ResourceTable* b) {
     std::fprintf(stderr, "resources: %s is defined by both %s and %s\n", what, a->name, b->name);
     std::abort();
 }
 
 DataKey KeyOf(WORD type, LPCSTR name) {
-    if (IS_INTRESOURCE(name)) return DataKey{type, static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name)), {}};
+    if (IS_INTRESOURCE(name))
+        return DataKey{type, static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name)), {}};
     return DataKey{type, 0, AnsiUpperString(name)};
 }
 
@@ -92,11 +94,15 @@ bool RegisterResourceTable(const ResourceTable* table) {
     return true;
 }
 
-const std::vector<const ResourceTable*>& RegisteredResourceTables() { return TheLookup().tables; }
+const std::vector<const ResourceTable*>& RegisteredResourceTables() {
+    return TheLookup().tables;
+}
 
 }  // namespace qvres
 
-HINSTANCE GetProgramInstance() { return HandleFromWord<HINSTANCE>(kProgramInstance); }
+HINSTANCE GetProgramInstance() {
+    return HandleFromWord<HINSTANCE>(kProgramInstance);
+}
 
 int LoadString(HINSTANCE, UINT id, LPSTR buffer, int max) {
     if (!buffer || max <= 0) return 0;
@@ -136,10 +142,14 @@ const void* LockResource(HGLOBAL mem) {
 }
 
 // FALSE: the resource is not locked any more (it never needs to be).
-BOOL UnlockResource(HGLOBAL) { return FALSE; }
+BOOL UnlockResource(HGLOBAL) {
+    return FALSE;
+}
 
 // FALSE on success, as Windows answers; TRUE for a handle that is no resource.
-BOOL FreeResource(HGLOBAL mem) { return FromHandle(WordFromHandle(mem)) ? FALSE : TRUE; }
+BOOL FreeResource(HGLOBAL mem) {
+    return FromHandle(WordFromHandle(mem)) ? FALSE : TRUE;
+}
 
 DWORD SizeofResource(HINSTANCE, HRSRC res) {
     const qvres::DataResource* r = FromHandle(WordFromHandle(res));

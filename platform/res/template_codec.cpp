@@ -14,22 +14,42 @@ constexpr char kVersion = 1;
 constexpr int kMaxMenuDepth = 16;
 
 enum MenuBits : WORD {
-    kSeparator = 0x01, kChecked = 0x02, kGrayed = 0x04, kInactive = 0x08,
-    kMenuBreak = 0x10, kHelp = 0x20, kPopup = 0x40,
+    kSeparator = 0x01,
+    kChecked = 0x02,
+    kGrayed = 0x04,
+    kInactive = 0x08,
+    kMenuBreak = 0x10,
+    kHelp = 0x20,
+    kPopup = 0x40,
 };
-enum AccelBits : BYTE { kVirtKey = 0x01, kShift = 0x02, kControl = 0x04, kAlt = 0x08, kNoInvert = 0x10 };
+enum AccelBits : BYTE {
+    kVirtKey = 0x01,
+    kShift = 0x02,
+    kControl = 0x04,
+    kAlt = 0x08,
+    kNoInvert = 0x10
+};
 
 class Out {
 public:
     void U8(unsigned v) { s_ += static_cast<char>(v & 0xFF); }
-    void U16(unsigned v) { U8(v); U8(v >> 8); }
-    void U32(std::uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void U16(unsigned v) {
+        U8(v);
+        U8(v >> 8);
+    }
+    void U32(std::uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
     void Str(const std::string& t) {
         std::size_t n = t.size() > 0xFFFF ? 0xFFFF : t.size();
         U16(static_cast<unsigned>(n));
         s_.append(t, 0, n);
     }
-    void Ref(const ResourceRef& r) { U16(r.id); Str(r.name); }
+    void Ref(const ResourceRef& r) {
+        U16(r.id);
+        Str(r.name);
+    }
     std::string Take() { return std::move(s_); }
 
 private:
@@ -38,7 +58,8 @@ private:
 
 class In {
 public:
-    In(const char* data, std::size_t size) : p_(reinterpret_cast<const unsigned char*>(data)), n_(size) {}
+    In(const char* data, std::size_t size)
+        : p_(reinterpret_cast<const unsigned char*>(data)), n_(size) {}
     bool U8(unsigned* v) {
         if (at_ >= n_) return false;
         *v = p_[at_++];
@@ -72,7 +93,8 @@ public:
     bool Ref(ResourceRef* r) { return U16(&r->id) && Str(&r->name); }
     bool Header(char tag) {
         unsigned t, v;
-        return U8(&t) && U8(&v) && t == static_cast<unsigned char>(tag) && v == static_cast<unsigned>(kVersion);
+        return U8(&t) && U8(&v) && t == static_cast<unsigned char>(tag) &&
+               v == static_cast<unsigned>(kVersion);
     }
     bool Done() const { return at_ == n_; }
 
@@ -83,15 +105,18 @@ private:
 };
 
 void PutRect(Out& o, short x, short y, short cx, short cy) {
-    o.U16(static_cast<WORD>(x)); o.U16(static_cast<WORD>(y));
-    o.U16(static_cast<WORD>(cx)); o.U16(static_cast<WORD>(cy));
+    o.U16(static_cast<WORD>(x));
+    o.U16(static_cast<WORD>(y));
+    o.U16(static_cast<WORD>(cx));
+    o.U16(static_cast<WORD>(cy));
 }
 
 void PutMenuItems(Out& o, const std::vector<MenuItemTemplate>& items) {
     o.U16(static_cast<unsigned>(items.size()));
     for (const auto& m : items) {
-        WORD bits = (m.separator ? kSeparator : 0) | (m.checked ? kChecked : 0) | (m.grayed ? kGrayed : 0) |
-                    (m.inactive ? kInactive : 0) | (m.menuBreak ? kMenuBreak : 0) | (m.help ? kHelp : 0) |
+        WORD bits = (m.separator ? kSeparator : 0) | (m.checked ? kChecked : 0) |
+                    (m.grayed ? kGrayed : 0) | (m.inactive ? kInactive : 0) |
+                    (m.menuBreak ? kMenuBreak : 0) | (m.help ? kHelp : 0) |
                     (m.isPopup ? kPopup : 0);
         o.U16(bits);
         o.U16(m.id);
@@ -151,15 +176,15 @@ bool DecodeDialog(const char* data, std::size_t size, DialogTemplate* out) {
     In in(data, size);
     DialogTemplate d;
     WORD count;
-    if (!in.Header(kDialogTag) || !in.U32(&d.style) || !in.I16(&d.x) || !in.I16(&d.y) || !in.I16(&d.cx) ||
-        !in.I16(&d.cy) || !in.Str(&d.caption) || !in.Ref(&d.menu) || !in.Str(&d.className) ||
-        !in.U16(&d.pointSize) || !in.Str(&d.faceName) || !in.U16(&count))
+    if (!in.Header(kDialogTag) || !in.U32(&d.style) || !in.I16(&d.x) || !in.I16(&d.y) ||
+        !in.I16(&d.cx) || !in.I16(&d.cy) || !in.Str(&d.caption) || !in.Ref(&d.menu) ||
+        !in.Str(&d.className) || !in.U16(&d.pointSize) || !in.Str(&d.faceName) || !in.U16(&count))
         return false;
     for (WORD i = 0; i < count; ++i) {
         DialogItemTemplate c;
         WORD strings;
-        if (!in.Str(&c.className) || !in.Str(&c.text) || !in.U16(&c.id) || !in.U32(&c.style) || !in.I16(&c.x) ||
-            !in.I16(&c.y) || !in.I16(&c.cx) || !in.I16(&c.cy) || !in.U16(&strings))
+        if (!in.Str(&c.className) || !in.Str(&c.text) || !in.U16(&c.id) || !in.U32(&c.style) ||
+            !in.I16(&c.x) || !in.I16(&c.y) || !in.I16(&c.cx) || !in.I16(&c.cy) || !in.U16(&strings))
             return false;
         for (WORD k = 0; k < strings; ++k) {
             std::string s;

@@ -21,7 +21,8 @@ const T* Load(HINSTANCE inst, LPCSTR name, LPCSTR type) {
     auto found = cache.find(data);
     if (found != cache.end()) return found->second.get();
     auto decoded = std::make_unique<T>();
-    if (!Decode(static_cast<const char*>(data), SizeofResource(inst, res), decoded.get())) return nullptr;
+    if (!Decode(static_cast<const char*>(data), SizeofResource(inst, res), decoded.get()))
+        return nullptr;
     return cache.emplace(data, std::move(decoded)).first->second.get();
 }
 

@@ -49,7 +49,9 @@ HKEY NewHandle(const KeyPath& path) {
     return next++;
 }
 
-bool IsEscaped(unsigned char c) { return c < 0x20 || c == '%' || c == '=' || c == 0x7F; }
+bool IsEscaped(unsigned char c) {
+    return c < 0x20 || c == '%' || c == '=' || c == 0x7F;
+}
 
 std::string Escape(const std::string& s) {
     std::string out;
@@ -98,7 +100,8 @@ bool ParsePath(LPCSTR subKey, KeyPath& out) {
     size_t start = 0;
     for (;;) {
         const size_t end = s.find('\\', start);
-        std::string name = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string name =
+            s.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (name.empty()) return false;
         out.push_back(std::move(name));
         if (end == std::string::npos) return true;
@@ -109,7 +112,7 @@ bool ParsePath(LPCSTR subKey, KeyPath& out) {
 LONG HostFile(std::string& host) {
     const std::string dos = shellreg::FilePath();
     return dosns::ToHost(dos.c_str(), dosns::Resolve::Create, host) == 0 ? ERROR_SUCCESS
-                                                                          : ERROR_CANTOPEN;
+                                                                         : ERROR_CANTOPEN;
 }
 
 LONG Load(Node& root) {
@@ -179,7 +182,8 @@ LONG Save(const Node& root) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08X", static_cast<unsigned>(random()));
         const std::string temp = dir + ".reg-" + suffix + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return ERROR_CANTWRITE;
@@ -325,6 +329,7 @@ LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD size) {
     if (LONG e = Load(root)) return e;
     const Node* node = Find(root, path);
     if (!node || index >= node->children.size()) return ERROR_BADKEY;
-    lstrcpyn(name, node->children[index].name.c_str(), static_cast<int>(std::min<DWORD>(size, 0x7FFF)));
+    lstrcpyn(name, node->children[index].name.c_str(),
+             static_cast<int>(std::min<DWORD>(size, 0x7FFF)));
     return ERROR_SUCCESS;
 }

@@ -13,7 +13,9 @@ namespace {
 
 constexpr WORD kFound = 33;
 
-HINSTANCE Result(UINT code) { return HandleFromWord<HINSTANCE>(code); }
+HINSTANCE Result(UINT code) {
+    return HandleFromWord<HINSTANCE>(code);
+}
 
 // The document's full DOS path, or a DOS error when it does not exist.
 UINT Document(LPCSTR file, LPCSTR directory, std::string& path) {
@@ -60,7 +62,9 @@ std::string Command(const std::string& extension, const std::string& verb) {
     return Value(progId + "\\shell\\" + verb + "\\command");
 }
 
-bool HasBlank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
+bool HasBlank(const std::string& s) {
+    return s.find_first_of(" \t") != std::string::npos;
+}
 
 // The command with the document in place of %1 (appended when there is no %1); a document with
 // blanks is quoted unless the command quotes it already.
@@ -102,7 +106,8 @@ HINSTANCE ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, L
     const std::string extension = Extension(document);
     std::vector<std::string> words;
     if (IsProgramFile(extension)) {
-        words = launch::SplitCommandLine(("\"" + document + "\" " + (parameters ? parameters : "")).c_str());
+        words = launch::SplitCommandLine(
+            ("\"" + document + "\" " + (parameters ? parameters : "")).c_str());
     } else {
         const std::string command = Command(extension, verb);
         if (command.empty()) return Result(SE_ERR_NOASSOC);

@@ -5,8 +5,12 @@
 
 namespace qvtest {
 
-Sandbox::Sandbox(DWORD clockStart) : clock_(clockStart) { ResetWindowManager(); }
+Sandbox::Sandbox(DWORD clockStart) : clock_(clockStart) {
+    ResetWindowManager();
+}
 
-Sandbox::~Sandbox() { ResetWindowManager(); }
+Sandbox::~Sandbox() {
+    ResetWindowManager();
+}
 
 }  // namespace qvtest

@@ -41,7 +41,8 @@ ScriptedUser& ScriptedUser::ExpectBox(std::string textContains, int answer) {
     return *this;
 }
 
-int ScriptedUser::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+int ScriptedUser::MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                             UINT type) {
     asked_.push_back(Box{owner, text, caption, type});
     if (expected_.empty()) {
         ADD_FAILURE() << "unscripted message box " << Shown(caption, text);
@@ -50,14 +51,15 @@ int ScriptedUser::MessageBox(HWND owner, const std::string& text, const std::str
     const Expected& next = expected_.front();
     if (text.find(next.textContains) == std::string::npos) {
         ADD_FAILURE() << "unscripted message box " << Shown(caption, text)
-                      << " while the script expects one containing \"" << AnsiToUtf8(next.textContains) << "\"";
+                      << " while the script expects one containing \""
+                      << AnsiToUtf8(next.textContains) << "\"";
         return IDCANCEL;
     }
     int answer = next.answer;
     expected_.pop_front();
     if (!MessageBoxHasButton(type, answer)) {
-        ADD_FAILURE() << "the script answers " << answer << " to message box " << Shown(caption, text)
-                      << ", which has no such button";
+        ADD_FAILURE() << "the script answers " << answer << " to message box "
+                      << Shown(caption, text) << ", which has no such button";
     }
     return answer;
 }
@@ -76,7 +78,8 @@ void ScriptedUser::OnDialog(HWND dialog, const DialogStart& start) {
     dialogs_.push_back(start);
     for (auto it = dialogRules_.rbegin(); it != dialogRules_.rend(); ++it) {
         bool byId = it->templateId != 0 && it->templateId == start.templateId;
-        bool byCaption = it->templateId == 0 && !it->caption.empty() && it->caption == start.caption;
+        bool byCaption =
+            it->templateId == 0 && !it->caption.empty() && it->caption == start.caption;
         if (byId || byCaption) {
             DialogScript script = it->script;  // the script may add rules
             script(dialog);
@@ -84,8 +87,8 @@ void ScriptedUser::OnDialog(HWND dialog, const DialogStart& start) {
         }
     }
     std::string name = start.templateId ? std::to_string(start.templateId) : start.templateName;
-    ADD_FAILURE() << "unscripted dialog " << (name.empty() ? "" : name + " ") << "[" << AnsiToUtf8(start.caption)
-                  << "]";
+    ADD_FAILURE() << "unscripted dialog " << (name.empty() ? "" : name + " ") << "["
+                  << AnsiToUtf8(start.caption) << "]";
     EndDialog(dialog, IDCANCEL);
 }
 
@@ -118,7 +121,8 @@ void ClickListItem(HWND dialog, int id, const std::string& text, bool twice) {
     LRESULT i = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), text.c_str());
     EXPECT_NE(i, LB_ERR) << "no item \"" << AnsiToUtf8(text) << "\" in list " << id;
     RECT r{};
-    if (i == LB_ERR || SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), &r) == LB_ERR) return;
+    if (i == LB_ERR || SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), &r) == LB_ERR)
+        return;
     RECT client;
     GetClientRect(list, &client);
     if (r.top < 0 || r.bottom > client.bottom) {
@@ -179,11 +183,13 @@ UINT ScriptedUser::AskMenu(HWND, HMENU menu) {
     if (!id) return 0;
     UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
     if (state == MENU_NOITEM) {
-        ADD_FAILURE() << "the script chooses " << id << " from menu [" << AnsiToUtf8(texts) << "], which has no such item";
+        ADD_FAILURE() << "the script chooses " << id << " from menu [" << AnsiToUtf8(texts)
+                      << "], which has no such item";
         return 0;
     }
     if (state & (MF_GRAYED | MF_DISABLED)) {
-        ADD_FAILURE() << "the script chooses " << id << " from menu [" << AnsiToUtf8(texts) << "], where it is disabled";
+        ADD_FAILURE() << "the script chooses " << id << " from menu [" << AnsiToUtf8(texts)
+                      << "], where it is disabled";
         return 0;
     }
     return id;
@@ -229,7 +235,8 @@ const ScriptedUser::Pick* ScriptedUser::NextPick(PickKind kind, const std::strin
 }
 
 BOOL ScriptedUser::AskOpenFile(const OPENFILENAME& ofn, bool save, std::string& file) {
-    const Pick* p = NextPick(PickKind::File, ofn.lpstrTitle ? ofn.lpstrTitle : (save ? "Save As" : "Open"));
+    const Pick* p =
+        NextPick(PickKind::File, ofn.lpstrTitle ? ofn.lpstrTitle : (save ? "Save As" : "Open"));
     if (!p) return FALSE;
     bool picked = p->kind == PickKind::File;
     if (picked) file = p->file;

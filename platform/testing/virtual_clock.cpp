@@ -5,12 +5,20 @@ namespace qvtest {
 
 VirtualClock::VirtualClock(DWORD start) : now_(start), previous_(SetClock(this)) {}
 
-VirtualClock::~VirtualClock() { SetClock(previous_); }
+VirtualClock::~VirtualClock() {
+    SetClock(previous_);
+}
 
-DWORD VirtualClock::Now() { return now_; }
+DWORD VirtualClock::Now() {
+    return now_;
+}
 
-void VirtualClock::Sleep(DWORD ms) { Advance(ms); }
+void VirtualClock::Sleep(DWORD ms) {
+    Advance(ms);
+}
 
-void VirtualClock::Advance(DWORD ms) { now_ = static_cast<DWORD>(now_ + ms); }
+void VirtualClock::Advance(DWORD ms) {
+    now_ = static_cast<DWORD>(now_ + ms);
+}
 
 }  // namespace qvtest

@@ -19,7 +19,9 @@ const AcceleratorTemplate* Get(HACCEL h) {
     return w >= 1 && w <= Tables().size() ? Tables()[w - 1] : nullptr;
 }
 
-bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+bool Down(int vk) {
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
 
 bool Matches(const AcceleratorEntry& e, const MSG& msg) {
     bool alt = msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSCHAR;

@@ -22,13 +22,19 @@ StateTable<ButtonState>& Table() {
     return t;
 }
 
-DWORD Type(HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)) & BS_TYPEMASK; }
+DWORD Type(HWND h) {
+    return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)) & BS_TYPEMASK;
+}
 
-bool IsRadio(DWORD t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
+bool IsRadio(DWORD t) {
+    return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
+}
 bool IsCheck(DWORD t) {
     return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
 }
-bool IsPush(DWORD t) { return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_USERBUTTON; }
+bool IsPush(DWORD t) {
+    return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_USERBUTTON;
+}
 
 std::string TextOf(HWND h) {
     std::string s(static_cast<std::size_t>(GetWindowTextLength(h)) + 1, '\0');
@@ -60,7 +66,8 @@ void PaintPush(HWND h, HDC hdc, const RECT& rc, ButtonState& st, DWORD t) {
     std::string text = TextOf(h);
     SelectObject(hdc, FontOf(st.font));
     SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, IsWindowEnabled(h) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    SetTextColor(hdc,
+                 IsWindowEnabled(h) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
     RECT tr = r;
     if (st.pushed) OffsetRect(&tr, 1, 1);
     DrawText(hdc, text.c_str(), -1, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -108,7 +115,8 @@ void PaintCheckOrRadio(HWND h, HDC hdc, const RECT& rc, ButtonState& st, DWORD t
         Frame(hdc, b, frame);
         if (st.pushed) Frame(hdc, RECT{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}, frame);
         if (st.check) {
-            COLORREF x = st.check == 2 ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_WINDOWTEXT);
+            COLORREF x =
+                st.check == 2 ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_WINDOWTEXT);
             for (int i = 1; i < box - 1; ++i) {
                 SetPixel(hdc, b.left + i, b.top + i, x);
                 SetPixel(hdc, b.right - 1 - i, b.top + i, x);
@@ -117,8 +125,10 @@ void PaintCheckOrRadio(HWND h, HDC hdc, const RECT& rc, ButtonState& st, DWORD t
     }
     std::string text = TextOf(h);
     SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, IsWindowEnabled(h) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
-    RECT tr = left ? RECT{rc.left, rc.top, bx - 4, rc.bottom} : RECT{bx + box + 4, rc.top, rc.right, rc.bottom};
+    SetTextColor(hdc,
+                 IsWindowEnabled(h) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    RECT tr = left ? RECT{rc.left, rc.top, bx - 4, rc.bottom}
+                   : RECT{bx + box + 4, rc.top, rc.right, rc.bottom};
     DrawText(hdc, text.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (st.focus && !text.empty()) {
         RECT calc{0, 0, 0, 0};
@@ -169,13 +179,19 @@ void Paint(HWND h, HDC hdc, ButtonState& st, UINT action = ODA_DRAWENTIRE) {
     GetClientRect(h, &rc);
     DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
     DWORD t = style & BS_TYPEMASK;
-    if (t == BS_OWNERDRAW) PaintOwnerDraw(h, hdc, rc, st, action);
-    else if (t == BS_GROUPBOX) PaintGroup(h, hdc, rc, st);
-    else if (IsPush(t)) PaintPush(h, hdc, rc, st, t);
-    else PaintCheckOrRadio(h, hdc, rc, st, t, style);
+    if (t == BS_OWNERDRAW)
+        PaintOwnerDraw(h, hdc, rc, st, action);
+    else if (t == BS_GROUPBOX)
+        PaintGroup(h, hdc, rc, st);
+    else if (IsPush(t))
+        PaintPush(h, hdc, rc, st, t);
+    else
+        PaintCheckOrRadio(h, hdc, rc, st, t, style);
 }
 
-void Redraw(HWND h) { InvalidateRect(h, nullptr, FALSE); }
+void Redraw(HWND h) {
+    InvalidateRect(h, nullptr, FALSE);
+}
 
 // An automatic radio button's click: it is checked and the other radio buttons of its group
 // (from the WS_GROUP sibling before it to the next one) are cleared.
@@ -190,7 +206,8 @@ void CheckInGroup(HWND h) {
     for (HWND c = first; c; c = GetWindow(c, GW_HWNDNEXT)) {
         if (c != first && (GetWindowLong(c, GWL_STYLE) & WS_GROUP)) break;
         if (c == h || !parent) continue;
-        if (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessage(c, BM_SETCHECK, 0, 0);
+        if (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+            SendMessage(c, BM_SETCHECK, 0, 0);
     }
     SendMessage(h, BM_SETCHECK, 1, 0);
 }
@@ -200,10 +217,17 @@ void Click(HWND h) {
     ButtonState* st = Table().Get(h);
     if (!st) return;
     switch (t) {
-        case BS_AUTOCHECKBOX: SendMessage(h, BM_SETCHECK, st->check ? 0 : 1, 0); break;
-        case BS_AUTO3STATE: SendMessage(h, BM_SETCHECK, (st->check + 1) % 3, 0); break;
-        case BS_AUTORADIOBUTTON: CheckInGroup(h); break;
-        default: break;
+        case BS_AUTOCHECKBOX:
+            SendMessage(h, BM_SETCHECK, st->check ? 0 : 1, 0);
+            break;
+        case BS_AUTO3STATE:
+            SendMessage(h, BM_SETCHECK, (st->check + 1) % 3, 0);
+            break;
+        case BS_AUTORADIOBUTTON:
+            CheckInGroup(h);
+            break;
+        default:
+            break;
     }
     Notify(h, BN_CLICKED);
 }
@@ -240,14 +264,18 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             st->font = HandleFromWord<HFONT>(static_cast<WORD>(wParam));
             if (lParam) Redraw(h);
             return 0;
-        case WM_GETFONT: return WordFromHandle(st->font);
+        case WM_GETFONT:
+            return WordFromHandle(st->font);
         case WM_SETTEXT: {
             LRESULT r = DefWindowProc(h, msg, wParam, lParam);
             Redraw(h);
             return r;
         }
-        case WM_ENABLE: Redraw(h); return 0;
-        case WM_ERASEBKGND: return 1;
+        case WM_ENABLE:
+            Redraw(h);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC hdc = BeginPaint(h, &ps);
@@ -310,11 +338,14 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
                 Click(h);
             }
             return 0;
-        case BM_GETCHECK: return st->check;
+        case BM_GETCHECK:
+            return st->check;
         case BM_SETCHECK: {
             WORD v = static_cast<WORD>(wParam);
-            if (t == BS_3STATE || t == BS_AUTO3STATE) v = v > 2 ? 2 : v;
-            else v = v ? 1 : 0;
+            if (t == BS_3STATE || t == BS_AUTO3STATE)
+                v = v > 2 ? 2 : v;
+            else
+                v = v ? 1 : 0;
             if (!IsCheck(t) && !IsRadio(t)) return 0;
             if (st->check != v) {
                 st->check = v;
@@ -329,11 +360,14 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case BM_GETSTATE:
             return st->check | (st->pushed ? BST_PUSHED : 0) | (st->focus ? BST_FOCUS : 0);
-        case BM_SETSTATE: SetPushed(h, *st, wParam != 0); return 0;
+        case BM_SETSTATE:
+            SetPushed(h, *st, wParam != 0);
+            return 0;
         case BM_SETSTYLE: {
             LONG style = GetWindowLong(h, GWL_STYLE);
-            SetWindowLong(h, GWL_STYLE, (style & ~static_cast<LONG>(BS_TYPEMASK)) |
-                                            static_cast<LONG>(wParam & BS_TYPEMASK));
+            SetWindowLong(h, GWL_STYLE,
+                          (style & ~static_cast<LONG>(BS_TYPEMASK)) |
+                              static_cast<LONG>(wParam & BS_TYPEMASK));
             if (lParam) Redraw(h);
             return 0;
         }
@@ -343,4 +377,6 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RegisterButtonClass() { RegisterLayerClass("BUTTON", ButtonProc, CS_DBLCLKS); }
+void RegisterButtonClass() {
+    RegisterLayerClass("BUTTON", ButtonProc, CS_DBLCLKS);
+}

@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "platform/user/dialog_draw.h"
 #include "platform/user/edit.h"
 #include "platform/user/listbox.h"
-#include "platform/user/dialog_draw.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ StateTable<ComboState>& Table() {
     return t;
 }
 
-DWORD Kind(HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)) & 0x3; }
+DWORD Kind(HWND h) {
+    return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)) & 0x3;
+}
 
 std::string ListText(HWND list, int i) {
     LRESULT n = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
@@ -62,7 +64,8 @@ void Drop(HWND h, ComboState& s, bool drop) {
         Notify(h, CBN_DROPDOWN);
         RECT r;
         GetWindowRect(h, &r);
-        SetWindowPos(h, HWND_TOP, 0, 0, r.right - r.left, r.bottom - r.top + s.listHeight, SWP_NOMOVE | SWP_NOACTIVATE);
+        SetWindowPos(h, HWND_TOP, 0, 0, r.right - r.left, r.bottom - r.top + s.listHeight,
+                     SWP_NOMOVE | SWP_NOACTIVATE);
         ShowWindow(s.list, SW_SHOWNA);
     } else {
         ShowWindow(s.list, SW_HIDE);
@@ -93,7 +96,8 @@ void Paint(HWND h, HDC hdc, ComboState& s) {
     FillSolid(hdc, face, GetSysColor(COLOR_BTNFACE));
     Bevel(hdc, face, 1, s.dropped);
     int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2 - 1;
-    for (int i = 0; i < 4; ++i) HLine(hdc, cx - 3 + i, cx + 4 - i, cy + i, GetSysColor(COLOR_BTNTEXT));
+    for (int i = 0; i < 4; ++i)
+        HLine(hdc, cx - 3 + i, cx + 4 - i, cy + i, GetSysColor(COLOR_BTNTEXT));
     if (Kind(h) == CBS_DROPDOWNLIST) {
         RECT field{0, 0, b.left, s.fieldHeight};
         Frame(hdc, field, GetSysColor(COLOR_WINDOWFRAME));
@@ -129,26 +133,34 @@ void Create(HWND h, ComboState& s, const CREATESTRUCT& cs) {
                       ((cs.style & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0) |
                       ((cs.style & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0);
     if (kind != CBS_DROPDOWNLIST) {
-        DWORD es = WS_CHILD | WS_VISIBLE | WS_BORDER | ((cs.style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
+        DWORD es =
+            WS_CHILD | WS_VISIBLE | WS_BORDER | ((cs.style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
         s.edit = CreateWindow("EDIT", "", es, 0, 0, width - buttonWidth, s.fieldHeight, h,
                               HandleFromWord<HMENU>(kEditId), cs.hInstance, nullptr);
     }
     s.listHeight = std::max(rc.bottom - s.fieldHeight, s.fieldHeight);
     if (kind == CBS_SIMPLE) {
-        s.list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | listStyle, 0, s.fieldHeight, width,
-                              s.listHeight, h, HandleFromWord<HMENU>(kListId), cs.hInstance, nullptr);
+        s.list =
+            CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | listStyle, 0, s.fieldHeight, width,
+                         s.listHeight, h, HandleFromWord<HMENU>(kListId), cs.hInstance, nullptr);
     } else {
-        s.list = CreateWindow("LISTBOX", "", WS_CHILD | listStyle, 0, s.fieldHeight, width, s.listHeight, h,
-                              HandleFromWord<HMENU>(kListId), cs.hInstance, nullptr);
-        SetWindowPos(h, nullptr, 0, 0, rc.right + (cs.cx - rc.right), s.fieldHeight + (cs.cy - rc.bottom),
+        s.list =
+            CreateWindow("LISTBOX", "", WS_CHILD | listStyle, 0, s.fieldHeight, width, s.listHeight,
+                         h, HandleFromWord<HMENU>(kListId), cs.hInstance, nullptr);
+        SetWindowPos(h, nullptr, 0, 0, rc.right + (cs.cx - rc.right),
+                     s.fieldHeight + (cs.cy - rc.bottom),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
 LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_NCCREATE: Table().Create(h); return DefWindowProc(h, msg, wParam, lParam);
-        case WM_NCDESTROY: Table().Erase(h); return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCCREATE:
+            Table().Create(h);
+            return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCDESTROY:
+            Table().Erase(h);
+            return DefWindowProc(h, msg, wParam, lParam);
     }
     ComboState* s = Table().Get(h);
     if (!s) return DefWindowProc(h, msg, wParam, lParam);
@@ -156,13 +168,15 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             if (auto* cs = LParamToPtr<CREATESTRUCT>(lParam)) Create(h, *s, *cs);
             return s->list ? 0 : -1;
-        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFONT:
             s->font = HandleFromWord<HFONT>(static_cast<WORD>(wParam));
             if (s->edit) SendMessage(s->edit, WM_SETFONT, wParam, lParam);
             if (s->list) SendMessage(s->list, WM_SETFONT, wParam, lParam);
             return 0;
-        case WM_GETFONT: return WordFromHandle(s->font);
+        case WM_GETFONT:
+            return WordFromHandle(s->font);
         case WM_SETFOCUS:
             if (s->edit) SetFocus(s->edit);
             s->focus = true;
@@ -175,7 +189,8 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             Drop(h, *s, false);
             Notify(h, CBN_KILLFOCUS);
             return 0;
-        case WM_ERASEBKGND: return 1;
+        case WM_ERASEBKGND:
+            return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC hdc = BeginPaint(h, &ps);
@@ -190,8 +205,10 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_KEYDOWN:
-            if (wParam == VK_F4) Drop(h, *s, !s->dropped);
-            else if (wParam == VK_UP || wParam == VK_DOWN) SendMessage(s->list, WM_KEYDOWN, wParam, lParam);
+            if (wParam == VK_F4)
+                Drop(h, *s, !s->dropped);
+            else if (wParam == VK_UP || wParam == VK_DOWN)
+                SendMessage(s->list, WM_KEYDOWN, wParam, lParam);
             return 0;
         case WM_COMMAND: {
             HWND from = HwndFromWord(LOWORD(static_cast<DWORD>(lParam)));
@@ -204,8 +221,10 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
                     Notify(h, CBN_DBLCLK);
                 }
             } else if (from == s->edit && !s->settingEdit) {
-                if (code == EN_CHANGE) Notify(h, CBN_EDITCHANGE);
-                else if (code == EN_UPDATE) Notify(h, CBN_EDITUPDATE);
+                if (code == EN_CHANGE)
+                    Notify(h, CBN_EDITCHANGE);
+                else if (code == EN_UPDATE)
+                    Notify(h, CBN_EDITUPDATE);
             }
             return 0;
         }
@@ -225,25 +244,39 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             out[n] = '\0';
             return static_cast<LRESULT>(n);
         }
-        case CB_GETEDITSEL: return s->edit ? SendMessage(s->edit, EM_GETSEL, 0, 0) : CB_ERR;
-        case CB_SETEDITSEL: return s->edit ? (SendMessage(s->edit, EM_SETSEL, 0, lParam), TRUE) : CB_ERR;
-        case CB_LIMITTEXT: return s->edit ? (SendMessage(s->edit, EM_LIMITTEXT, wParam, 0), TRUE) : CB_ERR;
-        case CB_ADDSTRING: return SendMessage(s->list, LB_ADDSTRING, wParam, lParam);
-        case CB_INSERTSTRING: return SendMessage(s->list, LB_INSERTSTRING, wParam, lParam);
-        case CB_DELETESTRING: return SendMessage(s->list, LB_DELETESTRING, wParam, lParam);
+        case CB_GETEDITSEL:
+            return s->edit ? SendMessage(s->edit, EM_GETSEL, 0, 0) : CB_ERR;
+        case CB_SETEDITSEL:
+            return s->edit ? (SendMessage(s->edit, EM_SETSEL, 0, lParam), TRUE) : CB_ERR;
+        case CB_LIMITTEXT:
+            return s->edit ? (SendMessage(s->edit, EM_LIMITTEXT, wParam, 0), TRUE) : CB_ERR;
+        case CB_ADDSTRING:
+            return SendMessage(s->list, LB_ADDSTRING, wParam, lParam);
+        case CB_INSERTSTRING:
+            return SendMessage(s->list, LB_INSERTSTRING, wParam, lParam);
+        case CB_DELETESTRING:
+            return SendMessage(s->list, LB_DELETESTRING, wParam, lParam);
         case CB_RESETCONTENT:
             SendMessage(s->list, LB_RESETCONTENT, 0, 0);
             if (s->edit) SetWindowText(s->edit, "");
             InvalidateRect(h, nullptr, FALSE);
             return CB_OKAY;
-        case CB_GETCOUNT: return SendMessage(s->list, LB_GETCOUNT, 0, 0);
-        case CB_GETCURSEL: return SendMessage(s->list, LB_GETCURSEL, 0, 0);
-        case CB_GETLBTEXT: return SendMessage(s->list, LB_GETTEXT, wParam, lParam);
-        case CB_GETLBTEXTLEN: return SendMessage(s->list, LB_GETTEXTLEN, wParam, lParam);
-        case CB_FINDSTRING: return SendMessage(s->list, LB_FINDSTRING, wParam, lParam);
-        case CB_FINDSTRINGEXACT: return SendMessage(s->list, LB_FINDSTRINGEXACT, wParam, lParam);
-        case CB_GETITEMDATA: return SendMessage(s->list, LB_GETITEMDATA, wParam, lParam);
-        case CB_SETITEMDATA: return SendMessage(s->list, LB_SETITEMDATA, wParam, lParam);
+        case CB_GETCOUNT:
+            return SendMessage(s->list, LB_GETCOUNT, 0, 0);
+        case CB_GETCURSEL:
+            return SendMessage(s->list, LB_GETCURSEL, 0, 0);
+        case CB_GETLBTEXT:
+            return SendMessage(s->list, LB_GETTEXT, wParam, lParam);
+        case CB_GETLBTEXTLEN:
+            return SendMessage(s->list, LB_GETTEXTLEN, wParam, lParam);
+        case CB_FINDSTRING:
+            return SendMessage(s->list, LB_FINDSTRING, wParam, lParam);
+        case CB_FINDSTRINGEXACT:
+            return SendMessage(s->list, LB_FINDSTRINGEXACT, wParam, lParam);
+        case CB_GETITEMDATA:
+            return SendMessage(s->list, LB_GETITEMDATA, wParam, lParam);
+        case CB_SETITEMDATA:
+            return SendMessage(s->list, LB_SETITEMDATA, wParam, lParam);
         case CB_SETCURSEL: {
             LRESULT r = SendMessage(s->list, LB_SETCURSEL, wParam, lParam);
             ShowSelection(h, *s);
@@ -254,12 +287,17 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (r != LB_ERR) ShowSelection(h, *s);
             return r;
         }
-        case CB_SHOWDROPDOWN: Drop(h, *s, wParam != 0); return TRUE;
-        case CB_GETDROPPEDSTATE: return s->dropped;
+        case CB_SHOWDROPDOWN:
+            Drop(h, *s, wParam != 0);
+            return TRUE;
+        case CB_GETDROPPEDSTATE:
+            return s->dropped;
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }
 
 }  // namespace
 
-void RegisterComboBoxClass() { RegisterLayerClass("COMBOBOX", ComboProc, CS_DBLCLKS); }
+void RegisterComboBoxClass() {
+    RegisterLayerClass("COMBOBOX", ComboProc, CS_DBLCLKS);
+}

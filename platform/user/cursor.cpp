@@ -24,20 +24,25 @@ Cursors& C() {
     return c;
 }
 
-bool IsStockCursor(WORD id) { return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32645); }
+bool IsStockCursor(WORD id) {
+    return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32645);
+}
 
 }  // namespace
 
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
     if (!name) return nullptr;
-    if (!IS_INTRESOURCE(name) && name[0] == '#') name = MAKEINTRESOURCE(static_cast<WORD>(std::atoi(name + 1)));
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name))
-                                           : AnsiUpperString(name);
+    if (!IS_INTRESOURCE(name) && name[0] == '#')
+        name = MAKEINTRESOURCE(static_cast<WORD>(std::atoi(name + 1)));
+    std::string key = IS_INTRESOURCE(name)
+                          ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name))
+                          : AnsiUpperString(name);
     auto at = std::make_pair(WordFromHandle(inst), key);
     auto found = C().loaded.find(at);
     if (found != C().loaded.end()) return HandleFromWord<HCURSOR>(found->second);
     if (!inst) {
-        if (!IS_INTRESOURCE(name) || !IsStockCursor(static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name))))
+        if (!IS_INTRESOURCE(name) ||
+            !IsStockCursor(static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name))))
             return nullptr;
     } else if (!FindResource(inst, name, RT_CURSOR)) {
         return nullptr;
@@ -53,15 +58,20 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return HandleFromWord<HCURSOR>(old);
 }
 
-HCURSOR GetCursor() { return HandleFromWord<HCURSOR>(C().current); }
+HCURSOR GetCursor() {
+    return HandleFromWord<HCURSOR>(C().current);
+}
 
-int ShowCursor(BOOL show) { return show ? ++C().shown : --C().shown; }
+int ShowCursor(BOOL show) {
+    return show ? ++C().shown : --C().shown;
+}
 
 namespace user_internal {
 
 void SendSetCursor(WORD target, int hit, UINT mouseMessage) {
     if (Wnd* w = Find(target))
-        Send(w, WM_SETCURSOR, target, MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(mouseMessage)));
+        Send(w, WM_SETCURSOR, target,
+             MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(mouseMessage)));
 }
 
 LRESULT DefSetCursor(Wnd* w, WPARAM wParam, LPARAM lParam) {
@@ -80,13 +90,21 @@ LRESULT DefSetCursor(Wnd* w, WPARAM wParam, LPARAM lParam) {
     LPCSTR shape = IDC_ARROW;
     switch (hit) {
         case HTLEFT:
-        case HTRIGHT: shape = IDC_SIZEWE; break;
+        case HTRIGHT:
+            shape = IDC_SIZEWE;
+            break;
         case HTTOP:
-        case HTBOTTOM: shape = IDC_SIZENS; break;
+        case HTBOTTOM:
+            shape = IDC_SIZENS;
+            break;
         case HTTOPLEFT:
-        case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+        case HTBOTTOMRIGHT:
+            shape = IDC_SIZENWSE;
+            break;
         case HTTOPRIGHT:
-        case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+        case HTBOTTOMLEFT:
+            shape = IDC_SIZENESW;
+            break;
     }
     SetCursor(LoadCursor(nullptr, shape));
     return TRUE;

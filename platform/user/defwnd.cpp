@@ -24,14 +24,17 @@ namespace {
 WORD altAlone = 0;
 
 // The window whose menu bar the keyboard reaches from w (a child passes it to its top level).
-HWND MenuWindow(Wnd* w) { return H(TopLevelOf(w)); }
+HWND MenuWindow(Wnd* w) {
+    return H(TopLevelOf(w));
+}
 
 int HitTest(Wnd* w, POINT screen) {
     RECT wr;
     GetWindowRect(H(w), &wr);
     if (!PtInRect(&wr, screen)) return HTNOWHERE;
     POINT o = ClientOrigin(w);
-    RECT client{o.x, o.y, o.x + (w->client.right - w->client.left), o.y + (w->client.bottom - w->client.top)};
+    RECT client{o.x, o.y, o.x + (w->client.right - w->client.left),
+                o.y + (w->client.bottom - w->client.top)};
     if (PtInRect(&client, screen)) return HTCLIENT;
     if (w->style & WS_THICKFRAME) {
         int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
@@ -71,9 +74,11 @@ int HitTest(Wnd* w, POINT screen) {
         if ((w->style & WS_MINIMIZEBOX) && screen.x >= x - size) return HTMINBUTTON;
         return HTCAPTION;
     }
-    if ((w->style & WS_VSCROLL) && screen.x >= client.right && screen.y >= client.top && screen.y < client.bottom)
+    if ((w->style & WS_VSCROLL) && screen.x >= client.right && screen.y >= client.top &&
+        screen.y < client.bottom)
         return HTVSCROLL;
-    if ((w->style & WS_HSCROLL) && screen.y >= client.bottom && screen.x >= client.left && screen.x < client.right)
+    if ((w->style & WS_HSCROLL) && screen.y >= client.bottom && screen.x >= client.left &&
+        screen.x < client.right)
         return HTHSCROLL;
     return HTBORDER;
 }
@@ -92,7 +97,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_NCCALCSIZE: {
             if (wParam) {
-                if (auto* p = LParamToPtr<NCCALCSIZE_PARAMS>(lParam)) p->rgrc[0] = DefaultClientRect(w, p->rgrc[0]);
+                if (auto* p = LParamToPtr<NCCALCSIZE_PARAMS>(lParam))
+                    p->rgrc[0] = DefaultClientRect(w, p->rgrc[0]);
             } else if (auto* r = LParamToPtr<RECT>(lParam)) {
                 *r = DefaultClientRect(w, *r);
             }
@@ -105,9 +111,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 !(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
                 MINMAXINFO mmi{};
                 int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
-                mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN) + 2 * fx, GetSystemMetrics(SM_CYSCREEN) + 2 * fy};
+                mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN) + 2 * fx,
+                                 GetSystemMetrics(SM_CYSCREEN) + 2 * fy};
                 mmi.ptMaxPosition = {-fx, -fy};
-                mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+                mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK),
+                                      GetSystemMetrics(SM_CYMINTRACK)};
                 mmi.ptMaxTrackSize = mmi.ptMaxSize;
                 SendMessage(hwnd, WM_GETMINMAXINFO, 0, &mmi);
                 wp->cx = std::max(std::min(wp->cx, mmi.ptMaxTrackSize.x), mmi.ptMinTrackSize.x);
@@ -120,7 +128,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (!wp) return 0;
             if (!(wp->flags & SWP_NOMOVE)) {
                 SendMessage(hwnd, WM_MOVE, 0,
-                            MAKELPARAM(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
+                            MAKELPARAM(static_cast<WORD>(w->client.left),
+                                       static_cast<WORD>(w->client.top)));
                 if (!(w = Find(h))) return 0;
             }
             if (!(wp->flags & SWP_NOSIZE)) {
@@ -144,24 +153,37 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_GETTEXT: {
             char* buffer = LParamToPtr<char>(lParam);
             if (!buffer || wParam == 0) return 0;
-            std::size_t n = std::min<std::size_t>(w->text.size(), static_cast<std::size_t>(wParam) - 1);
+            std::size_t n =
+                std::min<std::size_t>(w->text.size(), static_cast<std::size_t>(wParam) - 1);
             std::memcpy(buffer, w->text.data(), n);
             buffer[n] = '\0';
             return static_cast<LRESULT>(n);
         }
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-        case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->text.size());
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
-                case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-                case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
-                case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                case SC_CLOSE:
+                    SendMessage(hwnd, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(hwnd, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(hwnd, SW_RESTORE);
+                    break;
             }
             return 0;
         case WM_SYSKEYDOWN:
             altAlone = wParam == VK_MENU ? h : 0;
-            if (wParam == VK_F4 && (lParam & (1L << 29))) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (wParam == VK_F4 && (lParam & (1L << 29)))
+                PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             if (wParam == VK_F10) MenuBarKeyboard(MenuWindow(w));
             return 0;
         case WM_KEYDOWN:
@@ -189,7 +211,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_MOUSEACTIVATE:
             if (w->style & WS_CHILD) {
-                if (LRESULT r = SendMessage(GetParent(hwnd), WM_MOUSEACTIVATE, wParam, lParam)) return r;
+                if (LRESULT r = SendMessage(GetParent(hwnd), WM_MOUSEACTIVATE, wParam, lParam))
+                    return r;
             }
             return MA_ACTIVATE;
         case WM_NCHITTEST:
@@ -207,7 +230,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                          static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))});
             return 0;
         case WM_NCLBUTTONDBLCLK:
-            if (wParam == HTSYSMENU && (w->style & WS_SYSMENU)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             if (wParam == HTVSCROLL || wParam == HTHSCROLL)  // a second click on a bar is a click
                 TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
                                      POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),
@@ -242,12 +266,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
             return WordFromHandle(GetSysColorBrush(COLOR_WINDOW));
         }
-        case WM_SETCURSOR: return DefSetCursor(w, wParam, lParam);
+        case WM_SETCURSOR:
+            return DefSetCursor(w, wParam, lParam);
         case WM_CANCELMODE:
             if (S().capture == h) ReleaseCapture();
             return 0;
         case WM_QUERYENDSESSION:
-        case WM_QUERYOPEN: return TRUE;
+        case WM_QUERYOPEN:
+            return TRUE;
     }
     return 0;
 }

@@ -59,7 +59,9 @@ DLGPROC DlgProcFromLong(LONG value) {
     return i < t.size() ? t[i] : nullptr;
 }
 
-DLGPROC ProcOf(HWND h) { return DlgProcFromLong(GetWindowLong(h, DWL_DLGPROC)); }
+DLGPROC ProcOf(HWND h) {
+    return DlgProcFromLong(GetWindowLong(h, DWL_DLGPROC));
+}
 
 void BaseUnitsOf(HFONT font, int* x, int* y) {
     HDC hdc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
@@ -72,7 +74,9 @@ void BaseUnitsOf(HFONT font, int* x, int* y) {
     *y = tm.tmHeight;
 }
 
-LONG Style(HWND h) { return GetWindowLong(h, GWL_STYLE); }
+LONG Style(HWND h) {
+    return GetWindowLong(h, GWL_STYLE);
+}
 
 bool Usable(HWND c) {
     LONG s = Style(c);
@@ -80,13 +84,15 @@ bool Usable(HWND c) {
 }
 
 UINT CodeOf(HWND c, MSG* m = nullptr) {
-    return static_cast<UINT>(m ? SendMessage(c, WM_GETDLGCODE, 0, m) : SendMessage(c, WM_GETDLGCODE, 0, 0));
+    return static_cast<UINT>(m ? SendMessage(c, WM_GETDLGCODE, 0, m)
+                               : SendMessage(c, WM_GETDLGCODE, 0, 0));
 }
 
 // The child of the dialog that contains control (control itself, or the control a focused
 // window inside a child belongs to).
 HWND DirectChild(HWND dialog, HWND hwnd) {
-    while (hwnd && GetParent(hwnd) != dialog) hwnd = (Style(hwnd) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+    while (hwnd && GetParent(hwnd) != dialog)
+        hwnd = (Style(hwnd) & WS_CHILD) ? GetParent(hwnd) : nullptr;
     return hwnd;
 }
 
@@ -108,11 +114,14 @@ void ShowDefault(HWND dialog, HWND focus) {
     DlgState* st = Table().Get(dialog);
     if (!st) return;
     HWND def = GetDlgItem(dialog, DefId(dialog, *st));
-    HWND want = (focus && (CodeOf(focus) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) ? focus : def;
+    HWND want =
+        (focus && (CodeOf(focus) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) ? focus : def;
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         UINT code = CodeOf(c);
-        if ((code & DLGC_DEFPUSHBUTTON) && c != want) SendMessage(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        if ((code & DLGC_UNDEFPUSHBUTTON) && c == want) SendMessage(c, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        if ((code & DLGC_DEFPUSHBUTTON) && c != want)
+            SendMessage(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if ((code & DLGC_UNDEFPUSHBUTTON) && c == want)
+            SendMessage(c, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     }
 }
 
@@ -174,7 +183,8 @@ bool DoMnemonic(HWND dialog, BYTE ch) {
             Mnemonic(TextOf(c)) == want && IsWindowEnabled(c)) {
             if (isStatic) {
                 HWND next = GetWindow(c, GW_HWNDNEXT);
-                while (next && !((Style(next) & WS_TABSTOP) && Usable(next))) next = GetWindow(next, GW_HWNDNEXT);
+                while (next && !((Style(next) & WS_TABSTOP) && Usable(next)))
+                    next = GetWindow(next, GW_HWNDNEXT);
                 if (next) FocusControl(dialog, next);
             } else {
                 FocusControl(dialog, c);
@@ -199,7 +209,8 @@ LRESULT DialogDefault(HWND h, DlgState* st, UINT msg, WPARAM wParam, LPARAM lPar
             HDC hdc = HandleFromWord<HDC>(static_cast<WORD>(wParam));
             RECT rc;
             GetClientRect(h, &rc);
-            LRESULT r = SendMessage(h, WM_CTLCOLOR, wParam, MAKELPARAM(WordFromHwnd(h), CTLCOLOR_DLG));
+            LRESULT r =
+                SendMessage(h, WM_CTLCOLOR, wParam, MAKELPARAM(WordFromHwnd(h), CTLCOLOR_DLG));
             HBRUSH brush = HandleFromWord<HBRUSH>(static_cast<WORD>(r));
             FillRect(hdc, &rc, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
             return 1;
@@ -215,19 +226,22 @@ LRESULT DialogDefault(HWND h, DlgState* st, UINT msg, WPARAM wParam, LPARAM lPar
                 HWND f = GetFocus();
                 if (f && IsChild(h, f)) st->savedFocus = f;
             } else if (st && wParam != WA_INACTIVE) {
-                HWND f = st->savedFocus && IsWindow(st->savedFocus) ? st->savedFocus : FirstTabStop(h);
+                HWND f =
+                    st->savedFocus && IsWindow(st->savedFocus) ? st->savedFocus : FirstTabStop(h);
                 if (f) SetFocus(f);
             }
             return 0;
         case WM_SETFOCUS: {
-            HWND f = st && st->savedFocus && IsWindow(st->savedFocus) ? st->savedFocus : FirstTabStop(h);
+            HWND f =
+                st && st->savedFocus && IsWindow(st->savedFocus) ? st->savedFocus : FirstTabStop(h);
             if (f) FocusControl(h, f);
             return 0;
         }
         case WM_SETFONT:
             if (st) st->font = HandleFromWord<HFONT>(static_cast<WORD>(wParam));
             return 0;
-        case WM_GETFONT: return st ? WordFromHandle(st->font) : 0;
+        case WM_GETFONT:
+            return st ? WordFromHandle(st->font) : 0;
         case DM_GETDEFID: {
             if (!st) return 0;
             WORD id = DefId(h, *st);
@@ -241,12 +255,15 @@ LRESULT DialogDefault(HWND h, DlgState* st, UINT msg, WPARAM wParam, LPARAM lPar
             return TRUE;
         case WM_NEXTDLGCTL: {
             HWND target;
-            if (LOWORD(static_cast<DWORD>(lParam))) target = HwndFromWord(static_cast<WORD>(wParam));
-            else target = GetNextDlgTabItem(h, DirectChild(h, GetFocus()), wParam != 0);
+            if (LOWORD(static_cast<DWORD>(lParam)))
+                target = HwndFromWord(static_cast<WORD>(wParam));
+            else
+                target = GetNextDlgTabItem(h, DirectChild(h, GetFocus()), wParam != 0);
             FocusControl(h, target);
             return 0;
         }
-        case WM_GETDLGCODE: return 0;
+        case WM_GETDLGCODE:
+            return 0;
         case WM_NCDESTROY:
             if (st && st->ownFont && st->font) DeleteObject(st->font);
             Table().Erase(h);
@@ -257,8 +274,8 @@ LRESULT DialogDefault(HWND h, DlgState* st, UINT msg, WPARAM wParam, LPARAM lPar
 
 // Messages whose answer is the dialog procedure's own return value, not DWL_MSGRESULT.
 bool ReturnsDirectly(UINT msg) {
-    return msg == WM_CTLCOLOR || msg == WM_COMPAREITEM || msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM ||
-           msg == WM_INITDIALOG;
+    return msg == WM_CTLCOLOR || msg == WM_COMPAREITEM || msg == WM_VKEYTOITEM ||
+           msg == WM_CHARTOITEM || msg == WM_INITDIALOG;
 }
 
 void RegisterDialogClass() {
@@ -271,8 +288,8 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
     HFONT font = nullptr;
     if (t->pointSize) {
         int height = -(t->pointSize * 96 + 36) / 72;
-        font = CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS,
-                          t->faceName.c_str());
+        font = CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                          VARIABLE_PITCH | FF_SWISS, t->faceName.c_str());
     }
     int bx, by;
     BaseUnitsOf(font, &bx, &by);
@@ -283,9 +300,9 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
     POINT at{t->x * bx / 4, t->y * by / 8};
     if (parent && !(t->style & DS_ABSALIGN) && !(style & WS_CHILD)) ClientToScreen(parent, &at);
     const char* cls = t->className.empty() ? WC_DIALOG : t->className.c_str();
-    HWND h = CreateWindowEx((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0, cls, t->caption.c_str(), style,
-                            at.x + r.left, at.y + r.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
-                            inst, nullptr);
+    HWND h = CreateWindowEx((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0, cls,
+                            t->caption.c_str(), style, at.x + r.left, at.y + r.top,
+                            r.right - r.left, r.bottom - r.top, parent, nullptr, inst, nullptr);
     if (!h) {
         if (font) DeleteObject(font);
         return nullptr;
@@ -301,8 +318,8 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
         std::string text = item.text;
         DWORD cs = item.style | WS_CHILD;
         HWND c = CreateWindowEx(WS_EX_NOPARENTNOTIFY, item.className.c_str(), text.c_str(), cs,
-                                item.x * bx / 4, item.y * by / 8, item.cx * bx / 4, item.cy * by / 8, h,
-                                HandleFromWord<HMENU>(item.id), inst, nullptr);
+                                item.x * bx / 4, item.y * by / 8, item.cx * bx / 4,
+                                item.cy * by / 8, h, HandleFromWord<HMENU>(item.id), inst, nullptr);
         if (!c) {
             DestroyWindow(h);
             return nullptr;
@@ -310,7 +327,8 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
         SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (font) SendMessage(c, WM_SETFONT, WordFromHandle(font), 0);
         bool list = AnsiEqualNoCase(item.className, "LISTBOX");
-        for (const std::string& s : item.items) SendMessage(c, list ? LB_ADDSTRING : CB_ADDSTRING, 0, s.c_str());
+        for (const std::string& s : item.items)
+            SendMessage(c, list ? LB_ADDSTRING : CB_ADDSTRING, 0, s.c_str());
     }
     // Window surfaces are composed opaquely, so a group box, which Windows leaves unpainted inside,
     // goes beneath its siblings to leave the controls it frames visible.
@@ -332,12 +350,16 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
     return h;
 }
 
-const DialogTemplate* Load(HINSTANCE inst, LPCSTR name) { return LoadDialogTemplate(inst, name); }
+const DialogTemplate* Load(HINSTANCE inst, LPCSTR name) {
+    return LoadDialogTemplate(inst, name);
+}
 
 DialogStart StartOf(LPCSTR name, HWND h) {
     DialogStart s;
-    if (name && IS_INTRESOURCE(name)) s.templateId = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
-    else if (name) s.templateName = name;
+    if (name && IS_INTRESOURCE(name))
+        s.templateId = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
+    else if (name)
+        s.templateName = name;
     s.caption = TextOf(h);
     return s;
 }
@@ -353,15 +375,17 @@ int RunModal(HWND h, HWND owner, const DialogStart& start) {
         SetActiveWindow(h);
     }
     GetUser()->OnDialog(h, start);
-    bool ok = RunModalLoop(h, h, MSGF_DIALOGBOX,
-                           [h] {
-                               DlgState* s = Table().Get(h);
-                               return !s || s->ended;
-                           },
-                           [h](MSG& m) { return IsDialogMessage(h, &m) != FALSE; });
+    bool ok = RunModalLoop(
+        h, h, MSGF_DIALOGBOX,
+        [h] {
+            DlgState* s = Table().Get(h);
+            return !s || s->ended;
+        },
+        [h](MSG& m) { return IsDialogMessage(h, &m) != FALSE; });
     st = Table().Get(h);
     int result = st && st->ended && ok ? st->result : IDCANCEL;
-    if (st && st->disabledOwner && IsWindow(st->disabledOwner)) EnableWindow(st->disabledOwner, TRUE);
+    if (st && st->disabledOwner && IsWindow(st->disabledOwner))
+        EnableWindow(st->disabledOwner, TRUE);
     if (st) st->disabledOwner = nullptr;
     if (IsWindow(h)) DestroyWindow(h);
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
@@ -404,8 +428,8 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DialogDefault(h, st, msg, wParam, lParam);
 }
 
-HWND CreateDialogIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
-                               LPARAM param) {
+HWND CreateDialogIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND parent,
+                               DLGPROC proc, LPARAM param) {
     return Create(inst, tmpl, parent, proc, param);
 }
 
@@ -461,8 +485,9 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     if (it == order.end()) {
         // From a control that is no tab stop: the next tab stop after it in Z order.
         if (control) {
-            for (HWND c = previous ? GetWindow(control, GW_HWNDPREV) : GetWindow(control, GW_HWNDNEXT); c;
-                 c = previous ? GetWindow(c, GW_HWNDPREV) : GetWindow(c, GW_HWNDNEXT))
+            for (HWND c = previous ? GetWindow(control, GW_HWNDPREV)
+                                   : GetWindow(control, GW_HWNDNEXT);
+                 c; c = previous ? GetWindow(c, GW_HWNDPREV) : GetWindow(c, GW_HWNDNEXT))
                 if (std::find(order.begin(), order.end(), c) != order.end()) return c;
         }
         return previous ? order.back() : order.front();
@@ -474,7 +499,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
     if (!control) return nullptr;
-    // The group: from the WS_GROUP control at or before control to the one before the next WS_GROUP.
+    // The group: from the WS_GROUP control at or before control to the one before the next
+    // WS_GROUP.
     HWND first = control;
     while (!(Style(first) & WS_GROUP)) {
         HWND p = GetWindow(first, GW_HWNDPREV);
@@ -514,7 +540,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* m) {
             case VK_DOWN: {
                 if (code & DLGC_WANTARROWS) break;
                 HWND child = DirectChild(dialog, focusCtl);
-                HWND next = GetNextDlgGroupItem(dialog, child, m->wParam == VK_LEFT || m->wParam == VK_UP);
+                HWND next =
+                    GetNextDlgGroupItem(dialog, child, m->wParam == VK_LEFT || m->wParam == VK_UP);
                 if (next && next != child) {
                     FocusControl(dialog, next);
                     if ((CodeOf(next) & DLGC_RADIOBUTTON) &&
@@ -530,7 +557,9 @@ BOOL IsDialogMessage(HWND dialog, MSG* m) {
                     id = static_cast<WORD>(GetDlgCtrlID(child));
                 } else {
                     LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
-                    id = HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID ? LOWORD(static_cast<DWORD>(def)) : IDOK;
+                    id = HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID
+                             ? LOWORD(static_cast<DWORD>(def))
+                             : IDOK;
                 }
                 HWND button = GetDlgItem(dialog, id);
                 if (button && !IsWindowEnabled(button)) return TRUE;
@@ -540,7 +569,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* m) {
             case VK_ESCAPE: {
                 HWND cancel = GetDlgItem(dialog, IDCANCEL);
                 if (cancel && !IsWindowEnabled(cancel)) return TRUE;
-                SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(WordFromHwnd(cancel), BN_CLICKED));
+                SendMessage(dialog, WM_COMMAND, IDCANCEL,
+                            MAKELPARAM(WordFromHwnd(cancel), BN_CLICKED));
                 return TRUE;
             }
         }
@@ -558,14 +588,17 @@ BOOL IsDialogMessage(HWND dialog, MSG* m) {
     return TRUE;
 }
 
-void SetDlgItemText(HWND dialog, int id, LPCSTR text) { SetWindowText(GetDlgItem(dialog, id), text); }
+void SetDlgItemText(HWND dialog, int id, LPCSTR text) {
+    SetWindowText(GetDlgItem(dialog, id), text);
+}
 
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int max) {
     return GetWindowText(GetDlgItem(dialog, id), buffer, max);
 }
 
 void SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
-    std::string s = isSigned ? std::to_string(static_cast<SHORT>(value)) : std::to_string(static_cast<WORD>(value));
+    std::string s = isSigned ? std::to_string(static_cast<SHORT>(value))
+                             : std::to_string(static_cast<WORD>(value));
     SetDlgItemText(dialog, id, s.c_str());
 }
 
@@ -596,7 +629,9 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
     return static_cast<UINT>(static_cast<WORD>(v));
 }
 
-void CheckDlgButton(HWND dialog, int id, UINT check) { SendDlgItemMessage(dialog, id, BM_SETCHECK, check, 0); }
+void CheckDlgButton(HWND dialog, int id, UINT check) {
+    SendDlgItemMessage(dialog, id, BM_SETCHECK, check, 0);
+}
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {
     HWND c = GetDlgItem(dialog, id);

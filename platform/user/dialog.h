@@ -20,7 +20,6 @@ struct DialogTemplate;
 
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 
-
 // Window longs of a dialog.
 #define DWL_MSGRESULT 0
 #define DWL_DLGPROC 4
@@ -35,9 +34,10 @@ using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 #define WC_DIALOG "#32770"
 
 HWND CreateDialog(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc);
-HWND CreateDialogParam(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
-HWND CreateDialogIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND parent, DLGPROC proc,
-                               LPARAM param);
+HWND CreateDialogParam(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc,
+                       LPARAM param);
+HWND CreateDialogIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND parent,
+                               DLGPROC proc, LPARAM param);
 // Answers EndDialog's result; -1 when the dialog could not be created. A WM_QUIT taken by the
 // dialog's loop ends it with IDCANCEL and is posted again for the loop outside.
 int DialogBox(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc);

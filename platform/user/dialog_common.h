@@ -1,6 +1,7 @@
 // What the standard controls and the dialog manager share: the dialog codes of WM_GETDLGCODE, the
 // WM_CTLCOLOR kinds, the owner-draw structures, and RegisterStandardControls, which registers the
-// BUTTON, EDIT, STATIC, LISTBOX, COMBOBOX, SCROLLBAR and dialog classes as the layer's own (kept across ResetWindowManager).
+// BUTTON, EDIT, STATIC, LISTBOX, COMBOBOX, SCROLLBAR and dialog classes as the layer's own (kept
+// across ResetWindowManager).
 #pragma once
 
 #include "platform/user/window.h"

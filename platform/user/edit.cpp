@@ -36,11 +36,19 @@ StateTable<EditState>& Table() {
     return t;
 }
 
-DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
-bool Multi(HWND h) { return (StyleOf(h) & ES_MULTILINE) != 0; }
+DWORD StyleOf(HWND h) {
+    return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
+}
+bool Multi(HWND h) {
+    return (StyleOf(h) & ES_MULTILINE) != 0;
+}
 
-std::size_t SelStart(const EditState& s) { return std::min(s.anchor, s.caret); }
-std::size_t SelEnd(const EditState& s) { return std::max(s.anchor, s.caret); }
+std::size_t SelStart(const EditState& s) {
+    return std::min(s.anchor, s.caret);
+}
+std::size_t SelEnd(const EditState& s) {
+    return std::max(s.anchor, s.caret);
+}
 
 // Line starts: offsets after each "\r\n" (a lone line ends at the text's end).
 std::vector<std::size_t> LineStarts(const std::string& t) {
@@ -108,8 +116,8 @@ std::string Shown(const EditState& s, std::size_t from, std::size_t len) {
     return s.text.substr(from, len);
 }
 
-void PaintLine(HDC hdc, const EditState& s, int x, int y, int height, std::size_t from, std::size_t len,
-               bool showSel) {
+void PaintLine(HDC hdc, const EditState& s, int x, int y, int height, std::size_t from,
+               std::size_t len, bool showSel) {
     std::size_t a = SelStart(s), b = SelEnd(s);
     std::size_t sa = std::clamp(a, from, from + len), sb = std::clamp(b, from, from + len);
     std::string before = Shown(s, from, sa - from), sel = Shown(s, sa, sb - sa),
@@ -151,8 +159,10 @@ void Paint(HWND h, HDC hdc, EditState& s) {
     }
     std::vector<std::size_t> starts = LineStarts(s.text);
     int y = rc.top;
-    for (std::size_t i = static_cast<std::size_t>(s.firstLine); i < starts.size() && y < rc.bottom; ++i) {
-        PaintLine(hdc, s, rc.left + 1, y, tm.tmHeight, starts[i], LineLength(s.text, starts[i]), showSel);
+    for (std::size_t i = static_cast<std::size_t>(s.firstLine); i < starts.size() && y < rc.bottom;
+         ++i) {
+        PaintLine(hdc, s, rc.left + 1, y, tm.tmHeight, starts[i], LineLength(s.text, starts[i]),
+                  showSel);
         y += tm.tmHeight;
     }
 }
@@ -161,7 +171,9 @@ void Paint(HWND h, HDC hdc, EditState& s) {
 std::size_t MoveCaret(const EditState& s, UINT vk) {
     std::size_t c = s.caret, n = s.text.size();
     std::vector<std::size_t> starts = LineStarts(s.text);
-    std::size_t line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), c) - starts.begin()) - 1;
+    std::size_t line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), c) -
+                                                starts.begin()) -
+                       1;
     switch (vk) {
         case VK_LEFT:
             if (c == 0) return 0;
@@ -169,8 +181,10 @@ std::size_t MoveCaret(const EditState& s, UINT vk) {
         case VK_RIGHT:
             if (c >= n) return n;
             return s.text.compare(c, 2, "\r\n") == 0 ? c + 2 : c + 1;
-        case VK_HOME: return starts[line];
-        case VK_END: return starts[line] + LineLength(s.text, starts[line]);
+        case VK_HOME:
+            return starts[line];
+        case VK_END:
+            return starts[line] + LineLength(s.text, starts[line]);
         case VK_UP:
         case VK_DOWN: {
             if (vk == VK_UP && line == 0) return c;
@@ -234,7 +248,8 @@ std::size_t OffsetAt(HWND h, EditState& s, int x, int y) {
     std::size_t line = 0;
     if (Multi(h) && tm.tmHeight > 0) {
         long l = s.firstLine + y / tm.tmHeight;
-        line = static_cast<std::size_t>(std::clamp<long>(l, 0, static_cast<long>(starts.size()) - 1));
+        line =
+            static_cast<std::size_t>(std::clamp<long>(l, 0, static_cast<long>(starts.size()) - 1));
     }
     std::size_t from = starts[line], len = LineLength(s.text, from), best = from + len;
     for (std::size_t i = 0; i <= len; ++i) {
@@ -263,7 +278,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return DefWindowProc(h, msg, wParam, lParam);
         }
-        case WM_NCDESTROY: Table().Erase(h); return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCDESTROY:
+            Table().Erase(h);
+            return DefWindowProc(h, msg, wParam, lParam);
     }
     EditState* s = Table().Get(h);
     if (!s) return DefWindowProc(h, msg, wParam, lParam);
@@ -281,7 +298,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             s->font = HandleFromWord<HFONT>(static_cast<WORD>(wParam));
             if (lParam) InvalidateRect(h, nullptr, TRUE);
             return 0;
-        case WM_GETFONT: return WordFromHandle(s->font);
+        case WM_GETFONT:
+            return WordFromHandle(s->font);
         case WM_SETTEXT: {
             LPCSTR text = LParamToPtr<const char>(lParam);
             s->anchor = 0;
@@ -298,13 +316,16 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_GETTEXT: {
             char* buffer = LParamToPtr<char>(lParam);
             if (!buffer || wParam == 0) return 0;
-            std::size_t n = std::min<std::size_t>(s->text.size(), static_cast<std::size_t>(wParam) - 1);
+            std::size_t n =
+                std::min<std::size_t>(s->text.size(), static_cast<std::size_t>(wParam) - 1);
             std::memcpy(buffer, s->text.data(), n);
             buffer[n] = '\0';
             return static_cast<LRESULT>(n);
         }
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s->text.size());
-        case WM_ERASEBKGND: return 1;
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(s->text.size());
+        case WM_ERASEBKGND:
+            return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC hdc = BeginPaint(h, &ps);
@@ -322,9 +343,15 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(h, nullptr, FALSE);
             Notify(h, EN_KILLFOCUS);
             return 0;
-        case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-        case WM_KEYDOWN: KeyDown(h, *s, static_cast<UINT>(wParam)); return 0;
-        case WM_CHAR: Char(h, *s, static_cast<BYTE>(wParam)); return 0;
+        case WM_ENABLE:
+            InvalidateRect(h, nullptr, TRUE);
+            return 0;
+        case WM_KEYDOWN:
+            KeyDown(h, *s, static_cast<UINT>(wParam));
+            return 0;
+        case WM_CHAR:
+            Char(h, *s, static_cast<BYTE>(wParam));
+            return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             SetFocus(h);
@@ -364,28 +391,38 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case EM_LIMITTEXT:
             s->limit = wParam ? static_cast<std::size_t>(wParam) : 0xFFFF;
             return 0;
-        case EM_GETMODIFY: return s->modified;
-        case EM_SETMODIFY: s->modified = wParam != 0; return 0;
-        case EM_GETLINECOUNT: return Multi(h) ? static_cast<LRESULT>(LineStarts(s->text).size()) : 1;
+        case EM_GETMODIFY:
+            return s->modified;
+        case EM_SETMODIFY:
+            s->modified = wParam != 0;
+            return 0;
+        case EM_GETLINECOUNT:
+            return Multi(h) ? static_cast<LRESULT>(LineStarts(s->text).size()) : 1;
         case EM_LINEINDEX: {
             std::vector<std::size_t> starts = LineStarts(s->text);
             int line = static_cast<SHORT>(wParam);
             if (line < 0) {
                 std::size_t c = s->caret;
-                return static_cast<LRESULT>(*(std::upper_bound(starts.begin(), starts.end(), c) - 1));
+                return static_cast<LRESULT>(
+                    *(std::upper_bound(starts.begin(), starts.end(), c) - 1));
             }
-            return static_cast<std::size_t>(line) < starts.size() ? static_cast<LRESULT>(starts[static_cast<std::size_t>(line)]) : -1;
+            return static_cast<std::size_t>(line) < starts.size()
+                       ? static_cast<LRESULT>(starts[static_cast<std::size_t>(line)])
+                       : -1;
         }
         case EM_LINEFROMCHAR: {
             std::vector<std::size_t> starts = LineStarts(s->text);
             int at = static_cast<SHORT>(wParam);
             std::size_t c = at < 0 ? SelStart(*s) : static_cast<std::size_t>(at);
-            return static_cast<LRESULT>(std::upper_bound(starts.begin(), starts.end(), c) - starts.begin() - 1);
+            return static_cast<LRESULT>(std::upper_bound(starts.begin(), starts.end(), c) -
+                                        starts.begin() - 1);
         }
         case EM_LINELENGTH: {
             int at = static_cast<SHORT>(wParam);
             std::vector<std::size_t> starts = LineStarts(s->text);
-            std::size_t c = at < 0 ? s->caret : std::min<std::size_t>(static_cast<std::size_t>(at), s->text.size());
+            std::size_t c =
+                at < 0 ? s->caret
+                       : std::min<std::size_t>(static_cast<std::size_t>(at), s->text.size());
             std::size_t from = *(std::upper_bound(starts.begin(), starts.end(), c) - 1);
             return static_cast<LRESULT>(LineLength(s->text, from));
         }
@@ -408,9 +445,13 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(h, nullptr, TRUE);
             return TRUE;
         }
-        case EM_GETFIRSTVISIBLELINE: return s->firstLine;
-        case EM_CANUNDO: return s->canUndo;
-        case EM_EMPTYUNDOBUFFER: s->canUndo = false; return 0;
+        case EM_GETFIRSTVISIBLELINE:
+            return s->firstLine;
+        case EM_CANUNDO:
+            return s->canUndo;
+        case EM_EMPTYUNDOBUFFER:
+            s->canUndo = false;
+            return 0;
         case EM_UNDO:
         case WM_UNDO: {
             if (!s->canUndo) return FALSE;
@@ -428,7 +469,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             s->password = static_cast<char>(wParam);
             InvalidateRect(h, nullptr, TRUE);
             return 0;
-        case EM_GETPASSWORDCHAR: return static_cast<BYTE>(s->password);
+        case EM_GETPASSWORDCHAR:
+            return static_cast<BYTE>(s->password);
         case EM_SETREADONLY: {
             LONG style = GetWindowLong(h, GWL_STYLE);
             SetWindowLong(h, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
@@ -444,4 +486,6 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RegisterEditClass() { RegisterLayerClass("EDIT", EditProc, CS_DBLCLKS); }
+void RegisterEditClass() {
+    RegisterLayerClass("EDIT", EditProc, CS_DBLCLKS);
+}

@@ -37,7 +37,8 @@ void ActivateWindow(Wnd* w, bool fromSetWindowPos, WPARAM how) {
     }
     if (Wnd* o = Find(old)) {
         Send(o, WM_NCACTIVATE, FALSE, 0);
-        if ((o = Find(old))) Send(o, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(h, (o->style & WS_MINIMIZE) ? 1 : 0));
+        if ((o = Find(old)))
+            Send(o, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(h, (o->style & WS_MINIMIZE) ? 1 : 0));
     }
     if (!(w = Find(h))) return;
     s.active = h;
@@ -111,7 +112,9 @@ HWND SetActiveWindow(HWND hwnd) {
     return previous;
 }
 
-HWND GetActiveWindow() { return S().active ? H(S().active) : nullptr; }
+HWND GetActiveWindow() {
+    return S().active ? H(S().active) : nullptr;
+}
 
 HWND SetFocus(HWND hwnd) {
     State& s = S();
@@ -145,7 +148,9 @@ HWND SetFocus(HWND hwnd) {
     return old && Find(old) ? H(old) : nullptr;
 }
 
-HWND GetFocus() { return S().focus ? H(S().focus) : nullptr; }
+HWND GetFocus() {
+    return S().focus ? H(S().focus) : nullptr;
+}
 
 HWND SetCapture(HWND hwnd) {
     State& s = S();
@@ -155,9 +160,13 @@ HWND SetCapture(HWND hwnd) {
     return previous;
 }
 
-void ReleaseCapture() { S().capture = 0; }
+void ReleaseCapture() {
+    S().capture = 0;
+}
 
-HWND GetCapture() { return S().capture ? H(S().capture) : nullptr; }
+HWND GetCapture() {
+    return S().capture ? H(S().capture) : nullptr;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     Wnd* w = Find(hwnd);

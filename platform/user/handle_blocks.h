@@ -14,8 +14,8 @@ constexpr unsigned kHandleBlockSize = 256;
 class HandleBlockSource {
 public:
     virtual ~HandleBlockSource() = default;
-    // The first value of a new block of kHandleBlockSize values (a multiple of the block size, never
-    // block 0, so no handle is 0); 0 when the space is exhausted.
+    // The first value of a new block of kHandleBlockSize values (a multiple of the block size,
+    // never block 0, so no handle is 0); 0 when the space is exhausted.
     virtual WORD AcquireBlock() = 0;
     // Gives a block back once none of its values is in use.
     virtual void ReleaseBlock(WORD first) = 0;

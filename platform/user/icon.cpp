@@ -43,7 +43,9 @@ WORD Add(Icon icon) {
     return h;
 }
 
-unsigned Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+unsigned Le16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
 unsigned long Le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
 }
@@ -73,13 +75,16 @@ bool DecodeIco(const unsigned char* data, std::size_t size, Icon& out) {
     long height = static_cast<long>(Le32(dib + 8)) / 2;  // colour rows then mask rows
     unsigned bpp = Le16(dib + 14);
     unsigned long colourCount = Le32(dib + 32);
-    if (headerSize < 40 || headerSize > bytes || width <= 0 || height <= 0 || width > 256 || height > 256) return false;
+    if (headerSize < 40 || headerSize > bytes || width <= 0 || height <= 0 || width > 256 ||
+        height > 256)
+        return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
     if (bpp <= 8 && colourCount == 0) colourCount = 1ul << bpp;
     const unsigned long paletteBytes = bpp <= 8 ? colourCount * 4 : 0;
     const unsigned long colourStride = ((static_cast<unsigned long>(width) * bpp + 31) / 32) * 4;
     const unsigned long maskStride = ((static_cast<unsigned long>(width) + 31) / 32) * 4;
-    const unsigned long need = headerSize + paletteBytes + (colourStride + maskStride) * static_cast<unsigned long>(height);
+    const unsigned long need = headerSize + paletteBytes +
+                               (colourStride + maskStride) * static_cast<unsigned long>(height);
     if (need > bytes) return false;
     const unsigned char* palette = dib + headerSize;
     const unsigned char* colours = palette + paletteBytes;
@@ -89,7 +94,8 @@ bool DecodeIco(const unsigned char* data, std::size_t size, Icon& out) {
     out.colours.assign(static_cast<std::size_t>(width * height), 0);
     out.opaque.assign(static_cast<std::size_t>(width * height), false);
     for (long y = 0; y < height; ++y) {
-        const unsigned char* row = colours + colourStride * static_cast<unsigned long>(height - 1 - y);
+        const unsigned char* row =
+            colours + colourStride * static_cast<unsigned long>(height - 1 - y);
         const unsigned char* mrow = mask + maskStride * static_cast<unsigned long>(height - 1 - y);
         for (long x = 0; x < width; ++x) {
             COLORREF c;
@@ -98,9 +104,12 @@ bool DecodeIco(const unsigned char* data, std::size_t size, Icon& out) {
                 c = RGB(p[2], p[1], p[0]);
             } else {
                 unsigned index;
-                if (bpp == 8) index = row[x];
-                else if (bpp == 4) index = (row[x / 2] >> ((x % 2) ? 0 : 4)) & 0x0F;
-                else index = (row[x / 8] >> (7 - x % 8)) & 1;
+                if (bpp == 8)
+                    index = row[x];
+                else if (bpp == 4)
+                    index = (row[x / 2] >> ((x % 2) ? 0 : 4)) & 0x0F;
+                else
+                    index = (row[x / 8] >> (7 - x % 8)) & 1;
                 if (index >= colourCount) index = 0;
                 const unsigned char* q = palette + index * 4;
                 c = RGB(q[2], q[1], q[0]);
@@ -133,7 +142,8 @@ Icon DrawStock(WORD id) {
         SelectObject(dc, fill);
     };
     auto glyph = [&](const char* text, COLORREF colour, int top) {
-        HFONT font = CreateFont(-24, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "Arial");
+        HFONT font = CreateFont(-24, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                                VARIABLE_PITCH | FF_SWISS, "Arial");
         HFONT oldFont = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, colour);
@@ -145,7 +155,8 @@ Icon DrawStock(WORD id) {
     switch (id) {
         case 32513: {  // the hand: a red stop sign with a white bar
             brush(RGB(255, 0, 0));
-            const POINT octagon[8] = {{9, 1}, {22, 1}, {30, 9}, {30, 22}, {22, 30}, {9, 30}, {1, 22}, {1, 9}};
+            const POINT octagon[8] = {{9, 1},   {22, 1}, {30, 9}, {30, 22},
+                                      {22, 30}, {9, 30}, {1, 22}, {1, 9}};
             Polygon(dc, octagon, 8);
             RECT bar{6, 13, 26, 19};
             FillRect(dc, &bar, HandleFromWord<HBRUSH>(WordFromHandle(GetStockObject(WHITE_BRUSH))));
@@ -206,11 +217,13 @@ std::string KeyOf(LPCSTR name) {
 
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
     if (!name) return nullptr;
-    if (!IS_INTRESOURCE(name) && name[0] == '#') name = MAKEINTRESOURCE(static_cast<WORD>(std::atoi(name + 1)));
+    if (!IS_INTRESOURCE(name) && name[0] == '#')
+        name = MAKEINTRESOURCE(static_cast<WORD>(std::atoi(name + 1)));
     const std::string key = KeyOf(name);
     const WORD instWord = WordFromHandle(inst);
     auto found = I().loaded.find({instWord, key});
-    if (found != I().loaded.end() && I().icons.count(found->second)) return HandleFromWord<HICON>(found->second);
+    if (found != I().loaded.end() && I().icons.count(found->second))
+        return HandleFromWord<HICON>(found->second);
     Icon icon;
     if (!inst) {
         if (!IS_INTRESOURCE(name)) return nullptr;
@@ -220,7 +233,8 @@ HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
     } else {
         HRSRC res = FindResource(inst, name, RT_ICON);
         if (!res) return nullptr;
-        const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(inst, res)));
+        const auto* bytes =
+            static_cast<const unsigned char*>(LockResource(LoadResource(inst, res)));
         if (!bytes || !DecodeIco(bytes, SizeofResource(inst, res), icon)) return nullptr;
     }
     WORD h = Add(std::move(icon));
@@ -246,18 +260,24 @@ BOOL DestroyIcon(HICON handle) {
     if (found == I().icons.end() || found->second.stock) return FALSE;
     I().icons.erase(found);
     for (auto it = I().loaded.begin(); it != I().loaded.end();) {
-        if (it->second == WordFromHandle(handle)) it = I().loaded.erase(it);
-        else ++it;
+        if (it->second == WordFromHandle(handle))
+            it = I().loaded.erase(it);
+        else
+            ++it;
     }
     return TRUE;
 }
 
 HICON MessageBoxIcon(UINT type) {
     switch (type & MB_ICONMASK) {
-        case MB_ICONHAND: return LoadIcon(nullptr, IDI_HAND);
-        case MB_ICONQUESTION: return LoadIcon(nullptr, IDI_QUESTION);
-        case MB_ICONEXCLAMATION: return LoadIcon(nullptr, IDI_EXCLAMATION);
-        case MB_ICONASTERISK: return LoadIcon(nullptr, IDI_ASTERISK);
+        case MB_ICONHAND:
+            return LoadIcon(nullptr, IDI_HAND);
+        case MB_ICONQUESTION:
+            return LoadIcon(nullptr, IDI_QUESTION);
+        case MB_ICONEXCLAMATION:
+            return LoadIcon(nullptr, IDI_EXCLAMATION);
+        case MB_ICONASTERISK:
+            return LoadIcon(nullptr, IDI_ASTERISK);
     }
     return nullptr;
 }

@@ -25,9 +25,9 @@ struct Item {
 
 struct ListState {
     std::vector<Item> items;
-    int cur = -1;     // the selection of a single-selection list
-    int caret = 0;    // the focus item
-    int anchor = 0;   // where an extended selection with Shift starts
+    int cur = -1;    // the selection of a single-selection list
+    int caret = 0;   // the focus item
+    int anchor = 0;  // where an extended selection with Shift starts
     int top = 0;
     int itemHeight = 0;
     bool redraw = true, focus = false, tracking = false;
@@ -40,12 +40,24 @@ StateTable<ListState>& Table() {
     return t;
 }
 
-DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
-bool MultiSel(HWND h) { return (StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
-bool OwnerDraw(HWND h) { return (StyleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
-bool HasStrings(HWND h) { return !OwnerDraw(h) || (StyleOf(h) & LBS_HASSTRINGS); }
-int Count(const ListState& s) { return static_cast<int>(s.items.size()); }
-bool Valid(const ListState& s, int i) { return i >= 0 && i < Count(s); }
+DWORD StyleOf(HWND h) {
+    return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
+}
+bool MultiSel(HWND h) {
+    return (StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
+bool OwnerDraw(HWND h) {
+    return (StyleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+}
+bool HasStrings(HWND h) {
+    return !OwnerDraw(h) || (StyleOf(h) & LBS_HASSTRINGS);
+}
+int Count(const ListState& s) {
+    return static_cast<int>(s.items.size());
+}
+bool Valid(const ListState& s, int i) {
+    return i >= 0 && i < Count(s);
+}
 
 void Redraw(HWND h, const ListState& s) {
     if (s.redraw) InvalidateRect(h, nullptr, TRUE);
@@ -70,14 +82,18 @@ int VisibleCount(HWND h, const ListState& s) {
 void MakeVisible(HWND h, ListState& s, int i) {
     if (!Valid(s, i)) return;
     int visible = VisibleCount(h, s);
-    if (i < s.top) s.top = i;
-    else if (i >= s.top + visible) s.top = i - visible + 1;
+    if (i < s.top)
+        s.top = i;
+    else if (i >= s.top + visible)
+        s.top = i - visible + 1;
 }
 
 // Where a new text goes in a sorted list: after every item that sorts before or equal to it.
 int SortedPosition(const ListState& s, const std::string& text) {
     int i = 0;
-    while (i < Count(s) && lstrcmpi(s.items[static_cast<std::size_t>(i)].text.c_str(), text.c_str()) <= 0) ++i;
+    while (i < Count(s) &&
+           lstrcmpi(s.items[static_cast<std::size_t>(i)].text.c_str(), text.c_str()) <= 0)
+        ++i;
     return i;
 }
 
@@ -105,7 +121,8 @@ int Find(const ListState& s, int after, const std::string& text, bool exact) {
         int i = (start + k) % n;
         const std::string& t = s.items[static_cast<std::size_t>(i)].text;
         if (exact ? AnsiEqualNoCase(t, text)
-                  : t.size() >= text.size() && AnsiEqualNoCase(std::string_view(t).substr(0, text.size()), text))
+                  : t.size() >= text.size() &&
+                        AnsiEqualNoCase(std::string_view(t).substr(0, text.size()), text))
             return i;
     }
     return LB_ERR;
@@ -129,13 +146,15 @@ bool IsSelected(HWND h, const ListState& s, int i) {
 }
 
 // Draws each tab-separated segment of text at the next tab stop.
-void TabbedText(HDC hdc, int x, int y, const std::string& text, const std::vector<int>& stops, int defaultStop) {
+void TabbedText(HDC hdc, int x, int y, const std::string& text, const std::vector<int>& stops,
+                int defaultStop) {
     std::size_t from = 0;
     int pos = x;
     std::size_t k = 0;
     while (true) {
         std::size_t tab = text.find('\t', from);
-        std::string seg = text.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
+        std::string seg =
+            text.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
         TextOut(hdc, pos, y, seg.c_str(), static_cast<int>(seg.size()));
         if (tab == std::string::npos) break;
         SIZE sz{};
@@ -143,8 +162,10 @@ void TabbedText(HDC hdc, int x, int y, const std::string& text, const std::vecto
         int end = pos + sz.cx - x;
         int next;
         while (k < stops.size() && stops[k] <= end) ++k;
-        if (k < stops.size()) next = stops[k];
-        else next = defaultStop > 0 ? (end / defaultStop + 1) * defaultStop : end;
+        if (k < stops.size())
+            next = stops[k];
+        else
+            next = defaultStop > 0 ? (end / defaultStop + 1) * defaultStop : end;
         pos = x + next;
         from = tab + 1;
     }
@@ -171,7 +192,8 @@ void Paint(HWND h, HDC hdc, ListState& s) {
             dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
             dis.itemID = static_cast<UINT>(i);
             dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = static_cast<UINT>((sel ? ODS_SELECTED : 0) | (focusItem ? ODS_FOCUS : 0));
+            dis.itemState =
+                static_cast<UINT>((sel ? ODS_SELECTED : 0) | (focusItem ? ODS_FOCUS : 0));
             dis.hwndItem = h;
             dis.hDC = hdc;
             dis.rcItem = ir;
@@ -185,8 +207,10 @@ void Paint(HWND h, HDC hdc, ListState& s) {
         } else {
             SetTextColor(hdc, text);
         }
-        if (StyleOf(h) & LBS_USETABSTOPS) TabbedText(hdc, 2, y, item.text, s.tabs, charWidth * 8);
-        else TextOut(hdc, 2, y, item.text.c_str(), static_cast<int>(item.text.size()));
+        if (StyleOf(h) & LBS_USETABSTOPS)
+            TabbedText(hdc, 2, y, item.text, s.tabs, charWidth * 8);
+        else
+            TextOut(hdc, 2, y, item.text.c_str(), static_cast<int>(item.text.size()));
         if (focusItem) DrawFocusRect(hdc, &ir);
     }
 }
@@ -202,7 +226,9 @@ void UserSelect(HWND h, ListState& s, int i, bool shift, bool ctrl, bool toggle)
     if (!Valid(s, i)) return;
     DWORD style = StyleOf(h);
     if (style & LBS_MULTIPLESEL) {
-        if (toggle) s.items[static_cast<std::size_t>(i)].selected = !s.items[static_cast<std::size_t>(i)].selected;
+        if (toggle)
+            s.items[static_cast<std::size_t>(i)].selected =
+                !s.items[static_cast<std::size_t>(i)].selected;
         s.caret = i;
     } else if (style & LBS_EXTENDEDSEL) {
         if (shift) {
@@ -211,7 +237,9 @@ void UserSelect(HWND h, ListState& s, int i, bool shift, bool ctrl, bool toggle)
             int a = std::min(s.anchor, i), b = std::max(s.anchor, i);
             for (int k = a; k <= b; ++k) s.items[static_cast<std::size_t>(k)].selected = true;
         } else if (ctrl) {
-            if (toggle) s.items[static_cast<std::size_t>(i)].selected = !s.items[static_cast<std::size_t>(i)].selected;
+            if (toggle)
+                s.items[static_cast<std::size_t>(i)].selected =
+                    !s.items[static_cast<std::size_t>(i)].selected;
             s.anchor = i;
         } else {
             for (auto& it : s.items) it.selected = false;
@@ -241,14 +269,19 @@ void MeasureFixed(HWND h, ListState& s) {
     GetClientRect(h, &rc);
     mis.itemWidth = static_cast<UINT>(rc.right);
     mis.itemHeight = static_cast<UINT>(fontHeight);
-    if (HWND parent = GetParent(h)) SendMessage(parent, WM_MEASUREITEM, static_cast<WPARAM>(mis.CtlID), &mis);
+    if (HWND parent = GetParent(h))
+        SendMessage(parent, WM_MEASUREITEM, static_cast<WPARAM>(mis.CtlID), &mis);
     s.itemHeight = static_cast<int>(mis.itemHeight);
 }
 
 LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_NCCREATE: Table().Create(h); return DefWindowProc(h, msg, wParam, lParam);
-        case WM_NCDESTROY: Table().Erase(h); return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCCREATE:
+            Table().Create(h);
+            return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCDESTROY:
+            Table().Erase(h);
+            return DefWindowProc(h, msg, wParam, lParam);
     }
     ListState* s = Table().Get(h);
     if (!s) return DefWindowProc(h, msg, wParam, lParam);
@@ -258,18 +291,21 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             s->redraw = !(StyleOf(h) & LBS_NOREDRAW);
             MeasureFixed(h, *s);
             return 0;
-        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFONT:
             s->font = HandleFromWord<HFONT>(static_cast<WORD>(wParam));
             if (!OwnerDraw(h)) MeasureFixed(h, *s);
             if (lParam) Redraw(h, *s);
             return 0;
-        case WM_GETFONT: return WordFromHandle(s->font);
+        case WM_GETFONT:
+            return WordFromHandle(s->font);
         case WM_SETREDRAW:
             s->redraw = wParam != 0;
             if (s->redraw) InvalidateRect(h, nullptr, TRUE);
             return 0;
-        case WM_ERASEBKGND: return 1;
+        case WM_ERASEBKGND:
+            return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC hdc = BeginPaint(h, &ps);
@@ -308,16 +344,29 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             int from = MultiSel(h) ? s->caret : (s->cur < 0 ? 0 : s->cur);
             int to = from;
             switch (wParam) {
-                case VK_UP: to = from - 1; break;
-                case VK_DOWN: to = s->cur < 0 && !MultiSel(h) ? 0 : from + 1; break;
-                case VK_HOME: to = 0; break;
-                case VK_END: to = n - 1; break;
-                case VK_PRIOR: to = from - VisibleCount(h, *s) + 1; break;
-                case VK_NEXT: to = from + VisibleCount(h, *s) - 1; break;
+                case VK_UP:
+                    to = from - 1;
+                    break;
+                case VK_DOWN:
+                    to = s->cur < 0 && !MultiSel(h) ? 0 : from + 1;
+                    break;
+                case VK_HOME:
+                    to = 0;
+                    break;
+                case VK_END:
+                    to = n - 1;
+                    break;
+                case VK_PRIOR:
+                    to = from - VisibleCount(h, *s) + 1;
+                    break;
+                case VK_NEXT:
+                    to = from + VisibleCount(h, *s) - 1;
+                    break;
                 case VK_SPACE:
                     if (MultiSel(h)) UserSelect(h, *s, s->caret, false, true, true);
                     return 0;
-                default: return 0;
+                default:
+                    return 0;
             }
             to = std::clamp(to, 0, n - 1);
             bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -330,13 +379,17 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
-        case LB_ADDSTRING: return Insert(h, *s, -1, lParam, (StyleOf(h) & LBS_SORT) != 0);
-        case LB_INSERTSTRING: return Insert(h, *s, i, lParam, false);
+        case LB_ADDSTRING:
+            return Insert(h, *s, -1, lParam, (StyleOf(h) & LBS_SORT) != 0);
+        case LB_INSERTSTRING:
+            return Insert(h, *s, i, lParam, false);
         case LB_DELETESTRING:
             if (!Valid(*s, i)) return LB_ERR;
             s->items.erase(s->items.begin() + i);
-            if (s->cur == i) s->cur = -1;
-            else if (s->cur > i) --s->cur;
+            if (s->cur == i)
+                s->cur = -1;
+            else if (s->cur > i)
+                --s->cur;
             s->top = std::min(s->top, std::max(0, Count(*s) - 1));
             Redraw(h, *s);
             return Count(*s);
@@ -346,7 +399,8 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             s->top = s->caret = s->anchor = 0;
             Redraw(h, *s);
             return 0;
-        case LB_GETCOUNT: return Count(*s);
+        case LB_GETCOUNT:
+            return Count(*s);
         case LB_GETTEXT: {
             if (!Valid(*s, i)) return LB_ERR;
             const Item& it = s->items[static_cast<std::size_t>(i)];
@@ -361,10 +415,12 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case LB_GETTEXTLEN:
             if (!Valid(*s, i)) return LB_ERR;
-            return HasStrings(h) ? static_cast<LRESULT>(s->items[static_cast<std::size_t>(i)].text.size())
-                                 : static_cast<LRESULT>(sizeof(DWORD));
+            return HasStrings(h)
+                       ? static_cast<LRESULT>(s->items[static_cast<std::size_t>(i)].text.size())
+                       : static_cast<LRESULT>(sizeof(DWORD));
         case LB_GETITEMDATA:
-            return Valid(*s, i) ? static_cast<LRESULT>(s->items[static_cast<std::size_t>(i)].data) : LB_ERR;
+            return Valid(*s, i) ? static_cast<LRESULT>(s->items[static_cast<std::size_t>(i)].data)
+                                : LB_ERR;
         case LB_SETITEMDATA:
             if (!Valid(*s, i)) return LB_ERR;
             s->items[static_cast<std::size_t>(i)].data = static_cast<DWORD>(lParam);
@@ -374,7 +430,8 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             LPCSTR text = LParamToPtr<const char>(lParam);
             if (!HasStrings(h)) {
                 for (int k = 0; k < Count(*s); ++k)
-                    if (s->items[static_cast<std::size_t>(k)].data == static_cast<DWORD>(lParam)) return k;
+                    if (s->items[static_cast<std::size_t>(k)].data == static_cast<DWORD>(lParam))
+                        return k;
                 return LB_ERR;
             }
             return Find(*s, i, text ? text : "", msg == LB_FINDSTRINGEXACT);
@@ -406,10 +463,12 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             Redraw(h, *s);
             return LB_OKAY;
         }
-        case LB_GETSEL: return Valid(*s, i) ? (IsSelected(h, *s, i) ? 1 : 0) : LB_ERR;
+        case LB_GETSEL:
+            return Valid(*s, i) ? (IsSelected(h, *s, i) ? 1 : 0) : LB_ERR;
         case LB_GETSELCOUNT: {
             if (!MultiSel(h)) return LB_ERR;
-            return std::count_if(s->items.begin(), s->items.end(), [](const Item& it) { return it.selected; });
+            return std::count_if(s->items.begin(), s->items.end(),
+                                 [](const Item& it) { return it.selected; });
         }
         case LB_GETSELITEMS: {
             if (!MultiSel(h)) return LB_ERR;
@@ -426,11 +485,13 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (!MultiSel(h)) return LB_ERR;
             int a = LOWORD(static_cast<DWORD>(lParam)), b = HIWORD(static_cast<DWORD>(lParam));
             if (a > b) std::swap(a, b);
-            for (int k = a; k <= b && k < Count(*s); ++k) s->items[static_cast<std::size_t>(k)].selected = wParam != 0;
+            for (int k = a; k <= b && k < Count(*s); ++k)
+                s->items[static_cast<std::size_t>(k)].selected = wParam != 0;
             Redraw(h, *s);
             return LB_OKAY;
         }
-        case LB_GETTOPINDEX: return s->top;
+        case LB_GETTOPINDEX:
+            return s->top;
         case LB_SETTOPINDEX:
             if (!Valid(*s, i)) return LB_ERR;
             s->top = i;
@@ -442,8 +503,10 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             MakeVisible(h, *s, i);
             Redraw(h, *s);
             return LB_OKAY;
-        case LB_GETCARETINDEX: return s->caret;
-        case LB_GETITEMHEIGHT: return s->itemHeight;
+        case LB_GETCARETINDEX:
+            return s->caret;
+        case LB_GETITEMHEIGHT:
+            return s->itemHeight;
         case LB_SETITEMHEIGHT:
             s->itemHeight = static_cast<int>(LOWORD(static_cast<DWORD>(lParam)));
             Redraw(h, *s);
@@ -475,4 +538,6 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RegisterListBoxClass() { RegisterLayerClass("LISTBOX", ListProc, CS_DBLCLKS); }
+void RegisterListBoxClass() {
+    RegisterLayerClass("LISTBOX", ListProc, CS_DBLCLKS);
+}

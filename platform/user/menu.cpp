@@ -37,8 +37,9 @@ Menus& M() {
     return m;
 }
 
-constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_MENUBARBREAK | MF_MENUBREAK | MF_HELP |
-                            MF_SEPARATOR | MF_POPUP | MF_BITMAP | MF_OWNERDRAW | MF_HILITE;
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_MENUBARBREAK | MF_MENUBREAK |
+                            MF_HELP | MF_SEPARATOR | MF_POPUP | MF_BITMAP | MF_OWNERDRAW |
+                            MF_HILITE;
 // Input a modal menu loop reads at most before it gives up: guards against a message that
 // regenerates itself forever.
 constexpr int kMaxLoopMessages = 10000;
@@ -47,7 +48,9 @@ Menu* Get(HMENU h) {
     auto found = M().menus.find(WordFromHandle(h));
     return found == M().menus.end() ? nullptr : &found->second;
 }
-HMENU H(WORD w) { return HandleFromWord<HMENU>(w); }
+HMENU H(WORD w) {
+    return HandleFromWord<HMENU>(w);
+}
 
 HMENU NewMenu() {
     Menus& m = M();
@@ -108,8 +111,9 @@ void DestroyTree(WORD h, int depth) {
 HMENU FromTemplate(const std::vector<MenuItemTemplate>& items, bool popup) {
     HMENU menu = popup ? CreatePopupMenu() : CreateMenu();
     for (const auto& t : items) {
-        UINT flags = (t.checked ? MF_CHECKED : 0) | (t.grayed ? MF_GRAYED : 0) | (t.inactive ? MF_DISABLED : 0) |
-                     (t.menuBreak ? MF_MENUBREAK : 0) | (t.help ? MF_HELP : 0);
+        UINT flags = (t.checked ? MF_CHECKED : 0) | (t.grayed ? MF_GRAYED : 0) |
+                     (t.inactive ? MF_DISABLED : 0) | (t.menuBreak ? MF_MENUBREAK : 0) |
+                     (t.help ? MF_HELP : 0);
         if (t.separator) {
             AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
         } else if (t.isPopup) {
@@ -196,11 +200,14 @@ void SendSelect(HWND owner, HMENU menu, const Item* it, UINT extra) {
         return;
     }
     WPARAM w = (it->flags & MF_POPUP) ? it->popup : it->id;
-    SendMessage(owner, WM_MENUSELECT, w, MAKELPARAM(static_cast<WORD>((it->flags & kStateBits) | MF_HILITE | extra),
-                                                   WordFromHandle(menu)));
+    SendMessage(owner, WM_MENUSELECT, w,
+                MAKELPARAM(static_cast<WORD>((it->flags & kStateBits) | MF_HILITE | extra),
+                           WordFromHandle(menu)));
 }
 
-bool Choosable(const Item& it) { return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)); }
+bool Choosable(const Item& it) {
+    return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
+}
 
 int NextSelectable(const Menu& m, int from, int step) {
     int n = static_cast<int>(m.items.size());
@@ -293,7 +300,8 @@ UINT RunPopup(HWND owner, HMENU popup, POINT at, bool keyboard, int depth) {
             if (it.flags & (MF_GRAYED | MF_DISABLED)) return 0;
             SendMessage(owner, WM_INITMENUPOPUP, it.popup, MAKELPARAM(static_cast<WORD>(i), FALSE));
             std::vector<RECT> rects = LayOutPopup(*mm, at.x, at.y);
-            return RunPopup(owner, H(it.popup), POINT{rects[i].right, rects[i].top}, true, depth + 1);
+            return RunPopup(owner, H(it.popup), POINT{rects[i].right, rects[i].top}, true,
+                            depth + 1);
         }
         return Choosable(it) ? it.id : 0;
     };
@@ -383,8 +391,12 @@ BOOL OpenBarItem(HWND hwnd, HMENU bar, int index, bool keyboard, bool selected =
 
 }  // namespace
 
-HMENU CreateMenu() { return NewMenu(); }
-HMENU CreatePopupMenu() { return NewMenu(); }
+HMENU CreateMenu() {
+    return NewMenu();
+}
+HMENU CreatePopupMenu() {
+    return NewMenu();
+}
 
 BOOL DestroyMenu(HMENU menu) {
     if (!Get(menu)) return FALSE;
@@ -392,7 +404,9 @@ BOOL DestroyMenu(HMENU menu) {
     return TRUE;
 }
 
-BOOL IsMenu(HMENU menu) { return Get(menu) != nullptr; }
+BOOL IsMenu(HMENU menu) {
+    return Get(menu) != nullptr;
+}
 
 HMENU LoadMenu(HINSTANCE inst, LPCSTR nameOrId) {
     const MenuTemplate* t = LoadMenuTemplate(inst, nameOrId);
@@ -419,7 +433,8 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT newItem, LPCSTR text
         m = owner;
         at = static_cast<std::size_t>(before - m->items.data());
     }
-    m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(at), MakeItem(flags, newItem, text));
+    m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(at),
+                    MakeItem(flags, newItem, text));
     return TRUE;
 }
 
@@ -506,9 +521,12 @@ int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int max, UINT flags) {
 BOOL SetMenu(HWND hwnd, HMENU menu) {
     if (!IsWindow(hwnd) || (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return FALSE;
     if (menu && !Get(menu)) return FALSE;
-    if (menu) M().bars[WordFromHandle(hwnd)] = WordFromHandle(menu);
-    else M().bars.erase(WordFromHandle(hwnd));
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    if (menu)
+        M().bars[WordFromHandle(hwnd)] = WordFromHandle(menu);
+    else
+        M().bars.erase(WordFromHandle(hwnd));
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return TRUE;
 }
 
@@ -524,7 +542,8 @@ HMENU GetMenu(HWND hwnd) {
 
 void DrawMenuBar(HWND hwnd) {
     if (!GetMenu(hwnd)) return;
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
@@ -584,8 +603,8 @@ BOOL SystemMenuOpen(HWND hwnd) {
     RECT w;
     GetWindowRect(hwnd, &w);
     RECT frame{0, 0, 0, 0};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ~WS_CAPTION, FALSE,
-                       static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & ~WS_CAPTION,
+                       FALSE, static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
     POINT at{w.left - frame.left, w.top - frame.top + GetSystemMetrics(SM_CYCAPTION) - 1};
     UINT id = RunPopup(hwnd, sys, at, true, 0);
     return Finish(hwnd, id, true);
@@ -660,7 +679,8 @@ BOOL MenuBarKeyboard(HWND hwnd) {
         } else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
             int i = ByMnemonic(*m, static_cast<char>(msg.wParam));
             if (i >= 0) return OpenBarItem(hwnd, bar, i, true);
-        } else if (msg.message != WM_KEYUP && msg.message != WM_SYSKEYUP && msg.message != WM_MOUSEMOVE) {
+        } else if (msg.message != WM_KEYUP && msg.message != WM_SYSKEYUP &&
+                   msg.message != WM_MOUSEMOVE) {
             DispatchMessage(&msg);
         }
     }
@@ -684,7 +704,8 @@ void PaintMenuBar(HWND hwnd, HDC hdc) {
         GetMenuItemRectInBar(hwnd, i, &r);
         const Item& it = m->items[i];
         SetTextColor(hdc, GetSysColor((it.flags & MF_GRAYED) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
-        DrawText(hdc, it.text.c_str(), static_cast<int>(it.text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawText(hdc, it.text.c_str(), static_cast<int>(it.text.size()), &r,
+                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     SelectObject(hdc, oldFont);
     // The line under the bar, in the window frame colour.

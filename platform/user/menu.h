@@ -92,7 +92,8 @@ BOOL GetMenuItemRectInBar(HWND hwnd, int position, RECT* rect);
 // (arrows, Enter, Escape, mnemonics, clicks); when the input runs out with the pop-up still open,
 // the User chooses (User::AskMenu; the default user closes it with nothing chosen). A chosen
 // command reaches owner as WM_COMMAND. TRUE when an item was chosen.
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                    const RECT* rect);
 
 // The window layer calls these from the default window procedure: a click on the menu bar (pt
 // in screen coordinates), Alt and a character (WM_SYSCHAR), F10 or Alt alone (WM_SYSKEYUP /

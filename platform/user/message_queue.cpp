@@ -40,7 +40,9 @@ bool InRange(UINT msg, UINT first, UINT last) {
     return msg >= first && msg <= last;
 }
 
-bool Due(DWORD now, DWORD due) { return static_cast<LONG>(now - due) >= 0; }
+bool Due(DWORD now, DWORD due) {
+    return static_cast<LONG>(now - due) >= 0;
+}
 
 std::vector<TIMERPROC>& TimerProcs() {
     static std::vector<TIMERPROC> t;
@@ -78,9 +80,15 @@ void UpdateKeyState(BYTE* state, UINT vk, bool down) {
 UINT ButtonOf(UINT msg, bool& down) {
     down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
     switch (msg) {
-        case WM_LBUTTONDOWN: case WM_LBUTTONUP: return VK_LBUTTON;
-        case WM_RBUTTONDOWN: case WM_RBUTTONUP: return VK_RBUTTON;
-        case WM_MBUTTONDOWN: case WM_MBUTTONUP: return VK_MBUTTON;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+            return VK_LBUTTON;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+            return VK_RBUTTON;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            return VK_MBUTTON;
     }
     return 0;
 }
@@ -114,8 +122,9 @@ bool ResolveInput(const InputEvent& e, MSG& m, bool remove, bool& eaten) {
     if (!w) return false;
     int hit = HTCLIENT;
     if (!s.capture) {
-        hit = static_cast<SHORT>(SendMessage(H(target), WM_NCHITTEST, 0,
-                                             MAKELPARAM(static_cast<WORD>(e.pt.x), static_cast<WORD>(e.pt.y))));
+        hit = static_cast<SHORT>(
+            SendMessage(H(target), WM_NCHITTEST, 0,
+                        MAKELPARAM(static_cast<WORD>(e.pt.x), static_cast<WORD>(e.pt.y))));
         if (!(w = Find(target))) return false;
     }
     UINT msg = e.message;
@@ -138,8 +147,10 @@ bool ResolveInput(const InputEvent& e, MSG& m, bool remove, bool& eaten) {
         if (remove) {
             Wnd* top = TopLevelOf(w);
             if (top && top->handle != s.active && !(top->style & WS_DISABLED)) {
-                LRESULT r = SendMessage(H(target), WM_MOUSEACTIVATE, top->handle, MAKELPARAM(static_cast<WORD>(hit), e.message));
-                if (r != MA_NOACTIVATE && Find(top->handle)) ActivateWindow(top, false, WA_CLICKACTIVE);
+                LRESULT r = SendMessage(H(target), WM_MOUSEACTIVATE, top->handle,
+                                        MAKELPARAM(static_cast<WORD>(hit), e.message));
+                if (r != MA_NOACTIVATE && Find(top->handle))
+                    ActivateWindow(top, false, WA_CLICKACTIVE);
                 if (r == MA_ACTIVATEANDEAT) eaten = true;
                 if (!(w = Find(target))) return false;
             }
@@ -282,7 +293,9 @@ void Wait() {
         }
         // Nothing owed and a virtual clock: look once, then jump to the next timer.
         bool jump = !owed && haveTimer && clock->IsVirtual();
-        int timeout = jump ? 0 : haveTimer ? static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF)) : -1;
+        int timeout = jump        ? 0
+                      : haveTimer ? static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF))
+                                  : -1;
         int n = poll(fds.data(), fds.size(), timeout);
         if (n > 0) {
             for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -351,13 +364,15 @@ TIMERPROC TimerProcFromLong(LONG value) {
 
 void RemoveWindowFromQueue(WORD h) {
     auto& p = S().posted;
-    p.erase(std::remove_if(p.begin(), p.end(), [h](const MSG& m) { return WordFromHwnd(m.hwnd) == h; }),
-            p.end());
+    p.erase(
+        std::remove_if(p.begin(), p.end(), [h](const MSG& m) { return WordFromHwnd(m.hwnd) == h; }),
+        p.end());
 }
 
 void KillWindowTimers(WORD h) {
     auto& t = S().timers;
-    t.erase(std::remove_if(t.begin(), t.end(), [h](const Timer& x) { return x.hwnd == h; }), t.end());
+    t.erase(std::remove_if(t.begin(), t.end(), [h](const Timer& x) { return x.hwnd == h; }),
+            t.end());
 }
 
 bool HasHooks(int type) {
@@ -417,13 +432,15 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     State& s = S();
     if (hwnd == HWND_BROADCAST) {
-        for (WORD h : Desktop()->children) s.posted.push_back(MSG{H(h), msg, wParam, lParam, GetTickCount(), s.cursor});
+        for (WORD h : Desktop()->children)
+            s.posted.push_back(MSG{H(h), msg, wParam, lParam, GetTickCount(), s.cursor});
         if (RemoteWindows* r = Remote()) {
             for (const auto& info : r->TopLevelWindows()) r->Post(info.handle, msg, wParam, lParam);
         }
         return TRUE;
     }
-    if (hwnd && !Find(hwnd)) return Remote() ? Remote()->Post(WordFromHwnd(hwnd), msg, wParam, lParam) : FALSE;
+    if (hwnd && !Find(hwnd))
+        return Remote() ? Remote()->Post(WordFromHwnd(hwnd), msg, wParam, lParam) : FALSE;
     s.posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), s.cursor});
     return TRUE;
 }
@@ -459,8 +476,12 @@ BOOL WaitMessage() {
     return TRUE;
 }
 
-BOOL InSendMessage() { return S().inIncomingSend > 0; }
-DWORD GetMessageTime() { return S().messageTime; }
+BOOL InSendMessage() {
+    return S().inIncomingSend > 0;
+}
+DWORD GetMessageTime() {
+    return S().messageTime;
+}
 DWORD GetMessagePos() {
     POINT p = S().messagePos;
     return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
@@ -484,27 +505,48 @@ static int CharOfKey(UINT vk, const BYTE* state) {
     if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<int>(vk);
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<int>('0' + (vk - VK_NUMPAD0));
     switch (vk) {
-        case VK_SPACE: return ' ';
-        case VK_RETURN: return '\r';
-        case VK_ESCAPE: return 0x1B;
-        case VK_BACK: return 0x08;
-        case VK_TAB: return '\t';
-        case VK_MULTIPLY: return '*';
-        case VK_ADD: return '+';
-        case VK_SUBTRACT: return '-';
-        case VK_DECIMAL: return '.';
-        case VK_DIVIDE: return '/';
-        case VK_OEM_1: return shift ? ':' : ';';
-        case VK_OEM_PLUS: return shift ? '+' : '=';
-        case VK_OEM_COMMA: return shift ? '<' : ',';
-        case VK_OEM_MINUS: return shift ? '_' : '-';
-        case VK_OEM_PERIOD: return shift ? '>' : '.';
-        case VK_OEM_2: return shift ? '?' : '/';
-        case VK_OEM_3: return shift ? '~' : '`';
-        case VK_OEM_4: return shift ? '{' : '[';
-        case VK_OEM_5: return shift ? '|' : '\\';
-        case VK_OEM_6: return shift ? '}' : ']';
-        case VK_OEM_7: return shift ? '"' : '\'';
+        case VK_SPACE:
+            return ' ';
+        case VK_RETURN:
+            return '\r';
+        case VK_ESCAPE:
+            return 0x1B;
+        case VK_BACK:
+            return 0x08;
+        case VK_TAB:
+            return '\t';
+        case VK_MULTIPLY:
+            return '*';
+        case VK_ADD:
+            return '+';
+        case VK_SUBTRACT:
+            return '-';
+        case VK_DECIMAL:
+            return '.';
+        case VK_DIVIDE:
+            return '/';
+        case VK_OEM_1:
+            return shift ? ':' : ';';
+        case VK_OEM_PLUS:
+            return shift ? '+' : '=';
+        case VK_OEM_COMMA:
+            return shift ? '<' : ',';
+        case VK_OEM_MINUS:
+            return shift ? '_' : '-';
+        case VK_OEM_PERIOD:
+            return shift ? '>' : '.';
+        case VK_OEM_2:
+            return shift ? '?' : '/';
+        case VK_OEM_3:
+            return shift ? '~' : '`';
+        case VK_OEM_4:
+            return shift ? '{' : '[';
+        case VK_OEM_5:
+            return shift ? '|' : '\\';
+        case VK_OEM_6:
+            return shift ? '}' : ']';
+        case VK_OEM_7:
+            return shift ? '"' : '\'';
     }
     return 0;
 }
@@ -513,8 +555,8 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     int ch = CharOfKey(msg->wParam, S().keyState);
     if (!ch) return FALSE;
-    PostMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, static_cast<WPARAM>(ch),
-                msg->lParam);
+    PostMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                static_cast<WPARAM>(ch), msg->lParam);
     return TRUE;
 }
 
@@ -588,17 +630,26 @@ int AddPassiveWaitDescriptor(int fd, short events, std::function<void(short reve
     return id;
 }
 
-OwedReplyScope::OwedReplyScope() { ++g_owedScopes; }
-OwedReplyScope::~OwedReplyScope() { --g_owedScopes; }
+OwedReplyScope::OwedReplyScope() {
+    ++g_owedScopes;
+}
+OwedReplyScope::~OwedReplyScope() {
+    --g_owedScopes;
+}
 
 void RemoveWaitDescriptor(int id) {
     auto& d = Descriptors();
-    d.erase(std::remove_if(d.begin(), d.end(), [id](const WaitDescriptor& x) { return x.id == id; }),
-            d.end());
+    d.erase(
+        std::remove_if(d.begin(), d.end(), [id](const WaitDescriptor& x) { return x.id == id; }),
+        d.end());
 }
 
-void QueueIncomingSend(std::function<void()> run) { S().incoming.push_back(std::move(run)); }
-void RunIncomingSends() { RunIncoming(); }
+void QueueIncomingSend(std::function<void()> run) {
+    S().incoming.push_back(std::move(run));
+}
+void RunIncomingSends() {
+    RunIncoming();
+}
 
 // --- Timers --------------------------------------------------------------------------------------
 
@@ -628,7 +679,8 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc) {
 BOOL KillTimer(HWND hwnd, UINT id) {
     auto& t = S().timers;
     WORD h = WordFromHwnd(hwnd);
-    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == h && x.id == id; });
+    auto it =
+        std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == h && x.id == id; });
     if (it == t.end()) return FALSE;
     t.erase(it);
     return TRUE;
@@ -648,7 +700,8 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE, HTASK) {
 BOOL UnhookWindowsHookEx(HHOOK hook) {
     auto& hooks = S().hooks;
     WORD h = WordFromHandle(hook);
-    auto it = std::find_if(hooks.begin(), hooks.end(), [h](const Hook& x) { return x.handle == h; });
+    auto it =
+        std::find_if(hooks.begin(), hooks.end(), [h](const Hook& x) { return x.handle == h; });
     if (it == hooks.end()) return FALSE;
     hooks.erase(it);
     return TRUE;
@@ -657,7 +710,8 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
     auto& hooks = S().hooks;
     WORD h = WordFromHandle(hook);
-    auto it = std::find_if(hooks.begin(), hooks.end(), [h](const Hook& x) { return x.handle == h; });
+    auto it =
+        std::find_if(hooks.begin(), hooks.end(), [h](const Hook& x) { return x.handle == h; });
     if (it == hooks.end()) return 0;
     int type = it->type;
     for (++it; it != hooks.end(); ++it) {
@@ -686,8 +740,8 @@ void PostKeyEvent(UINT vk, BOOL down) {
     if (alt) lp |= 1L << 29;
     if (wasDown) lp |= 1L << 30;
     if (!down) lp |= static_cast<LPARAM>(1UL << 31);
-    s.input.push_back(InputEvent{static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), static_cast<WPARAM>(vk), lp,
-                                 s.cursor, GetTickCount()});
+    s.input.push_back(InputEvent{static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP),
+                                 static_cast<WPARAM>(vk), lp, s.cursor, GetTickCount()});
 }
 
 void PressKey(UINT vk) {
@@ -709,8 +763,12 @@ void PostMouseEvent(UINT message, POINT pt) {
     s.input.push_back(InputEvent{message, 0, 0, pt, GetTickCount()});
 }
 
-SHORT GetKeyState(int vk) { return KeyBits(S().keyState[vk & 0xFF], false); }
-SHORT GetAsyncKeyState(int vk) { return KeyBits(S().asyncState[vk & 0xFF], true); }
+SHORT GetKeyState(int vk) {
+    return KeyBits(S().keyState[vk & 0xFF], false);
+}
+SHORT GetAsyncKeyState(int vk) {
+    return KeyBits(S().asyncState[vk & 0xFF], true);
+}
 
 BOOL GetCursorPos(POINT* pt) {
     if (!pt) return FALSE;
@@ -718,4 +776,6 @@ BOOL GetCursorPos(POINT* pt) {
     return TRUE;
 }
 
-UINT GetDoubleClickTime() { return 500; }
+UINT GetDoubleClickTime() {
+    return 500;
+}

@@ -23,7 +23,9 @@ RECT ClientSize(const Wnd* w) {
     return {0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
 }
 
-bool NeedsPaint(const Wnd* w) { return !IsRectEmpty(&w->update) || w->ncPaint; }
+bool NeedsPaint(const Wnd* w) {
+    return !IsRectEmpty(&w->update) || w->ncPaint;
+}
 
 HDC MakeDC(Wnd* w, POINT origin, const RECT& clip) {
     HDC hdc = CreateSurfaceDC(&w->surface, origin, clip);
@@ -49,8 +51,10 @@ Wnd* FindPaint(Wnd* w, WORD filter) {
 
 void FrameBand(HDC hdc, RECT r, int width, HBRUSH fill) {
     for (int i = 0; i < width; ++i) {
-        RECT top{r.left, r.top, r.right, r.top + 1}, bottom{r.left, r.bottom - 1, r.right, r.bottom};
-        RECT left{r.left, r.top, r.left + 1, r.bottom}, right{r.right - 1, r.top, r.right, r.bottom};
+        RECT top{r.left, r.top, r.right, r.top + 1},
+            bottom{r.left, r.bottom - 1, r.right, r.bottom};
+        RECT left{r.left, r.top, r.left + 1, r.bottom},
+            right{r.right - 1, r.top, r.right, r.bottom};
         FillRect(hdc, &top, fill);
         FillRect(hdc, &bottom, fill);
         FillRect(hdc, &left, fill);
@@ -125,7 +129,8 @@ void InvalidateWnd(Wnd* w, const RECT* clientRect, bool erase, bool children) {
         RECT overlap;
         if (!IntersectRect(&overlap, &area, &cw->window)) continue;
         RECT clientOverlap;
-        if (!IntersectRect(&clientOverlap, &overlap, &cw->client) || !EqualRect(&clientOverlap, &overlap))
+        if (!IntersectRect(&clientOverlap, &overlap, &cw->client) ||
+            !EqualRect(&clientOverlap, &overlap))
             cw->ncPaint = cw->ncPaint || !EqualRect(&cw->window, &cw->client);
         OffsetRect(&overlap, -cw->client.left, -cw->client.top);
         InvalidateWnd(cw, &overlap, erase, true);
@@ -143,7 +148,9 @@ void InvalidateParentArea(Wnd* w, const RECT& windowRectInParent) {
     InvalidateWnd(p, &r, true, false);
 }
 
-Wnd* NextWindowToPaint(WORD filter) { return FindPaint(Desktop(), filter); }
+Wnd* NextWindowToPaint(WORD filter) {
+    return FindPaint(Desktop(), filter);
+}
 
 void ValidateAfterDispatch(Wnd* w) {
     if (w->paintedSinceDispatch) return;
@@ -183,7 +190,8 @@ void PaintNonClient(Wnd* w) {
         int f = GetSystemMetrics(SM_CXFRAME);
         FrameBand(hdc, r, 1, frame);
         InflateRect(&r, -1, -1);
-        FrameBand(hdc, r, f - 2, GetSysColorBrush(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
+        FrameBand(hdc, r, f - 2,
+                  GetSysColorBrush(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
         InflateRect(&r, -(f - 2), -(f - 2));
         FrameBand(hdc, r, 1, frame);
         InflateRect(&r, -1, -1);
@@ -191,7 +199,8 @@ void PaintNonClient(Wnd* w) {
         int f = GetSystemMetrics(SM_CXDLGFRAME);
         FrameBand(hdc, r, 1, frame);
         InflateRect(&r, -1, -1);
-        FrameBand(hdc, r, f - 1, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        FrameBand(hdc, r, f - 1,
+                  GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         InflateRect(&r, -(f - 1), -(f - 1));
     } else if (style & WS_BORDER) {
         FrameBand(hdc, r, 1, frame);
@@ -226,9 +235,13 @@ void PaintNonClient(Wnd* w) {
             int mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
             POINT tri[3];
             if (box == static_cast<DWORD>(WS_MAXIMIZEBOX)) {
-                tri[0] = {mx - 4, my + 2}; tri[1] = {mx + 4, my + 2}; tri[2] = {mx, my - 2};
+                tri[0] = {mx - 4, my + 2};
+                tri[1] = {mx + 4, my + 2};
+                tri[2] = {mx, my - 2};
             } else {
-                tri[0] = {mx - 4, my - 2}; tri[1] = {mx + 4, my - 2}; tri[2] = {mx, my + 2};
+                tri[0] = {mx - 4, my - 2};
+                tri[1] = {mx + 4, my - 2};
+                tri[2] = {mx, my + 2};
             }
             HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(BLACK_BRUSH));
             Polygon(hdc, tri, 3);

@@ -13,7 +13,9 @@ RemoteWindows* g_remote = nullptr;
 
 namespace user_internal {
 
-RemoteWindows* Remote() { return g_remote; }
+RemoteWindows* Remote() {
+    return g_remote;
+}
 
 void TopLevelChanged(const Wnd* w) {
     if (g_remote && w && IsTopLevel(w)) g_remote->LocalWindowsChanged();
@@ -53,9 +55,13 @@ std::vector<DesktopWindowInfo> LocalTopLevelWindows() {
     return list;
 }
 
-std::vector<WORD> HeldHandleBlocks() { return S().handles.Blocks(); }
+std::vector<WORD> HeldHandleBlocks() {
+    return S().handles.Blocks();
+}
 
-bool IsLocalWindow(HWND hwnd) { return Find(hwnd) != nullptr; }
+bool IsLocalWindow(HWND hwnd) {
+    return Find(hwnd) != nullptr;
+}
 
 DWORD GetWindowProcessId(HWND hwnd) {
     if (Find(hwnd)) return static_cast<DWORD>(getpid());

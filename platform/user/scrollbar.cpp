@@ -23,7 +23,9 @@ StateTable<ScrollState>& Table() {
     return t;
 }
 
-bool Vertical(HWND h) { return (GetWindowLong(h, GWL_STYLE) & SBS_VERT) != 0; }
+bool Vertical(HWND h) {
+    return (GetWindowLong(h, GWL_STYLE) & SBS_VERT) != 0;
+}
 
 ScrollGeometry Measure(HWND h, const ScrollState& s) {
     RECT rc;
@@ -40,15 +42,20 @@ void Send(HWND h, WORD code, int pos) {
 
 LRESULT ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_NCCREATE: Table().Create(h); return DefWindowProc(h, msg, wParam, lParam);
-        case WM_NCDESTROY: Table().Erase(h); return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCCREATE:
+            Table().Create(h);
+            return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCDESTROY:
+            Table().Erase(h);
+            return DefWindowProc(h, msg, wParam, lParam);
     }
     ScrollState* s = Table().Get(h);
     if (!s) return DefWindowProc(h, msg, wParam, lParam);
     int along = Vertical(h) ? static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))
                             : static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
     switch (msg) {
-        case WM_ERASEBKGND: return 1;
+        case WM_ERASEBKGND:
+            return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC hdc = BeginPaint(h, &ps);
@@ -64,8 +71,10 @@ LRESULT ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetCapture(h);
             s->tracking = true;
             s->thumb = part == SB_THUMBTRACK;
-            if (s->thumb) s->trackPos = s->pos;
-            else Send(h, part, 0);
+            if (s->thumb)
+                s->trackPos = s->pos;
+            else
+                Send(h, part, 0);
             return 0;
         }
         case WM_MOUSEMOVE:
@@ -91,7 +100,8 @@ LRESULT ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (lParam) InvalidateRect(h, nullptr, FALSE);
             return old;
         }
-        case SBM_GETPOS: return s->pos;
+        case SBM_GETPOS:
+            return s->pos;
         case SBM_SETRANGE: {
             // wParam: redraw; lParam: MAKELONG(min, max).
             s->minPos = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
@@ -101,14 +111,17 @@ LRESULT ScrollProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam) InvalidateRect(h, nullptr, FALSE);
             return 0;
         }
-        case SBM_GETRANGE: return MAKELONG(static_cast<WORD>(s->minPos), static_cast<WORD>(s->maxPos));
+        case SBM_GETRANGE:
+            return MAKELONG(static_cast<WORD>(s->minPos), static_cast<WORD>(s->maxPos));
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }
 
 }  // namespace
 
-void RegisterScrollBarClass() { RegisterLayerClass("SCROLLBAR", ScrollProc, CS_DBLCLKS); }
+void RegisterScrollBarClass() {
+    RegisterLayerClass("SCROLLBAR", ScrollProc, CS_DBLCLKS);
+}
 
 namespace controls {
 
@@ -137,11 +150,13 @@ int ScrollTrackPos(const ScrollGeometry& g, int along, int minPos, int maxPos) {
     return track > 0 ? minPos + offset * (maxPos - minPos) / track : minPos;
 }
 
-void DrawScrollBar(HDC hdc, const RECT& rc, bool v, int minPos, int maxPos, int pos, UINT disabled) {
+void DrawScrollBar(HDC hdc, const RECT& rc, bool v, int minPos, int maxPos, int pos,
+                   UINT disabled) {
     ScrollGeometry g = MeasureScrollBar(rc, v, minPos, maxPos, pos);
     const int x0 = rc.left, y0 = rc.top;
     auto span = [&](int from, int to) {
-        return v ? RECT{rc.left, y0 + from, rc.right, y0 + to} : RECT{x0 + from, rc.top, x0 + to, rc.bottom};
+        return v ? RECT{rc.left, y0 + from, rc.right, y0 + to}
+                 : RECT{x0 + from, rc.top, x0 + to, rc.bottom};
     };
     FillSolid(hdc, rc, GetSysColor(COLOR_SCROLLBAR));
     Frame(hdc, rc, GetSysColor(COLOR_WINDOWFRAME));
@@ -159,8 +174,10 @@ void DrawScrollBar(HDC hdc, const RECT& rc, bool v, int minPos, int maxPos, int 
         int mid = v ? (rc.left + rc.right) / 2 : (rc.top + rc.bottom) / 2;
         for (int i = 0; i < 4; ++i) {
             int along = end == 0 ? centre - 2 + i : centre + 1 - i;
-            if (v) HLine(hdc, mid - i, mid + i + 1, y0 + along, ink);
-            else VLine(hdc, x0 + along, mid - i, mid + i + 1, ink);
+            if (v)
+                HLine(hdc, mid - i, mid + i + 1, y0 + along, ink);
+            else
+                VLine(hdc, x0 + along, mid - i, mid + i + 1, ink);
         }
     }
     if (maxPos > minPos && g.thumb > 0 && disabled != ESB_DISABLE_BOTH) {

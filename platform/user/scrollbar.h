@@ -74,6 +74,7 @@ WORD ScrollBarPart(const ScrollGeometry& g, int along);
 // The position the thumb dragged to this offset along the bar stands for.
 int ScrollTrackPos(const ScrollGeometry& g, int along, int minPos, int maxPos);
 // Draws a bar in the classic look into rc (its frame included); disabled arrows are grey.
-void DrawScrollBar(HDC hdc, const RECT& rc, bool vertical, int minPos, int maxPos, int pos, UINT disabled);
+void DrawScrollBar(HDC hdc, const RECT& rc, bool vertical, int minPos, int maxPos, int pos,
+                   UINT disabled);
 
 }  // namespace controls

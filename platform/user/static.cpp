@@ -27,10 +27,13 @@ StateTable<StaticState>& Table() {
 COLORREF ShapeColor(DWORD type) {
     switch (type) {
         case SS_BLACKRECT:
-        case SS_BLACKFRAME: return GetSysColor(COLOR_WINDOWFRAME);
+        case SS_BLACKFRAME:
+            return GetSysColor(COLOR_WINDOWFRAME);
         case SS_GRAYRECT:
-        case SS_GRAYFRAME: return GetSysColor(COLOR_BACKGROUND);
-        default: return GetSysColor(COLOR_WINDOW);
+        case SS_GRAYFRAME:
+            return GetSysColor(COLOR_BACKGROUND);
+        default:
+            return GetSysColor(COLOR_WINDOW);
     }
 }
 
@@ -42,60 +45,86 @@ void Paint(HWND h, HDC hdc, StaticState& st) {
     switch (type) {
         case SS_BLACKRECT:
         case SS_GRAYRECT:
-        case SS_WHITERECT: FillSolid(hdc, rc, ShapeColor(type)); return;
+        case SS_WHITERECT:
+            FillSolid(hdc, rc, ShapeColor(type));
+            return;
         case SS_BLACKFRAME:
         case SS_GRAYFRAME:
-        case SS_WHITEFRAME: Frame(hdc, rc, ShapeColor(type)); return;
+        case SS_WHITEFRAME:
+            Frame(hdc, rc, ShapeColor(type));
+            return;
         case SS_ICON: {
             FillRect(hdc, &rc, ControlColor(h, hdc, CTLCOLOR_STATIC));
             if (st.icon) DrawIcon(hdc, 0, 0, st.icon);
             return;
         }
-        case SS_USERITEM: return;
-        default: break;
+        case SS_USERITEM:
+            return;
+        default:
+            break;
     }
     HBRUSH bg = ControlColor(h, hdc, CTLCOLOR_STATIC);
     FillRect(hdc, &rc, bg);
     std::string text(static_cast<std::size_t>(GetWindowTextLength(h)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowText(h, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<std::size_t>(GetWindowText(h, text.data(), static_cast<int>(text.size()))));
     SelectObject(hdc, FontOf(st.font));
     SetBkMode(hdc, TRANSPARENT);
     if (!IsWindowEnabled(h)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
     UINT fmt = DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
     switch (type) {
-        case SS_CENTER: fmt |= DT_CENTER | DT_WORDBREAK; break;
-        case SS_RIGHT: fmt |= DT_RIGHT | DT_WORDBREAK; break;
-        case SS_SIMPLE: fmt |= DT_SINGLELINE; break;
-        case SS_LEFTNOWORDWRAP: break;
-        default: fmt |= DT_WORDBREAK; break;
+        case SS_CENTER:
+            fmt |= DT_CENTER | DT_WORDBREAK;
+            break;
+        case SS_RIGHT:
+            fmt |= DT_RIGHT | DT_WORDBREAK;
+            break;
+        case SS_SIMPLE:
+            fmt |= DT_SINGLELINE;
+            break;
+        case SS_LEFTNOWORDWRAP:
+            break;
+        default:
+            fmt |= DT_WORDBREAK;
+            break;
     }
     DrawText(hdc, text.c_str(), -1, &rc, fmt);
 }
 
 LRESULT StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_NCCREATE: Table().Create(h); return DefWindowProc(h, msg, wParam, lParam);
-        case WM_NCDESTROY: Table().Erase(h); return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCCREATE:
+            Table().Create(h);
+            return DefWindowProc(h, msg, wParam, lParam);
+        case WM_NCDESTROY:
+            Table().Erase(h);
+            return DefWindowProc(h, msg, wParam, lParam);
     }
     StaticState* st = Table().Get(h);
     if (!st) return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
-        case WM_GETDLGCODE: return DLGC_STATIC;
-        case WM_NCHITTEST: return HTTRANSPARENT;
+        case WM_GETDLGCODE:
+            return DLGC_STATIC;
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;
         case WM_SETFONT:
             st->font = HandleFromWord<HFONT>(static_cast<WORD>(wParam));
             if (lParam) InvalidateRect(h, nullptr, FALSE);
             return 0;
-        case WM_GETFONT: return WordFromHandle(st->font);
+        case WM_GETFONT:
+            return WordFromHandle(st->font);
         case WM_CREATE: {
             auto* cs = LParamToPtr<CREATESTRUCT>(lParam);
-            if (!cs || (GetWindowLong(h, GWL_STYLE) & SS_TYPEMASK) != SS_ICON || !cs->lpszName) return 0;
+            if (!cs || (GetWindowLong(h, GWL_STYLE) & SS_TYPEMASK) != SS_ICON || !cs->lpszName)
+                return 0;
             LPCSTR name = cs->lpszName;
             if (!IS_INTRESOURCE(name) && !*name) return 0;
             st->icon = LoadIcon(cs->hInstance, name);
-            if (!st->icon && cs->hInstance) st->icon = LoadIcon(nullptr, name);  // a stock icon by number
+            if (!st->icon && cs->hInstance)
+                st->icon = LoadIcon(nullptr, name);  // a stock icon by number
             if (st->icon)
-                SetWindowPos(h, nullptr, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                SetWindowPos(h, nullptr, 0, 0, GetSystemMetrics(SM_CXICON),
+                             GetSystemMetrics(SM_CYICON),
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
@@ -104,15 +133,19 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(h, nullptr, FALSE);
             return r;
         }
-        case WM_ENABLE: InvalidateRect(h, nullptr, FALSE); return 0;
+        case WM_ENABLE:
+            InvalidateRect(h, nullptr, FALSE);
+            return 0;
         case STM_SETICON: {
             HICON old = st->icon;
             st->icon = HandleFromWord<HICON>(static_cast<WORD>(wParam));
             InvalidateRect(h, nullptr, TRUE);
             return WordFromHandle(old);
         }
-        case STM_GETICON: return WordFromHandle(st->icon);
-        case WM_ERASEBKGND: return 1;
+        case STM_GETICON:
+            return WordFromHandle(st->icon);
+        case WM_ERASEBKGND:
+            return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC hdc = BeginPaint(h, &ps);
@@ -126,4 +159,6 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RegisterStaticClass() { RegisterLayerClass("STATIC", StaticProc, 0); }
+void RegisterStaticClass() {
+    RegisterLayerClass("STATIC", StaticProc, 0);
+}

@@ -14,12 +14,12 @@ namespace {
 // The buttons of each MB_ type, left to right.
 const std::vector<int>& Buttons(UINT type) {
     static const std::vector<int> sets[] = {
-        {IDOK},                       // MB_OK
-        {IDOK, IDCANCEL},             // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE}, // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},      // MB_YESNOCANCEL
-        {IDYES, IDNO},                // MB_YESNO
-        {IDRETRY, IDCANCEL},          // MB_RETRYCANCEL
+        {IDOK},                        // MB_OK
+        {IDOK, IDCANCEL},              // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
+        {IDYES, IDNO},                 // MB_YESNO
+        {IDRETRY, IDCANCEL},           // MB_RETRYCANCEL
     };
     static const std::vector<int> none;
     UINT set = type & MB_TYPEMASK;
@@ -58,7 +58,9 @@ int MessageBoxDefaultButton(UINT type) {
     return index < buttons.size() ? buttons[index] : buttons[0];
 }
 
-User* GetUser() { return installed ? installed : &TheDefaultUser(); }
+User* GetUser() {
+    return installed ? installed : &TheDefaultUser();
+}
 
 User* SetUser(User* user) {
     User* previous = GetUser();

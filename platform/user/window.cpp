@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/core/codepage.h"
-#include "platform/user/dialog_common.h"
 #include "platform/user/cursor.h"
+#include "platform/user/dialog_common.h"
 #include "platform/user/menu.h"
 #include "platform/user/window_internal.h"
 
@@ -50,7 +50,9 @@ Wnd* Desktop() {
     return Find(s.desktop);
 }
 
-bool IsTopLevel(const Wnd* w) { return w && w->parent == S().desktop && w->handle != S().desktop; }
+bool IsTopLevel(const Wnd* w) {
+    return w && w->parent == S().desktop && w->handle != S().desktop;
+}
 
 Wnd* TopLevelOf(Wnd* w) {
     while (w && !IsTopLevel(w)) {
@@ -191,9 +193,9 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE inst) {
         if (w->cls == c) return FALSE;  // still in use
     }
     auto& classes = S().classes;
-    classes.erase(std::remove_if(classes.begin(), classes.end(),
-                                 [c](const auto& p) { return p.get() == c; }),
-                  classes.end());
+    classes.erase(
+        std::remove_if(classes.begin(), classes.end(), [c](const auto& p) { return p.get() == c; }),
+        classes.end());
     return TRUE;
 }
 
@@ -389,7 +391,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         // A top-level window's menu bar: the one given, or its class's.
         HMENU bar = menu;
         if (!bar && (cls->menuId || !cls->menuName.empty()))
-            bar = LoadMenu(cls->inst, cls->menuId ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
+            bar = LoadMenu(cls->inst,
+                           cls->menuId ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
         if (bar) AttachMenuBar(H(h), bar);
     }
     {
@@ -476,9 +479,12 @@ WORD GetWindowWord(HWND hwnd, int offset) {
     Wnd* w = Find(hwnd);
     if (!w) return 0;
     switch (offset) {
-        case GWW_ID: return w->id;
-        case GWW_HINSTANCE: return WordFromHandle(w->inst);
-        case GWW_HWNDPARENT: return WordFromHwnd(GetParent(hwnd));
+        case GWW_ID:
+            return w->id;
+        case GWW_HINSTANCE:
+            return WordFromHandle(w->inst);
+        case GWW_HWNDPARENT:
+            return WordFromHwnd(GetParent(hwnd));
     }
     bool ok;
     CheckRange(w->extra, offset, 2, ok);
@@ -493,8 +499,12 @@ WORD SetWindowWord(HWND hwnd, int offset, WORD value) {
     if (!w) return 0;
     WORD old = GetWindowWord(hwnd, offset);
     switch (offset) {
-        case GWW_ID: w->id = value; return old;
-        case GWW_HINSTANCE: w->inst = HandleFromWord<HINSTANCE>(value); return old;
+        case GWW_ID:
+            w->id = value;
+            return old;
+        case GWW_HINSTANCE:
+            w->inst = HandleFromWord<HINSTANCE>(value);
+            return old;
         case GWW_HWNDPARENT:
             if (!(w->style & WS_CHILD)) w->owner = value;
             return old;
@@ -510,9 +520,12 @@ LONG GetWindowLong(HWND hwnd, int offset) {
     Wnd* w = Find(hwnd);
     if (!w) return 0;
     switch (offset) {
-        case GWL_WNDPROC: return WndProcToLong(w->proc);
-        case GWL_STYLE: return static_cast<LONG>(w->style);
-        case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+        case GWL_WNDPROC:
+            return WndProcToLong(w->proc);
+        case GWL_STYLE:
+            return static_cast<LONG>(w->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(w->exStyle);
     }
     bool ok;
     CheckRange(w->extra, offset, 4, ok);
@@ -537,7 +550,9 @@ LONG SetWindowLong(HWND hwnd, int offset, LONG value) {
             w->style = static_cast<DWORD>(value);
             TopLevelChanged(w);
             return old;
-        case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); return old;
+        case GWL_EXSTYLE:
+            w->exStyle = static_cast<DWORD>(value);
+            return old;
     }
     bool ok;
     CheckRange(w->extra, offset, 4, ok);
@@ -550,10 +565,14 @@ WORD GetClassWord(HWND hwnd, int offset) {
     Wnd* w = Find(hwnd);
     if (!w || !w->cls) return 0;
     switch (offset) {
-        case GCW_STYLE: return w->cls->style;
-        case GCW_HBRBACKGROUND: return WordFromHandle(w->cls->background);
-        case GCW_CBWNDEXTRA: return static_cast<WORD>(w->cls->cbWndExtra);
-        case GCW_CBCLSEXTRA: return static_cast<WORD>(w->cls->cbClsExtra);
+        case GCW_STYLE:
+            return w->cls->style;
+        case GCW_HBRBACKGROUND:
+            return WordFromHandle(w->cls->background);
+        case GCW_CBWNDEXTRA:
+            return static_cast<WORD>(w->cls->cbWndExtra);
+        case GCW_CBCLSEXTRA:
+            return static_cast<WORD>(w->cls->cbClsExtra);
     }
     return 0;
 }
@@ -568,8 +587,7 @@ LONG GetClassLong(HWND hwnd, int offset) {
 namespace {
 
 std::string PropKey(LPCSTR name) {
-    if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
     return AnsiUpperString(name);
 }
 
@@ -648,7 +666,9 @@ int GetWindowTextLength(HWND hwnd) {
 
 // --- The tree ------------------------------------------------------------------------------------
 
-HWND GetDesktopWindow() { return H(Desktop()); }
+HWND GetDesktopWindow() {
+    return H(Desktop());
+}
 
 HWND GetParent(HWND hwnd) {
     Wnd* w = Find(hwnd);
@@ -687,16 +707,24 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     auto it = std::find(sib.begin(), sib.end(), w->handle);
     if (it == sib.end()) return nullptr;
     switch (cmd) {
-        case GW_HWNDFIRST: return H(sib.front());
-        case GW_HWNDLAST: return H(sib.back());
-        case GW_HWNDNEXT: return it + 1 == sib.end() ? nullptr : H(*(it + 1));
-        case GW_HWNDPREV: return it == sib.begin() ? nullptr : H(*(it - 1));
+        case GW_HWNDFIRST:
+            return H(sib.front());
+        case GW_HWNDLAST:
+            return H(sib.back());
+        case GW_HWNDNEXT:
+            return it + 1 == sib.end() ? nullptr : H(*(it + 1));
+        case GW_HWNDPREV:
+            return it == sib.begin() ? nullptr : H(*(it - 1));
     }
     return nullptr;
 }
 
-HWND GetTopWindow(HWND parent) { return GetWindow(parent ? parent : GetDesktopWindow(), GW_CHILD); }
-HWND GetNextWindow(HWND hwnd, UINT cmd) { return GetWindow(hwnd, cmd); }
+HWND GetTopWindow(HWND parent) {
+    return GetWindow(parent ? parent : GetDesktopWindow(), GW_CHILD);
+}
+HWND GetNextWindow(HWND hwnd, UINT cmd) {
+    return GetWindow(hwnd, cmd);
+}
 
 BOOL IsChild(HWND parent, HWND hwnd) {
     Wnd* w = Find(hwnd);
@@ -747,7 +775,8 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
         if (!w) continue;
         if (className) {
             if (IS_INTRESOURCE(className)) {
-                if (!w->cls || w->cls->atom != reinterpret_cast<std::uintptr_t>(className)) continue;
+                if (!w->cls || w->cls->atom != reinterpret_cast<std::uintptr_t>(className))
+                    continue;
             } else if (!w->cls || !AnsiEqualNoCase(w->cls->name, className)) {
                 continue;
             }
@@ -806,9 +835,9 @@ void ResetWindowManager() {
     s.desktop = 0;
     s.active = s.focus = s.capture = 0;
     auto& classes = s.classes;
-    classes.erase(std::remove_if(classes.begin(), classes.end(),
-                                 [](const auto& c) { return !c->system; }),
-                  classes.end());
+    classes.erase(
+        std::remove_if(classes.begin(), classes.end(), [](const auto& c) { return !c->system; }),
+        classes.end());
     s.handles.Reset();
     SetSystemMetric(-1, 0);
 }

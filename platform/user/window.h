@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/core/wintypes.h"
-#include "platform/kernel/atoms.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/atoms.h"
 #include "platform/user/lparam_ptr.h"
 
 QV_DECLARE_HANDLE(HICON)
@@ -24,8 +24,12 @@ using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 using HOOKPROC = LRESULT (*)(int, WPARAM, LPARAM);
 
-inline HWND HwndFromWord(WORD w) { return HandleFromWord<HWND>(w); }
-inline WORD WordFromHwnd(HWND h) { return WordFromHandle(h); }
+inline HWND HwndFromWord(WORD w) {
+    return HandleFromWord<HWND>(w);
+}
+inline WORD WordFromHwnd(HWND h) {
+    return WordFromHandle(h);
+}
 
 // --- Messages ------------------------------------------------------------------------------------
 #define WM_NULL 0x0000
@@ -554,10 +558,11 @@ DWORD GetMessagePos();  // MAKELONG(x, y) in screen coordinates
 BOOL WaitMessage();
 UINT RegisterWindowMessage(LPCSTR name);
 
-// Runs a modal loop for owner (a dialog, a menu) until ended() answers true: each message is offered
-// to the message-filter hooks with code filterCode, then to filter (true: handled), then translated
-// and dispatched; whenever the queue runs empty, owner is sent WM_ENTERIDLE(filterCode, source).
-// WM_QUIT ends the loop and is posted again for the loop outside; the result is then FALSE.
+// Runs a modal loop for owner (a dialog, a menu) until ended() answers true: each message is
+// offered to the message-filter hooks with code filterCode, then to filter (true: handled), then
+// translated and dispatched; whenever the queue runs empty, owner is sent WM_ENTERIDLE(filterCode,
+// source). WM_QUIT ends the loop and is posted again for the loop outside; the result is then
+// FALSE.
 BOOL RunModalLoop(HWND owner, HWND source, int filterCode, const std::function<bool()>& ended,
                   const std::function<bool(MSG&)>& filter = {});
 
@@ -567,13 +572,13 @@ BOOL RunModalLoop(HWND owner, HWND source, int filterCode, const std::function<b
 enum class PayloadKind : WORD {
     Integers = 0,  // wParam and lParam as they are
     Text,          // lParam: a pointer token to a NUL-terminated text, copied to the receiver
-    InOutBuffer,   // lParam: a pointer token to `bytes` bytes, copied there and back after the reply
-    MemoryBlock,   // LOWORD(lParam): a global memory block, copied into a block of the receiver's
-    DdeAtoms,      // both words atoms (global atoms are the same in every process)
-    DdeHandleLow,  // LOWORD a memory block (copied as MemoryBlock), HIWORD an atom
-    DdeHandleHigh, // LOWORD an integer, HIWORD a memory block
-    DdeAck,        // LOWORD the status, HIWORD an atom or a block the sender of the ack received
-                   // earlier over the bus (given back as the original sender's block)
+    InOutBuffer,  // lParam: a pointer token to `bytes` bytes, copied there and back after the reply
+    MemoryBlock,  // LOWORD(lParam): a global memory block, copied into a block of the receiver's
+    DdeAtoms,     // both words atoms (global atoms are the same in every process)
+    DdeHandleLow,   // LOWORD a memory block (copied as MemoryBlock), HIWORD an atom
+    DdeHandleHigh,  // LOWORD an integer, HIWORD a memory block
+    DdeAck,         // LOWORD the status, HIWORD an atom or a block the sender of the ack received
+                    // earlier over the bus (given back as the original sender's block)
     WParamBlockInOut,  // wParam: a global memory block lent for a send: the receiver works on a
                        // copy of its own for the call, whose bytes then come back into the
                        // sender's block (a query the receiver answers by changing the block)
@@ -632,8 +637,8 @@ void PostKeyEvent(UINT vk, BOOL down);
 void PostCharEvent(BYTE ch);                  // a WM_CHAR of a character no key makes
 void PostMouseEvent(UINT message, POINT pt);  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ...
 void PressKey(UINT vk);                       // down then up
-SHORT GetKeyState(int vk);       // as of the input message last taken from the queue
-SHORT GetAsyncKeyState(int vk);  // as of now
+SHORT GetKeyState(int vk);                    // as of the input message last taken from the queue
+SHORT GetAsyncKeyState(int vk);               // as of now
 BOOL GetCursorPos(POINT* pt);
 UINT GetDoubleClickTime();
 

@@ -82,7 +82,7 @@ struct Hook {
 };
 
 struct InputEvent {
-    UINT message;  // WM_KEYDOWN, WM_KEYUP, WM_CHAR or a mouse message
+    UINT message;   // WM_KEYDOWN, WM_KEYUP, WM_CHAR or a mouse message
     WPARAM wParam;  // the key or character
     LPARAM lParam;  // key data
     POINT pt;
@@ -119,10 +119,16 @@ struct State {
 State& S();
 
 Wnd* Find(WORD h);
-inline Wnd* Find(HWND h) { return Find(WordFromHwnd(h)); }
+inline Wnd* Find(HWND h) {
+    return Find(WordFromHwnd(h));
+}
 Wnd* Desktop();
-inline HWND H(const Wnd* w) { return w ? HwndFromWord(w->handle) : nullptr; }
-inline HWND H(WORD w) { return HwndFromWord(w); }
+inline HWND H(const Wnd* w) {
+    return w ? HwndFromWord(w->handle) : nullptr;
+}
+inline HWND H(WORD w) {
+    return HwndFromWord(w);
+}
 bool IsTopLevel(const Wnd* w);
 Wnd* TopLevelOf(Wnd* w);
 // The screen position of the client area's (0, 0).

@@ -13,7 +13,9 @@ using namespace user_internal;
 void SetRect(RECT* r, int left, int top, int right, int bottom) {
     if (r) *r = {left, top, right, bottom};
 }
-void SetRectEmpty(RECT* r) { SetRect(r, 0, 0, 0, 0); }
+void SetRectEmpty(RECT* r) {
+    SetRect(r, 0, 0, 0, 0);
+}
 void CopyRect(RECT* dest, const RECT* src) {
     if (dest && src) *dest = *src;
 }
@@ -23,7 +25,9 @@ void OffsetRect(RECT* r, int dx, int dy) {
 void InflateRect(RECT* r, int dx, int dy) {
     if (r) *r = {r->left - dx, r->top - dy, r->right + dx, r->bottom + dy};
 }
-BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL IsRectEmpty(const RECT* r) {
+    return !r || r->right <= r->left || r->bottom <= r->top;
+}
 BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b) {
     RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
            std::min(a->bottom, b->bottom)};
@@ -32,11 +36,13 @@ BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b) {
     return !IsRectEmpty(&r);
 }
 BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b) {
-    if (IsRectEmpty(a)) *dest = IsRectEmpty(b) ? RECT{0, 0, 0, 0} : *b;
-    else if (IsRectEmpty(b)) *dest = *a;
+    if (IsRectEmpty(a))
+        *dest = IsRectEmpty(b) ? RECT{0, 0, 0, 0} : *b;
+    else if (IsRectEmpty(b))
+        *dest = *a;
     else
-        *dest = {std::min(a->left, b->left), std::min(a->top, b->top),
-                 std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+        *dest = {std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                 std::max(a->bottom, b->bottom)};
     return !IsRectEmpty(dest);
 }
 BOOL PtInRect(const RECT* r, POINT pt) {
@@ -51,26 +57,26 @@ BOOL EqualRect(const RECT* a, const RECT* b) {
 namespace {
 
 const int kVgaMetrics[SM_CMETRICS] = {
-    640, 480,   // screen
-    17,  17,    // vertical scroll-bar width, horizontal scroll-bar height
-    20,         // caption
-    1,   1,     // border
-    4,   4,     // dialog frame
-    17,  17,    // thumbs
-    32,  32,    // icon
-    32,  32,    // cursor
-    18,         // menu bar
-    640, 460,   // client area of a maximized window
-    0,   1,     // kanji window, mouse present
-    17,  17,    // vertical scroll-bar arrow height, horizontal arrow width
-    0,   0,     // debug, swapped buttons
+    640, 480,        // screen
+    17,  17,         // vertical scroll-bar width, horizontal scroll-bar height
+    20,              // caption
+    1,   1,          // border
+    4,   4,          // dialog frame
+    17,  17,         // thumbs
+    32,  32,         // icon
+    32,  32,         // cursor
+    18,              // menu bar
+    640, 460,        // client area of a maximized window
+    0,   1,          // kanji window, mouse present
+    17,  17,         // vertical scroll-bar arrow height, horizontal arrow width
+    0,   0,          // debug, swapped buttons
     0,   0,   0, 0,  // reserved
-    100, 27,    // minimum window
-    18,  18,    // caption buttons
-    4,   4,     // sizing frame
-    100, 27,    // minimum tracking size
-    4,   4,     // double-click rectangle
-    64,  64,    // icon spacing
+    100, 27,         // minimum window
+    18,  18,         // caption buttons
+    4,   4,          // sizing frame
+    100, 27,         // minimum tracking size
+    4,   4,          // double-click rectangle
+    64,  64,         // icon spacing
     0,   0,   0,     // menu alignment, pen windows, DBCS
 };
 
@@ -126,7 +132,8 @@ void FrameInsets(DWORD style, DWORD exStyle, bool menu, RECT& in) {
         in = {GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER),
               GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER)};
     }
-    if ((style & WS_CAPTION) == WS_CAPTION) in.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        in.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     if (menu) in.top += GetSystemMetrics(SM_CYMENU);
 }
 
@@ -157,8 +164,10 @@ RECT DefaultClientRect(const Wnd* w, const RECT& window) {
     if (!(w->style & WS_CHILD)) {
         if (HMENU menu = GetMenu(H(w))) c.top += MenuBarHeight(menu, std::max(0, c.right - c.left));
     }
-    if (w->style & WS_VSCROLL) c.right -= GetSystemMetrics(SM_CXVSCROLL) - GetSystemMetrics(SM_CXBORDER);
-    if (w->style & WS_HSCROLL) c.bottom -= GetSystemMetrics(SM_CYHSCROLL) - GetSystemMetrics(SM_CYBORDER);
+    if (w->style & WS_VSCROLL)
+        c.right -= GetSystemMetrics(SM_CXVSCROLL) - GetSystemMetrics(SM_CXBORDER);
+    if (w->style & WS_HSCROLL)
+        c.bottom -= GetSystemMetrics(SM_CYHSCROLL) - GetSystemMetrics(SM_CYBORDER);
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;
     return c;
@@ -188,7 +197,8 @@ void InsertInZOrder(Wnd* parent, Wnd* w, WORD after) {
     bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     auto bandStart = c.begin();
     if (!topmost) {
-        while (bandStart != c.end() && Find(*bandStart) && (Find(*bandStart)->exStyle & WS_EX_TOPMOST))
+        while (bandStart != c.end() && Find(*bandStart) &&
+               (Find(*bandStart)->exStyle & WS_EX_TOPMOST))
             ++bandStart;
     }
     auto bandEnd = bandStart;
@@ -407,12 +417,21 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     UINT flags = SWP_NOSIZE | SWP_NOMOVE;
     bool activate = false;
     switch (cmd) {
-        case SW_HIDE: flags |= SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOACTIVATE; break;
+        case SW_HIDE:
+            flags |= SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOACTIVATE;
+            break;
         case SW_SHOWNOACTIVATE:
         case SW_SHOWNA:
-        case SW_SHOWMINNOACTIVE: flags |= SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE; break;
-        case SW_MINIMIZE: flags |= SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER; break;
-        default: flags |= SWP_SHOWWINDOW; activate = true; break;
+        case SW_SHOWMINNOACTIVE:
+            flags |= SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE;
+            break;
+        case SW_MINIMIZE:
+            flags |= SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER;
+            break;
+        default:
+            flags |= SWP_SHOWWINDOW;
+            activate = true;
+            break;
     }
     if (w->style & WS_CHILD) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
     (void)activate;
@@ -421,14 +440,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     RECT target = w->window;
     bool minimize = cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE;
     bool maximize = cmd == SW_SHOWMAXIMIZED;
-    bool restore = (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) &&
-                   (w->style & (WS_MINIMIZE | WS_MAXIMIZE));
+    bool restore =
+        (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && (w->style & (WS_MINIMIZE | WS_MAXIMIZE));
     if (minimize && !(w->style & WS_MINIMIZE)) {
         if (!(w->style & WS_MAXIMIZE)) w->normal = w->window;
         w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
         int icx = GetSystemMetrics(SM_CXICON), icy = GetSystemMetrics(SM_CYICON);
         RECT parentClient{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (Wnd* p = Find(w->parent); p && (w->style & WS_CHILD)) GetClientRect(H(p), &parentClient);
+        if (Wnd* p = Find(w->parent); p && (w->style & WS_CHILD))
+            GetClientRect(H(p), &parentClient);
         target = {0, parentClient.bottom - icy, icx, parentClient.bottom};
         flags &= ~(SWP_NOSIZE | SWP_NOMOVE);
     } else if (maximize && !(w->style & WS_MAXIMIZE)) {
@@ -436,7 +456,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
         MINMAXINFO mmi{};
         int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
-        mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN) + 2 * fx, GetSystemMetrics(SM_CYSCREEN) + 2 * fy};
+        mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN) + 2 * fx,
+                         GetSystemMetrics(SM_CYSCREEN) + 2 * fy};
         mmi.ptMaxPosition = {-fx, -fy};
         mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
         mmi.ptMaxTrackSize = mmi.ptMaxSize;
@@ -467,8 +488,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                     MAKELPARAM(static_cast<WORD>(w->client.right - w->client.left),
                                static_cast<WORD>(w->client.bottom - w->client.top)));
         if (!(w = Find(h))) return wasVisible;
-        SendMessage(hwnd, WM_MOVE, 0,
-                    MAKELPARAM(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
+        SendMessage(
+            hwnd, WM_MOVE, 0,
+            MAKELPARAM(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
     }
     return wasVisible;
 }

@@ -18,7 +18,8 @@ bool HasScrollBar(const Wnd* w, int bar) {
 // The bar's rectangle in window coordinates, frame lines included.
 RECT WindowScrollBarRect(const Wnd* w, int bar) {
     RECT c = ClientInWindow(w);
-    if (bar == SB_VERT) return RECT{c.right, c.top - 1, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom + 1};
+    if (bar == SB_VERT)
+        return RECT{c.right, c.top - 1, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom + 1};
     return RECT{c.left - 1, c.bottom, c.right + 1, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
 }
 
@@ -26,8 +27,8 @@ void PaintWindowScrollBars(Wnd* w, HDC hdc) {
     for (int bar : {SB_VERT, SB_HORZ}) {
         if (!HasScrollBar(w, bar)) continue;
         const WindowScrollBar& s = w->scroll[bar];
-        controls::DrawScrollBar(hdc, WindowScrollBarRect(w, bar), bar == SB_VERT, s.minPos, s.maxPos, s.pos,
-                                s.disabled);
+        controls::DrawScrollBar(hdc, WindowScrollBarRect(w, bar), bar == SB_VERT, s.minPos,
+                                s.maxPos, s.pos, s.disabled);
     }
     if (HasScrollBar(w, SB_VERT) && HasScrollBar(w, SB_HORZ)) {
         RECT c = ClientInWindow(w);
@@ -45,9 +46,12 @@ void TrackWindowScrollBar(HWND hwnd, int bar, POINT screen) {
     RECT wr;
     GetWindowRect(hwnd, &wr);
     RECT rc = WindowScrollBarRect(w, bar);
-    auto along = [&](POINT p) { return bar == SB_VERT ? p.y - wr.top - rc.top : p.x - wr.left - rc.left; };
+    auto along = [&](POINT p) {
+        return bar == SB_VERT ? p.y - wr.top - rc.top : p.x - wr.left - rc.left;
+    };
     WindowScrollBar s = w->scroll[bar];
-    controls::ScrollGeometry g = controls::MeasureScrollBar(rc, bar == SB_VERT, s.minPos, s.maxPos, s.pos);
+    controls::ScrollGeometry g =
+        controls::MeasureScrollBar(rc, bar == SB_VERT, s.minPos, s.maxPos, s.pos);
     WORD part = controls::ScrollBarPart(g, along(screen));
     if ((part == SB_LINEUP && (s.disabled & ESB_DISABLE_LTUP)) ||
         (part == SB_LINEDOWN && (s.disabled & ESB_DISABLE_RTDN)) || s.disabled == ESB_DISABLE_BOTH)
@@ -105,7 +109,8 @@ Wnd* WindowBar(HWND hwnd, int bar) {
 }  // namespace
 
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
-    if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
+    if (bar == SB_CTL)
+        return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
     Wnd* w = WindowBar(hwnd, bar);
     if (!w) return 0;
     WindowScrollBar& s = w->scroll[bar];
@@ -158,7 +163,9 @@ void ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     }
     Wnd* w = Find(hwnd);
     if (!w) return;
-    DWORD bits = bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+    DWORD bits = bar == SB_BOTH   ? (WS_HSCROLL | WS_VSCROLL)
+                 : bar == SB_VERT ? WS_VSCROLL
+                                  : WS_HSCROLL;
     SetBarStyle(w, bits, show != 0);
 }
 

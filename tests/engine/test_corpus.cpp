@@ -95,12 +95,15 @@ std::size_t GroupEnd(const std::string& s, std::size_t open) {
     return std::string::npos;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // True when the field instruction text (after \fldinst) names an ASK field.
 bool IsAskInstruction(const std::string& inst) {
     std::size_t i = 0;
-    while (i < inst.size() && (inst[i] == ' ' || inst[i] == '{' || inst[i] == '\r' || inst[i] == '\n'))
+    while (i < inst.size() &&
+           (inst[i] == ' ' || inst[i] == '{' || inst[i] == '\r' || inst[i] == '\n'))
         ++i;
     std::string word;
     while (i < inst.size() && IsLetter(inst[i])) word += static_cast<char>(std::toupper(inst[i++]));
@@ -113,7 +116,8 @@ std::string PrepareForPandoc(const std::string& s) {
     bool dropNextResult = false;
     std::size_t i = 0;
     while (i < s.size()) {
-        if (s.compare(i, 11, "{\\*\\fldinst") == 0 && (i + 11 >= s.size() || !IsLetter(s[i + 11]))) {
+        if (s.compare(i, 11, "{\\*\\fldinst") == 0 &&
+            (i + 11 >= s.size() || !IsLetter(s[i + 11]))) {
             const std::size_t end = GroupEnd(s, i);
             if (end == std::string::npos) break;
             dropNextResult = IsAskInstruction(s.substr(i + 11, end - i - 12));
@@ -190,7 +194,8 @@ std::u32string DecodeUtf8(const std::string& s) {
             continue;
         }
         char32_t u = extra == 0 ? c : (c & (0x3F >> extra));
-        for (int e = 1; e <= extra; ++e) u = (u << 6) | (static_cast<unsigned char>(s[i + e]) & 0x3F);
+        for (int e = 1; e <= extra; ++e)
+            u = (u << 6) | (static_cast<unsigned char>(s[i + e]) & 0x3F);
         out += u;
         i += static_cast<std::size_t>(extra) + 1;
     }
@@ -202,27 +207,60 @@ std::string MapPandocLine(const std::string& utf8) {
     std::string out;
     for (char32_t u : DecodeUtf8(utf8)) {
         switch (u) {
-        case 0x2018: case 0x2019: out += '\''; continue;
-        case 0x201C: case 0x201D: out += '"'; continue;
-        case 0x2013: case 0x2014: case 0x2011: out += '-'; continue;
-        case 0x2022: out += '*'; continue;
-        case 0x00A0: out += ' '; continue;
-        case 0x00AD: continue;
-        case 0x00B9: out += '1'; continue;
-        case 0x00B2: out += '2'; continue;
-        case 0x00B3: out += '3'; continue;
-        default: break;
+            case 0x2018:
+            case 0x2019:
+                out += '\'';
+                continue;
+            case 0x201C:
+            case 0x201D:
+                out += '"';
+                continue;
+            case 0x2013:
+            case 0x2014:
+            case 0x2011:
+                out += '-';
+                continue;
+            case 0x2022:
+                out += '*';
+                continue;
+            case 0x00A0:
+                out += ' ';
+                continue;
+            case 0x00AD:
+                continue;
+            case 0x00B9:
+                out += '1';
+                continue;
+            case 0x00B2:
+                out += '2';
+                continue;
+            case 0x00B3:
+                out += '3';
+                continue;
+            default:
+                break;
         }
-        if (u == 0x2070) { out += '0'; continue; }
-        if (u >= 0x2074 && u <= 0x2079) { out += static_cast<char>('4' + (u - 0x2074)); continue; }
-        if (u >= 0x2080 && u <= 0x2089) { out += static_cast<char>('0' + (u - 0x2080)); continue; }
+        if (u == 0x2070) {
+            out += '0';
+            continue;
+        }
+        if (u >= 0x2074 && u <= 0x2079) {
+            out += static_cast<char>('4' + (u - 0x2074));
+            continue;
+        }
+        if (u >= 0x2080 && u <= 0x2089) {
+            out += static_cast<char>('0' + (u - 0x2080));
+            continue;
+        }
         const BYTE b = UnicodeToAnsi(u);
         out += b ? static_cast<char>(b) : '?';
     }
     return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Removes the plain writer's inline markup: ~~x~~, ^(x), _(x).
 std::string UndoPlainMarkup(const std::string& line) {
@@ -255,9 +293,11 @@ bool IsListMarker(const std::string& w) {
     std::string core = w.substr(w[0] == '(' ? 1 : 0);
     core.pop_back();
     if (core.empty()) return false;
-    const bool digits = std::all_of(core.begin(), core.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
-    }) && std::isdigit(static_cast<unsigned char>(core[0]));
+    const bool digits =
+        std::all_of(
+            core.begin(), core.end(),
+            [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }) &&
+        std::isdigit(static_cast<unsigned char>(core[0]));
     const bool letter = core.size() == 1 && IsLetter(core[0]);
     const bool roman = std::all_of(core.begin(), core.end(), [](char c) {
         return std::strchr("ivxlcdmIVXLCDM", c) != nullptr;
@@ -280,7 +320,8 @@ void AddLineWords(const std::string& line, std::vector<std::string>& words) {
     if (!word.empty()) lineWords.push_back(std::move(word));
     std::size_t first = 0;
     if (!lineWords.empty() && IsListMarker(lineWords[0])) first = 1;
-    words.insert(words.end(), lineWords.begin() + static_cast<std::ptrdiff_t>(first), lineWords.end());
+    words.insert(words.end(), lineWords.begin() + static_cast<std::ptrdiff_t>(first),
+                 lineWords.end());
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -368,7 +409,8 @@ Words NormalisePandocText(const std::string& utf8) {
         }
     }
     Words words;
-    std::vector<std::string> body(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(notesAt));
+    std::vector<std::string> body(lines.begin(),
+                                  lines.begin() + static_cast<std::ptrdiff_t>(notesAt));
     for (const auto& line : FlattenTables(body)) {
         std::string text = UndoPlainMarkup(line);
         std::string cleaned;
@@ -403,7 +445,8 @@ Words NormalisePandocText(const std::string& utf8) {
 }
 
 // The first difference between two word lists, with some words of context; empty when equal.
-std::string FirstDifference(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+std::string FirstDifference(const std::vector<std::string>& ours,
+                            const std::vector<std::string>& theirs) {
     std::size_t i = 0;
     while (i < ours.size() && i < theirs.size() && ours[i] == theirs[i]) ++i;
     if (i == ours.size() && i == theirs.size()) return {};
@@ -418,7 +461,8 @@ std::string FirstDifference(const std::vector<std::string>& ours, const std::vec
         return s;
     };
     return "word " + std::to_string(i) + " of " + std::to_string(ours.size()) + "/" +
-           std::to_string(theirs.size()) + ": reader [" + context(ours) + "] pandoc [" + context(theirs) + "]";
+           std::to_string(theirs.size()) + ": reader [" + context(ours) + "] pandoc [" +
+           context(theirs) + "]";
 }
 
 // ---- Reading through our reader --------------------------------------------------------------
@@ -573,8 +617,8 @@ TEST(Corpus, EveryCorpusDocumentReadsToItsEndAndAgreesWithPandoc) {
     std::size_t count = 0;
     const auto failures = CheckFolder(std::string(QV_TEST_DATA_DIR) + "/corpus", count);
     EXPECT_GE(count, 13u) << "the corpus copies are missing from tests/data/corpus";
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << count << " documents fail:"
-                                  << JoinLines(failures);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << count
+                                  << " documents fail:" << JoinLines(failures);
 }
 
 TEST(Corpus, OutsideWordDocumentsReadToTheirEndAndAgreeWithPandoc) {
@@ -583,8 +627,8 @@ TEST(Corpus, OutsideWordDocumentsReadToTheirEndAndAgreeWithPandoc) {
     std::size_t count = 0;
     const auto failures = CheckFolder(folder, count);
     EXPECT_GT(count, 0u);
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << count << " documents fail:"
-                                  << JoinLines(failures);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << count
+                                  << " documents fail:" << JoinLines(failures);
 }
 
 // The changes made to pandoc's input keep the document's meaning and only work around pandoc.
@@ -618,9 +662,13 @@ TEST(CorpusComparison, PandocTextLosesItsTableDrawingNotesAndMarkup) {
          "a1 a2 b1 b2 c d", ""},
         {"A note.[1] Then\n\n[1] Its text.\n\n    More.\n", "A note. Then", "Its text. More."},
         {"-   one\n\n    1.  two\n\niv) three A.B.\n", "one two three A.B.", ""},
-        {"\xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\x98s\xe2\x80\x99 a\xe2\x80\x93" "b \xe2\x80\x94 \xe2\x80\xa2x",
+        {"\xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\x98s\xe2\x80\x99 a\xe2\x80\x93"
+         "b \xe2\x80\x94 \xe2\x80\xa2x",
          "\"q\" 's' a-b - *x", ""},
-        {"caf\xc3\xa9 \xce\xb1\xce\xb2 \xf0\x9f\x98\x80 a\xc2\xa0" "b so\xc2\xad" "ft", "caf\xe9 ?? ? a b soft", ""},
+        {"caf\xc3\xa9 \xce\xb1\xce\xb2 \xf0\x9f\x98\x80 a\xc2\xa0"
+         "b so\xc2\xad"
+         "ft",
+         "caf\xe9 ?? ? a b soft", ""},
         {"~~gone~~ x^(sup) H\xe2\x82\x82O mc\xc2\xb2", "gone xsup H2O mc2", ""},
         {"A picture:[image] here", "A picture: here", ""},
     };

@@ -23,7 +23,9 @@ struct ContextDeleter {
     void operator()(RuleContext* c) const { DestroyRuleContext(c); }
 };
 using ContextPtr = std::unique_ptr<RuleContext, ContextDeleter>;
-ContextPtr NewContext() { return ContextPtr(CreateRuleContext()); }
+ContextPtr NewContext() {
+    return ContextPtr(CreateRuleContext());
+}
 
 // The text in a block of exactly its size and the NUL, so that AddressSanitizer sees any read
 // past the terminator.
@@ -53,7 +55,10 @@ const SearchCase kSearchCases[] = {
     {"#", "in 2024.", 0, 3, 4},
     {"x#", "x.", 0, kNone, 0},
     {"^9", "in 2024.", 0, 3, 1},
-    {"^z", "\xE9" "1b", 0, 2, 1},
+    {"^z",
+     "\xE9"
+     "1b",
+     0, 2, 1},
     {"^w", "  x", 0, 0, 2},
     {"x^wy", "xy", 0, 0, 2},
     {"x^wy", "x \t\r\n\v\fy", 0, 0, 8},
@@ -183,8 +188,8 @@ std::string Capture(const RuleContext* c, int n) {
 TEST(Matcher, CapturesAreRecordedInClosingOrderUpToTen) {
     ContextPtr context = NewContext();
     LONG position, length;
-    ASSERT_TRUE(FindPatternInText(context.get(), "New York", "(*) (*)", 0, 0, 0, 0, &position,
-                                  &length));
+    ASSERT_TRUE(
+        FindPatternInText(context.get(), "New York", "(*) (*)", 0, 0, 0, 0, &position, &length));
     ASSERT_EQ(context->captureCount, 2);
     EXPECT_EQ(Capture(context.get(), 0), "New");
     EXPECT_EQ(Capture(context.get(), 1), "York");
@@ -198,8 +203,7 @@ TEST(Matcher, CapturesAreRecordedInClosingOrderUpToTen) {
     EXPECT_EQ(Capture(context.get(), 9), "j");
 
     // A second `(` moves the start; a `)` with none pending records nothing.
-    ASSERT_TRUE(FindPatternInText(context.get(), "abc", "(a(b)c)", 0, 0, 0, 0, &position,
-                                  &length));
+    ASSERT_TRUE(FindPatternInText(context.get(), "abc", "(a(b)c)", 0, 0, 0, 0, &position, &length));
     ASSERT_EQ(context->captureCount, 1);
     EXPECT_EQ(Capture(context.get(), 0), "b");
 }
@@ -208,8 +212,8 @@ TEST(Matcher, CaptureStopsBeforeTheParagraphMark) {
     ContextPtr context = NewContext();
     auto text = Exact("the end");
     LONG position, length;
-    ASSERT_TRUE(FindPatternInText(context.get(), text.get(), "(end^p)", 0, 0, 0, 0, &position,
-                                  &length));
+    ASSERT_TRUE(
+        FindPatternInText(context.get(), text.get(), "(end^p)", 0, 0, 0, 0, &position, &length));
     EXPECT_EQ(length, 4);
     ASSERT_EQ(context->captureCount, 1);
     EXPECT_EQ(Capture(context.get(), 0), "end");
@@ -221,8 +225,8 @@ TEST(Matcher, SearchStartsEachAttemptFromTheCountItWasGiven) {
     context->captureCount = 3;
     ASSERT_TRUE(FindPattern(context.get(), "ba", "(a)", 0, 0, 0, 0, &position, &length));
     EXPECT_EQ(context->captureCount, 4);
-    ASSERT_TRUE(FindPatternWithCaptures(context.get(), 2, "xay", "(a)y", 0, 0, 0, 0, &position,
-                                        &length));
+    ASSERT_TRUE(
+        FindPatternWithCaptures(context.get(), 2, "xay", "(a)y", 0, 0, 0, 0, &position, &length));
     EXPECT_EQ(context->captureCount, 3);
     EXPECT_EQ(Capture(context.get(), 2), "a");
     // Failed attempts at "b" record a capture; the failed search leaves the count as it was.
@@ -243,9 +247,9 @@ struct BoundaryCase {
     BOOL start, end;
 };
 const BoundaryCase kBoundaries[] = {
-    {"ab", 0, 1, 0},     {"ab", 1, 0, 0},    {"ab", 2, 0, 1},   {"a b", 2, 1, 0},
-    {"x-ray", 2, 0, 0},  {"x-ray", 1, 0, 0}, {"-ray", 1, 1, 0}, {"a--b", 3, 1, 0},
-    {"don't", 3, 0, 0},  {"it's", 3, 1, 0},  {"'s", 1, 1, 0},   {"ab'", 2, 0, 1},
+    {"ab", 0, 1, 0},      {"ab", 1, 0, 0},    {"ab", 2, 0, 1},   {"a b", 2, 1, 0},
+    {"x-ray", 2, 0, 0},   {"x-ray", 1, 0, 0}, {"-ray", 1, 1, 0}, {"a--b", 3, 1, 0},
+    {"don't", 3, 0, 0},   {"it's", 3, 1, 0},  {"'s", 1, 1, 0},   {"ab'", 2, 0, 1},
     {"caf\xE9", 3, 0, 1}, {"\xE9t", 1, 1, 0},
 };
 
@@ -298,9 +302,8 @@ TEST(Matcher, ZeroLengthHitsAdvanceASearchLoop) {
     ContextPtr context = NewContext();
     std::vector<LONG> hits;
     LONG position, length;
-    for (LONG at = 0; hits.size() < 10 &&
-                      FindPatternInText(context.get(), "a  b", "^w", at, 0, 0, 0, &position,
-                                        &length);
+    for (LONG at = 0; hits.size() < 10 && FindPatternInText(context.get(), "a  b", "^w", at, 0, 0,
+                                                            0, &position, &length);
          at = SearchResumePosition(position, length))
         hits.push_back(position);
     EXPECT_EQ(hits, (std::vector<LONG>{0, 1, 3}));

@@ -18,11 +18,21 @@
 namespace {
 
 using Byte = unsigned char;
-bool Letter(Byte c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool Digit(Byte c) { return c >= '0' && c <= '9'; }
-bool Alnum(Byte c) { return Letter(c) || Digit(c); }
-bool Space(Byte c) { return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32; }
-Byte Up(Byte c) { return c >= 'a' && c <= 'z' ? Byte(c - 32) : c; }
+bool Letter(Byte c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool Digit(Byte c) {
+    return c >= '0' && c <= '9';
+}
+bool Alnum(Byte c) {
+    return Letter(c) || Digit(c);
+}
+bool Space(Byte c) {
+    return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
+}
+Byte Up(Byte c) {
+    return c >= 'a' && c <= 'z' ? Byte(c - 32) : c;
+}
 
 struct Member {
     enum Kind { Class, Exact, Plain, Range } kind = Plain;
@@ -30,14 +40,29 @@ struct Member {
 };
 
 struct Token {
-    enum Kind { Open, Close, At, Brace, BadBrace, Any, Alnums, Digits, Class, CaseSwitch, Exact,
-                Bad, Set, Literal } kind = Literal;
+    enum Kind {
+        Open,
+        Close,
+        At,
+        Brace,
+        BadBrace,
+        Any,
+        Alnums,
+        Digits,
+        Class,
+        CaseSwitch,
+        Exact,
+        Bad,
+        Set,
+        Literal
+    } kind = Literal;
     Byte c = 0;  // Class: 9 z w t l p b; CaseSwitch: its argument; Exact/Literal: the char
     bool negated = false;
     std::vector<Member> members;
     long low = 0, high = 0;
-    bool IsItem() const { return kind != Open && kind != Close && kind != At && kind != Brace &&
-                                 kind != BadBrace; }
+    bool IsItem() const {
+        return kind != Open && kind != Close && kind != At && kind != Brace && kind != BadBrace;
+    }
 };
 
 std::vector<Token> Parse(const std::string& p) {
@@ -48,16 +73,30 @@ std::vector<Token> Parse(const std::string& p) {
         Byte c = at(i);
         Token t;
         t.c = c;
-        if (c == '(') { t.kind = Token::Open; ++i; }
-        else if (c == ')') { t.kind = Token::Close; ++i; }
-        else if (c == '@') { t.kind = Token::At; ++i; }
-        else if (c == '?') { t.kind = Token::Any; ++i; }
-        else if (c == '*') { t.kind = Token::Alnums; ++i; }
-        else if (c == '#') { t.kind = Token::Digits; ++i; }
-        else if (c == '{') {
+        if (c == '(') {
+            t.kind = Token::Open;
+            ++i;
+        } else if (c == ')') {
+            t.kind = Token::Close;
+            ++i;
+        } else if (c == '@') {
+            t.kind = Token::At;
+            ++i;
+        } else if (c == '?') {
+            t.kind = Token::Any;
+            ++i;
+        } else if (c == '*') {
+            t.kind = Token::Alnums;
+            ++i;
+        } else if (c == '#') {
+            t.kind = Token::Digits;
+            ++i;
+        } else if (c == '{') {
             size_t close = p.find('}', i);
-            if (close == std::string::npos) { t.kind = Token::BadBrace; i = n; }
-            else {
+            if (close == std::string::npos) {
+                t.kind = Token::BadBrace;
+                i = n;
+            } else {
                 t.kind = Token::Brace;
                 std::string inside = p.substr(i + 1, close - i - 1);
                 size_t comma = inside.find(',');
@@ -68,28 +107,51 @@ std::vector<Token> Parse(const std::string& p) {
                     return v;
                 };
                 t.low = number(inside.substr(0, comma));
-                if (comma == std::string::npos) t.high = t.low;
-                else if (comma + 1 == inside.size()) t.high = 999;
-                else t.high = number(inside.substr(comma + 1));
+                if (comma == std::string::npos)
+                    t.high = t.low;
+                else if (comma + 1 == inside.size())
+                    t.high = 999;
+                else
+                    t.high = number(inside.substr(comma + 1));
                 i = close + 1;
             }
         } else if (c == '^') {
             Byte e = at(i + 1);
-            if (e == 0) { t.kind = Token::Bad; i += 1; }
-            else if (e == 'c') { t.kind = Token::CaseSwitch; t.c = at(i + 2); i += at(i + 2) ? 3 : 2; }
-            else if (std::strchr("9zwtlpb", e)) { t.kind = Token::Class; t.c = e; i += 2; }
-            else if (std::strchr("#()*<>?@[]^{}", e)) { t.kind = Token::Exact; t.c = e; i += 2; }
-            else { t.kind = Token::Bad; i += 2; }
+            if (e == 0) {
+                t.kind = Token::Bad;
+                i += 1;
+            } else if (e == 'c') {
+                t.kind = Token::CaseSwitch;
+                t.c = at(i + 2);
+                i += at(i + 2) ? 3 : 2;
+            } else if (std::strchr("9zwtlpb", e)) {
+                t.kind = Token::Class;
+                t.c = e;
+                i += 2;
+            } else if (std::strchr("#()*<>?@[]^{}", e)) {
+                t.kind = Token::Exact;
+                t.c = e;
+                i += 2;
+            } else {
+                t.kind = Token::Bad;
+                i += 2;
+            }
         } else if (c == '[') {
             t.kind = Token::Set;
             ++i;
-            if (at(i) == '!') { t.negated = true; ++i; }
+            if (at(i) == '!') {
+                t.negated = true;
+                ++i;
+            }
             while (i < n && at(i) != ']') {
                 Member m;
                 m.a = at(i);
                 if (at(i) == '^') {
                     Byte e = at(i + 1);
-                    if (e == 0) { ++i; break; }
+                    if (e == 0) {
+                        ++i;
+                        break;
+                    }
                     m.kind = std::strchr("9zwtlp", e) ? Member::Class : Member::Exact;
                     m.a = e;
                     i += 2;
@@ -132,19 +194,25 @@ struct Ref {
                 if (m.a == 't') return c == 9;
                 if (m.a == 'l') return c == 10;
                 return c == 0;
-            case Member::Exact: return c == m.a;
-            case Member::Plain: return cs ? c == m.a : Up(c) == Up(m.a);
+            case Member::Exact:
+                return c == m.a;
+            case Member::Plain:
+                return cs ? c == m.a : Up(c) == Up(m.a);
             case Member::Range:
                 return cs ? (m.a <= c && c <= m.b) : (Up(m.a) <= Up(c) && Up(c) <= Up(m.b));
         }
         return false;
     }
-    bool One(bool ok) { if (ok) ++pos; return ok; }
+    bool One(bool ok) {
+        if (ok) ++pos;
+        return ok;
+    }
     bool Item(const Token& t) {
         bool has = pos >= 0 && pos < limit;
         Byte c = has ? text[pos] : 0;
         switch (t.kind) {
-            case Token::Any: return One(has);
+            case Token::Any:
+                return One(has);
             case Token::Alnums:
             case Token::Digits: {
                 auto ok = [&](Byte x) { return t.kind == Token::Alnums ? Alnum(x) : Digit(x); };
@@ -156,28 +224,44 @@ struct Ref {
             }
             case Token::Class:
                 switch (t.c) {
-                    case '9': return One(has && Digit(c));
-                    case 'z': return One(has && Letter(c));
-                    case 't': return One(has && c == 9);
-                    case 'l': return One(has && c == 10);
-                    case 'w': while (pos >= 0 && pos < limit && Space(text[pos])) ++pos; return true;
-                    case 'p': return One(pos >= 0 && pos <= limit && text[pos] == 0);
-                    default: return pos == 0;  // b
+                    case '9':
+                        return One(has && Digit(c));
+                    case 'z':
+                        return One(has && Letter(c));
+                    case 't':
+                        return One(has && c == 9);
+                    case 'l':
+                        return One(has && c == 10);
+                    case 'w':
+                        while (pos >= 0 && pos < limit && Space(text[pos])) ++pos;
+                        return true;
+                    case 'p':
+                        return One(pos >= 0 && pos <= limit && text[pos] == 0);
+                    default:
+                        return pos == 0;  // b
                 }
             case Token::CaseSwitch:
                 if (t.c == '1') cs = true;
                 if (t.c == '0') cs = false;
                 return true;
-            case Token::Exact: return One(has && c == t.c);
-            case Token::Bad: return false;
+            case Token::Exact:
+                return One(has && c == t.c);
+            case Token::Bad:
+                return false;
             case Token::Set: {
                 if (!has) return false;
                 bool any = false;
-                for (const Member& m : t.members) if (In(m, c)) { any = true; break; }
+                for (const Member& m : t.members)
+                    if (In(m, c)) {
+                        any = true;
+                        break;
+                    }
                 return One(any != t.negated);
             }
-            case Token::Literal: return One(has && (cs ? c == t.c : Up(c) == Up(t.c)));
-            default: return false;
+            case Token::Literal:
+                return One(has && (cs ? c == t.c : Up(c) == Up(t.c)));
+            default:
+                return false;
         }
     }
     bool Run(const std::vector<Token>& tokens) {
@@ -185,16 +269,23 @@ struct Ref {
         long pending = -1;
         for (size_t k = 0; k < tokens.size(); ++k) {
             const Token& t = tokens[k];
-            if (t.kind == Token::Open) { pending = pos; continue; }
+            if (t.kind == Token::Open) {
+                pending = pos;
+                continue;
+            }
             if (t.kind == Token::Close) {
                 if (pending >= 0 && caps->count < 10)
-                    caps->spans[caps->count++] = {pending, std::max(0L, std::min(pos, limit) - pending)};
+                    caps->spans[caps->count++] = {pending,
+                                                  std::max(0L, std::min(pos, limit) - pending)};
                 pending = -1;
                 continue;
             }
             if (t.kind == Token::At) {
                 if (previous)
-                    while (true) { long b = pos; if (!Item(*previous) || pos == b) break; }
+                    while (true) {
+                        long b = pos;
+                        if (!Item(*previous) || pos == b) break;
+                    }
                 previous = nullptr;
                 continue;
             }
@@ -208,7 +299,10 @@ struct Ref {
                 for (; done < t.low; ++done) {
                     long b = pos;
                     if (!Item(item)) return false;
-                    if (pos == b) { stuck = true; break; }
+                    if (pos == b) {
+                        stuck = true;
+                        break;
+                    }
                 }
                 for (long extra = t.low; !stuck && extra < t.high; ++extra) {
                     long b = pos;
@@ -257,8 +351,14 @@ Hit RefSearch(const std::string& text, std::string pattern, long start, bool who
             return pattern.size() >= 3 && pattern[0] == '^' &&
                    (pattern[1] == 'c' || pattern[1] == 'C') && pattern[2] == d;
         };
-        if (lead('0')) { cs = false; pattern.erase(0, 3); }
-        if (lead('1')) { cs = true; pattern.erase(0, 3); }
+        if (lead('0')) {
+            cs = false;
+            pattern.erase(0, 3);
+        }
+        if (lead('1')) {
+            cs = true;
+            pattern.erase(0, 3);
+        }
     }
     std::vector<Token> tokens = Parse(pattern);
     for (long cand = std::max(0L, start); cand < len; ++cand) {
@@ -288,10 +388,11 @@ Hit RefSearch(const std::string& text, std::string pattern, long start, bool who
 }
 
 const char* const kFragments[] = {
-    "?", "*", "#", "^9", "^z", "^w", "^t", "^l", "^p", "^b", "^c1", "^c0", "^cx", "^C1", "^(",
-    "^]", "^q", "(", ")", "@", "{2}", "{1,}", "{0,2}", "{,3}", "{2,1}", "{", "}", "[a-c]",
-    "[!ab]", "[^9x]", "[!^w]", "[A-z]", "[a-]", "[]", "[!]", "[^", "[", "a", "b", "A", "B", "x",
-    "1", "-", " ", "'", "<", "\xE9", "^",
+    "?",     "*",     "#",     "^9",   "^z",    "^w", "^t", "^l",    "^p",    "^b",
+    "^c1",   "^c0",   "^cx",   "^C1",  "^(",    "^]", "^q", "(",     ")",     "@",
+    "{2}",   "{1,}",  "{0,2}", "{,3}", "{2,1}", "{",  "}",  "[a-c]", "[!ab]", "[^9x]",
+    "[!^w]", "[A-z]", "[a-]",  "[]",   "[!]",   "[^", "[",  "a",     "b",     "A",
+    "B",     "x",     "1",     "-",    " ",     "'",  "<",  "\xE9",  "^",
 };
 const char kAlphabet[] = "aabbAB1x -'\t\n<\xE9";
 
@@ -328,8 +429,8 @@ TEST(MatcherReference, SearchAgreesOnRandomPatterns) {
         int flags = int(rng() % 8);
         long start = long(rng() % 3);
         SCOPED_TRACE(Describe(pattern, text, flags) + " from " + std::to_string(start));
-        Hit want = RefSearch(text, pattern, start, flags & 1, flags & 2, flags & 4, nullptr,
-                             nullptr, 0);
+        Hit want =
+            RefSearch(text, pattern, start, flags & 1, flags & 2, flags & 4, nullptr, nullptr, 0);
         LONG position = -1, length = -1;
         BOOL found = FindPatternInText(context, text.c_str(), pattern.c_str(), start, flags & 1,
                                        flags & 2, flags & 4, &position, &length);
@@ -359,8 +460,8 @@ TEST(MatcherReference, AnchoredMatchAgreesOnRandomPatterns) {
         bool want = r.Run(Parse(pattern));
         context->captureCount = 0;
         LONG length = -1;
-        BOOL found = MatchPatternAt(context, text.c_str(), limit, pattern.c_str(), start, cs,
-                                    &length);
+        BOOL found =
+            MatchPatternAt(context, text.c_str(), limit, pattern.c_str(), start, cs, &length);
         ASSERT_EQ(bool(found), want);
         if (found) {
             ASSERT_EQ(length, r.pos - start);
@@ -391,7 +492,8 @@ TEST(MatcherReference, FilteredSearchAgreesOnRandomRuns) {
             paragraph.formats.push_back(f);
             paragraph.pointSizes.push_back(kSizes[rng() % 3]);
         }
-        FormatFilter filter{kSizeLists[rng() % 3], kFormats[rng() % 4], WORD(rng() % 2 ? 0 : CharacterFormat::Italic)};
+        FormatFilter filter{kSizeLists[rng() % 3], kFormats[rng() % 4],
+                            WORD(rng() % 2 ? 0 : CharacterFormat::Italic)};
         if (filter.requiredFlags & filter.forbiddenFlags) filter.forbiddenFlags = 0;
         std::string pattern = RandomPattern(rng);
         int flags = int(rng() % 8);

@@ -71,9 +71,10 @@ TEST_F(ReaderTest, MarkerKindsAndForms) {
 }
 
 TEST_F(ReaderTest, OpenNodesAndViewsCarryOverParagraphs) {
-    ASSERT_TRUE(Open("{\\rtf1\\pard {\\v <start \"A\">\\par}"
-                     "{\\v <start \"B\">\\par}one\\par{\\v <end \"b\">\\par}two\\par"
-                     "{\\v <view \"Part2\">\\par}three\\par{\\v <start \"C\">\\par}four\\par}"));
+    ASSERT_TRUE(
+        Open("{\\rtf1\\pard {\\v <start \"A\">\\par}"
+             "{\\v <start \"B\">\\par}one\\par{\\v <end \"b\">\\par}two\\par"
+             "{\\v <view \"Part2\">\\par}three\\par{\\v <start \"C\">\\par}four\\par}"));
     ASSERT_TRUE(ReadAll()) << Error();
     ASSERT_EQ(paragraphs_.size(), 9u);
     Paragraph* one = paragraphs_[2];
@@ -111,8 +112,9 @@ TEST_F(ReaderTest, SeveralMarkersInOneHiddenRunAreSplitApart) {
 }
 
 TEST_F(ReaderTest, HtmlBackgroundAndFrames) {
-    Paragraph* p = Only("ab{\\v <html \"<b>\">}c{\\v <bkgd \"paper.gif\">}"
-                        "{\\v <frames cols=\"20%,*\" name=\"x\">}");
+    Paragraph* p = Only(
+        "ab{\\v <html \"<b>\">}c{\\v <bkgd \"paper.gif\">}"
+        "{\\v <frames cols=\"20%,*\" name=\"x\">}");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->text, "abc");
     ASSERT_EQ(p->htmlTags.size(), 1u);
@@ -134,8 +136,8 @@ TEST_F(ReaderTest, HotwordTags) {
         WORD generated;
     } cases[] = {
         {"{\\v <hotword \"h1\">}{\\uldb Index} page", "Index page", 1, 0, 5, "h1", 0},
-        {"see {\\v <HOTWORD \"Fish Market\">}{\\uldb Fish Market}.", "see Fish Market.", 1, 4,
-         11, "Fish Market", 1},
+        {"see {\\v <HOTWORD \"Fish Market\">}{\\uldb Fish Market}.", "see Fish Market.", 1, 4, 11,
+         "Fish Market", 1},
         {"{\\v <hotword \"Nowhere\">}plain", "plain", 0, 0, 0, "", 0},
         {"{\\v <hotword \"The \"\"Anchor\"\" Inn\">}{\\uldb\\b Inn}", "Inn", 1, 0, 3,
          "The \"Anchor\" Inn", 0},

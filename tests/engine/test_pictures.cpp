@@ -21,11 +21,14 @@ std::vector<BYTE> Bytes(HGLOBAL block, DWORD size) {
 
 TEST_F(ReaderTest, MetafilePictureGivesItsBytesAndAPlaceholderOverTheGroup) {
     const std::string prefix = "{\\rtf1\\ansi\\pard a";
-    const std::string group = "{\\pict\\wmetafile8\\picw100\\pich50\\picwgoal1500\\pichgoal750 "
-                              "{\\*\\blipuid 00112233}0100090000 03ff\r\n}";
+    const std::string group =
+        "{\\pict\\wmetafile8\\picw100\\pich50\\picwgoal1500\\pichgoal750 "
+        "{\\*\\blipuid 00112233}0100090000 03ff\r\n}";
     Paragraph* p = Only("a" + group + "b");
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->text, "a\x80" "b");
+    ASSERT_EQ(p->text,
+              "a\x80"
+              "b");
     ASSERT_EQ(p->pictures.size(), 1u);
     const Picture& pic = p->pictures[0];
     EXPECT_EQ(pic.position, 1);
@@ -124,7 +127,9 @@ TEST_F(ReaderTest, FootnoteAndAnnotationMarks) {
         std::vector<NoteMark> notes;
     } cases[] = {
         {"ab{\\footnote note}c", "abnotec", {{1, 2, 1, 1}, {0, 6, 1, 1}}},
-        {"a{\\*\\footnote n}{\\footnote m}", "anm", {{1, 1, 1, 1}, {0, 2, 1, 1}, {1, 2, 2, 1}, {0, 3, 2, 1}}},
+        {"a{\\*\\footnote n}{\\footnote m}",
+         "anm",
+         {{1, 1, 1, 1}, {0, 2, 1, 1}, {1, 2, 2, 1}, {0, 3, 2, 1}}},
         {"a{\\*\\atnid X}{\\*\\annotation say}b", "asayb", {{2, 1, 1, 1}, {0, 4, 1, 1}}},
         {"a{\\footnote {\\v hidden}n}", "an", {{1, 1, 1, 1}, {0, 2, 1, 1}}},
     };

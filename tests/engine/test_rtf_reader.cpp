@@ -20,8 +20,9 @@ std::string Fixture(const char* name) {
 }
 
 TEST_F(ReaderTest, MinimalDocumentGivesOneParagraphThenEnd) {
-    ASSERT_TRUE(Open("{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times;}}{\\stylesheet}\n"
-                     "\\pard Hello\\par}"))
+    ASSERT_TRUE(
+        Open("{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times;}}{\\stylesheet}\n"
+             "\\pard Hello\\par}"))
         << Error();
     ASSERT_TRUE(ReadAll());
     ASSERT_EQ(paragraphs_.size(), 1u);
@@ -54,7 +55,9 @@ TEST_F(ReaderTest, ControlWordDispatch) {
         {"\\lquote\\rquote\\ldblquote\\rdblquote x", "''\"\"x"},
         {"a\\line b\\tab c", "a\nb\tc"},
         {"\\~\\_\\{\\}\\\\", " -{}\\"},
-        {"\\'e9\\'45", "\xe9" "E"},
+        {"\\'e9\\'45",
+         "\xe9"
+         "E"},
         {"\\'91\\'92\\'93\\'94\\'95\\'96\\'97", "''\"\"*--"},
         {"\\u8216'\\u8217'\\u8220\"\\u8221\"\\u8226?\\u8211-\\u8212-", "''\"\"*--"},
         {"caf\\u233?!", "caf\xe9!"},
@@ -115,9 +118,8 @@ TEST_F(ReaderTest, FormatFlags) {
         SCOPED_TRACE(c.words);
         Paragraph* p = Only(std::string(c.words) + " x");
         if (p) {
-            ASSERT_EQ(p->text.back(), c.flags & (CharacterFormat::Caps | CharacterFormat::SmallCaps)
-                                          ? 'X'
-                                          : 'x');
+            ASSERT_EQ(p->text.back(),
+                      c.flags & (CharacterFormat::Caps | CharacterFormat::SmallCaps) ? 'X' : 'x');
             EXPECT_EQ(p->formats.back(), c.flags);
         }
         CloseSourceDocument(document_, FALSE);
@@ -139,8 +141,8 @@ TEST_F(ReaderTest, BodyBeginsWhereWritersWithoutParagraphResetsBeginIt) {
         WORD firstFlags;
         const char* second;
     } cases[] = {
-        {"{\\rtf1{\\fonttbl{\\f0 A;}}\n{\\pard \\qc\\b Title\\par}\n{\\pard Body\\par}}",
-         "Title", CharacterFormat::Bold, "Body"},
+        {"{\\rtf1{\\fonttbl{\\f0 A;}}\n{\\pard \\qc\\b Title\\par}\n{\\pard Body\\par}}", "Title",
+         CharacterFormat::Bold, "Body"},
         {"{\\rtf1\\ansi\n{ le caf\\'e9 }\n}", " le caf\xe9 ", 0, nullptr},
         {"{\\rtf1{\\info{\\title T}}{\\b Bold} plain\\par}", "Bold plain", CharacterFormat::Bold,
          nullptr},
@@ -180,9 +182,10 @@ TEST_F(ReaderTest, SourceRangesCoverTheBytesOfEachCharacter) {
 }
 
 TEST_F(ReaderTest, PointSizeFontColourAndLayout) {
-    Paragraph* p = Only("\\s3\\qc\\fi-120\\li720\\ri360\\sb100\\sa200\\tqr\\tx500\\tx900"
-                        "\\f2\\fs21\\cf5 x",
-                        "{\\stylesheet{\\s3 Heading 3;}}");
+    Paragraph* p = Only(
+        "\\s3\\qc\\fi-120\\li720\\ri360\\sb100\\sa200\\tqr\\tx500\\tx900"
+        "\\f2\\fs21\\cf5 x",
+        "{\\stylesheet{\\s3 Heading 3;}}");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->pointSizes[0], 10);
     EXPECT_EQ(p->fonts[0], 2);
@@ -211,9 +214,10 @@ TEST_F(ReaderTest, LongParagraphIsKeptWhole) {
 }
 
 TEST_F(ReaderTest, TableRowGivesOneParagraphPerCellWithTheRowStart) {
-    ASSERT_TRUE(Open("{\\rtf1\\pard before\\par\n"
-                     "\\trowd\\clbrdrl\\clbrdrb\\clshdng2000\\cellx1000\\cellx2000"
-                     "\\pard\\intbl a\\cell b\\cell\\row\\pard after\\par}"));
+    ASSERT_TRUE(
+        Open("{\\rtf1\\pard before\\par\n"
+             "\\trowd\\clbrdrl\\clbrdrb\\clshdng2000\\cellx1000\\cellx2000"
+             "\\pard\\intbl a\\cell b\\cell\\row\\pard after\\par}"));
     ASSERT_TRUE(ReadAll()) << Error();
     ASSERT_EQ(paragraphs_.size(), 4u);
     Paragraph* a = paragraphs_[1];
@@ -237,12 +241,13 @@ TEST_F(ReaderTest, TableRowGivesOneParagraphPerCellWithTheRowStart) {
 // A nested table as current writers save it: the inner cells' text is read, and the
 // \nonesttables fallback meant for readers without nested tables is not.
 TEST_F(ReaderTest, NestedTableCellsAreReadAndTheirFallbackSkipped) {
-    ASSERT_TRUE(Open("{\\rtf1\\pard\\intbl outer\\cell "
-                     "\\pard\\intbl\\itap2 inner one\\nestcell inner two\\nestcell"
-                     "{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\nestrow}"
-                     "{\\nonesttables\\par FALLBACK TEXT}"
-                     "\\pard\\intbl\\itap1 \\cell\\trowd\\cellx1000\\cellx2000\\row"
-                     "\\pard after\\par}"));
+    ASSERT_TRUE(
+        Open("{\\rtf1\\pard\\intbl outer\\cell "
+             "\\pard\\intbl\\itap2 inner one\\nestcell inner two\\nestcell"
+             "{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\nestrow}"
+             "{\\nonesttables\\par FALLBACK TEXT}"
+             "\\pard\\intbl\\itap1 \\cell\\trowd\\cellx1000\\cellx2000\\row"
+             "\\pard after\\par}"));
     ASSERT_TRUE(ReadAll()) << Error();
     std::string all;
     for (Paragraph* p : paragraphs_) all += p->text + "|";
@@ -261,10 +266,11 @@ TEST_F(ReaderTest, SmallCapitalsFollowTheProfileSetting) {
 }
 
 TEST_F(ReaderTest, FontTableSkipsNestedGroupsAndKeepsEscapedBytes) {
-    ASSERT_TRUE(Open("{\\rtf1{\\fonttbl{\\f0\\froman{\\*\\panose 02020603050405020304}Times New "
-                     "Roman;}{\\f3\\froman Liberation Serif{\\*\\falt Times New Roman};}"
-                     "{\\f4 Courier New;}{\\f7\\fswiss \\'c5rial;}{\\f9\\fswiss Arial;}}"
-                     "\\pard x\\par}"));
+    ASSERT_TRUE(
+        Open("{\\rtf1{\\fonttbl{\\f0\\froman{\\*\\panose 02020603050405020304}Times New "
+             "Roman;}{\\f3\\froman Liberation Serif{\\*\\falt Times New Roman};}"
+             "{\\f4 Courier New;}{\\f7\\fswiss \\'c5rial;}{\\f9\\fswiss Arial;}}"
+             "\\pard x\\par}"));
     ASSERT_EQ(document_->fonts.size(), 5u);
     EXPECT_EQ(document_->fonts[0].name, "Times New Roman");
     EXPECT_EQ(document_->fonts[0].family, 1);
@@ -276,9 +282,10 @@ TEST_F(ReaderTest, FontTableSkipsNestedGroupsAndKeepsEscapedBytes) {
 }
 
 TEST_F(ReaderTest, MarkerStyleNumberCollidesWithNoStyleOfAnyKind) {
-    ASSERT_TRUE(Open("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s2 Caf\\'e9;}{\\*\\cs15 Emphasis;}"
-                     "{\\*\\ts20\\tsrowd Table Grid;}{\\*\\ds9 Section;}}"
-                     "\\pard\\s2 x\\par\\pard\\s15 y\\par}"));
+    ASSERT_TRUE(
+        Open("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s2 Caf\\'e9;}{\\*\\cs15 Emphasis;}"
+             "{\\*\\ts20\\tsrowd Table Grid;}{\\*\\ds9 Section;}}"
+             "\\pard\\s2 x\\par\\pard\\s15 y\\par}"));
     ASSERT_TRUE(ReadAll());
     EXPECT_EQ(document_->markerStyle, 21);
     EXPECT_EQ(document_->markerStyleAdded, 1);
@@ -288,9 +295,10 @@ TEST_F(ReaderTest, MarkerStyleNumberCollidesWithNoStyleOfAnyKind) {
 }
 
 TEST_F(ReaderTest, ExistingMarkerStyleAndColoursAreFound) {
-    ASSERT_TRUE(Open("{\\rtf1{\\colortbl;\\red0\\green0\\blue255;\\red128\\green0\\blue128;"
-                     "\\red128\\green128\\blue0;\\red0\\green0\\blue255;}"
-                     "{\\stylesheet{\\s7 zqvmarkerstyle;}}\\pard x\\par}"));
+    ASSERT_TRUE(
+        Open("{\\rtf1{\\colortbl;\\red0\\green0\\blue255;\\red128\\green0\\blue128;"
+             "\\red128\\green128\\blue0;\\red0\\green0\\blue255;}"
+             "{\\stylesheet{\\s7 zqvmarkerstyle;}}\\pard x\\par}"));
     EXPECT_EQ(document_->markerStyle, 7);
     EXPECT_EQ(document_->markerStyleAdded, 0);
     EXPECT_EQ(document_->authorColour, 1);
@@ -410,7 +418,7 @@ TEST_F(ReaderTest, FlatLayerHandsOutAParagraphReadAheadAfterItsPredecessorIsFree
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(ApiGetParagraphText(first), "one");
     Paragraph* ahead = nullptr;
-    ASSERT_TRUE(ReadParagraph(document_, &ahead));  // a look ahead, as the experts do
+    ASSERT_TRUE(ReadParagraph(document_, &ahead));       // a look ahead, as the experts do
     ASSERT_TRUE(ApiReleaseParagraph(document_, first));  // freed at once
     Paragraph* second = nullptr;
     ASSERT_TRUE(ApiReadParagraph(document_, &second));

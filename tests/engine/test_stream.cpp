@@ -47,11 +47,8 @@ TEST_F(StreamTest, ControlWordScannerTable) {
         BYTE pushedBack;
         BOOL endedBySpace;
     } cases[] = {
-        {"par\nx", 1, "par", '\n', 0},
-        {"'e9x", 0, "'e9", 0, 0},
-        {"fs24 x", 1, "fs24", ' ', 1},
-        {"li-120x", 1, "li-120", 'x', 0},
-        {"{x", 0, "{", 0, 0},
+        {"par\nx", 1, "par", '\n', 0},    {"'e9x", 0, "'e9", 0, 0}, {"fs24 x", 1, "fs24", ' ', 1},
+        {"li-120x", 1, "li-120", 'x', 0}, {"{x", 0, "{", 0, 0},
     };
     for (const Case& c : cases) {
         BufferedStream* s = Input(c.input);

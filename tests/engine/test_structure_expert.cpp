@@ -3,7 +3,6 @@
 // node log and link log; the approve, node and link callbacks; the paragraph look-ahead; the
 // export-depth limit; closing nodes at a view and at the end; and the marker listing.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>

@@ -63,8 +63,8 @@ protected:
     // they stand, its text, its hotwords ("HOTWORD" generated, "hotword" the author's).
     std::string Transcript(const std::string& rtf) {
         WriteFile("C:\\BACK.RTF", rtf);
-        SourceDocument* d = OpenSourceDocument(context_, "C:\\BACK.RTF", nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr);
+        SourceDocument* d = OpenSourceDocument(context_, "C:\\BACK.RTF", nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr);
         if (!d) return "unreadable: " + Error();
         std::string out;
         Paragraph* p = nullptr;
@@ -72,7 +72,7 @@ protected:
             std::string line;
             for (auto m = p->markers.rbegin(); m != p->markers.rend(); ++m) {
                 std::string kind = m->view ? "VIEW" : m->end ? "END" : "START";
-                if (!m->generated) 
+                if (!m->generated)
                     for (char& ch : kind) ch = static_cast<char>(std::tolower(ch));
                 line += kind + ":" + m->name + " ";
             }
@@ -101,12 +101,14 @@ std::string WithDefinitions(std::string source, const Definitions& d) {
     std::vector<std::pair<LONG, std::string>> inserts;
     std::string font = "{\\f" + std::to_string(d.fontNumber) + "\\fswiss Arial;}";
     std::string style = "{\\s" + std::to_string(d.styleNumber) + "\\f" +
-                        std::to_string(d.fontNumber) + "\\fs16\\v\\cf" +
-                        std::to_string(d.colour) + " zQVMarkerStyle;}";
+                        std::to_string(d.fontNumber) + "\\fs16\\v\\cf" + std::to_string(d.colour) +
+                        " zQVMarkerStyle;}";
     if (d.font) inserts.push_back({d.fontAt, font});
     if (d.style) {
-        if (d.styleAt >= 0) inserts.push_back({d.styleAt, style});
-        else inserts.push_back({d.colourEnd + 1, "{\\stylesheet" + style + "}"});
+        if (d.styleAt >= 0)
+            inserts.push_back({d.styleAt, style});
+        else
+            inserts.push_back({d.colourEnd + 1, "{\\stylesheet" + style + "}"});
     }
     std::sort(inserts.begin(), inserts.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -124,9 +126,10 @@ TEST_F(WriterTest, EveryCorpusDocumentIsCopiedWithOnlyTheMissingDefinitionsAdded
         std::string source = ReadHostFile(entry.path().string());
         ASSERT_TRUE(Open(source, "C:\\MARKED.RTF")) << Error();
         Definitions d{document_->markerStyleAdded != 0, document_->markerFontMissing != 0,
-                      document_->styleSheetEnd, document_->fontTableEnd,
-                      document_->colourTableEnd, document_->bodyStart, document_->markerStyle,
-                      document_->markerFont, document_->generatedMarkerColour};
+                      document_->styleSheetEnd,         document_->fontTableEnd,
+                      document_->colourTableEnd,        document_->bodyStart,
+                      document_->markerStyle,           document_->markerFont,
+                      document_->generatedMarkerColour};
         // The places the definitions go are the tables' closing braces.
         if (d.font) {
             ASSERT_EQ(source.at(static_cast<size_t>(d.fontAt)), '}');
@@ -189,8 +192,7 @@ struct EditCase {
 
 std::vector<EditCase> EditCases() {
     return {
-        {"NoEdits", kBody, nullptr,
-         "|First paragraph|\n|Second bold words|\n|Third one|\n"},
+        {"NoEdits", kBody, nullptr, "|First paragraph|\n|Second bold words|\n|Third one|\n"},
         {"StartAndEnd", kBody,
          [](SourceDocument*, std::vector<Paragraph*>& p) {
              EXPECT_TRUE(ApiAddStartMarker(p[0], "Intro"));
@@ -291,7 +293,9 @@ std::vector<EditCase> EditCases() {
     };
 }
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WriterEditTest : public WriterTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -331,10 +335,9 @@ TEST_F(WriterTest, GeneratedStartMarkerIsInsertedExactlyAtTheParagraphStart) {
 
 TEST_F(WriterTest, CutOfAWholeMarkerParagraphLeavesASeparatorBeforeTheNextWord) {
     const std::string group = "{\\pard\\plain\\s1\\f1\\fs16\\v\\cf2 <VIEW \"Old\">\\par}";
-    std::string copy = Mark(kHeader + group + "\\pard\\plain Text\\par\n}",
-                            [](SourceDocument*, std::vector<Paragraph*>& p) {
-                                DeleteMarker(p[0], &p[0]->markers[0]);
-                            });
+    std::string copy = Mark(
+        kHeader + group + "\\pard\\plain Text\\par\n}",
+        [](SourceDocument*, std::vector<Paragraph*>& p) { DeleteMarker(p[0], &p[0]->markers[0]); });
     EXPECT_EQ(copy, kHeader + "{}\\pard\\plain Text\\par\n}");
 }
 
@@ -378,7 +381,9 @@ struct OfficeCase {
     int markers;  // marker paragraphs queued by the edit below
 };
 
-void PrintTo(const OfficeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OfficeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WriterOfficeTest : public WriterTest, public ::testing::WithParamInterface<OfficeCase> {};
 
@@ -403,8 +408,9 @@ TEST_P(WriterOfficeTest, LibreOfficeShowsTheMarkerParagraphsHiddenInTheMarkerSty
 
     std::string markerStyle = StyleElement(xml, "zQVMarkerStyle");
     ASSERT_FALSE(markerStyle.empty()) << "no marker style";
-    std::regex paragraph("<text:p text:style-name=\"([^\"]+)\"[^>]*>([^<]*&lt;(START|END|VIEW) "
-                         "&quot;[^<]*)</text:p>");
+    std::regex paragraph(
+        "<text:p text:style-name=\"([^\"]+)\"[^>]*>([^<]*&lt;(START|END|VIEW) "
+        "&quot;[^<]*)</text:p>");
     int found = 0;
     for (std::sregex_iterator m(xml.begin(), xml.end(), paragraph), end; m != end; ++m) {
         SCOPED_TRACE((*m)[2].str());
@@ -424,14 +430,14 @@ TEST_P(WriterOfficeTest, LibreOfficeShowsTheMarkerParagraphsHiddenInTheMarkerSty
     EXPECT_NE(xml.find("&lt;HOTWORD &quot;Hot&quot;&gt;"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, WriterOfficeTest,
-    ::testing::Values(
-        OfficeCase{"WithMarkerStyle", kHeader + kBody + "}", 3},
-        // No style sheet and no Arial: both are added.
-        OfficeCase{"Pandoc",
-                   ReadHostFile(std::string(QV_TEST_DATA_DIR) + "/corpus/pandoc-basic.rtf"), 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, WriterOfficeTest,
+                         ::testing::Values(OfficeCase{"WithMarkerStyle", kHeader + kBody + "}", 3},
+                                           // No style sheet and no Arial: both are added.
+                                           OfficeCase{"Pandoc",
+                                                      ReadHostFile(std::string(QV_TEST_DATA_DIR) +
+                                                                   "/corpus/pandoc-basic.rtf"),
+                                                      3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The copy is never the source ----
 
@@ -441,7 +447,9 @@ struct SameFileCase {
     bool refused;
 };
 
-void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SameFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WriterSameFileTest : public WriterTest, public ::testing::WithParamInterface<SameFileCase> {};
 
@@ -468,8 +476,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SameFileCase{"SamePath", [](qvtest::SandboxDrives&) { return std::string("C:\\DOC.RTF"); },
                      true},
-        SameFileCase{"OtherCase",
-                     [](qvtest::SandboxDrives&) { return std::string("c:\\doc.rtf"); }, true},
+        SameFileCase{"OtherCase", [](qvtest::SandboxDrives&) { return std::string("c:\\doc.rtf"); },
+                     true},
         SameFileCase{"HardLink",
                      [](qvtest::SandboxDrives& d) {
                          std::filesystem::create_hard_link(d.Host("C:\\DOC.RTF"),
@@ -485,8 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true},
         SameFileCase{"OtherFile",
-                     [](qvtest::SandboxDrives&) { return std::string("C:\\MARKED.RTF"); },
-                     false}),
+                     [](qvtest::SandboxDrives&) { return std::string("C:\\MARKED.RTF"); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,12 +18,8 @@ TEST(GlobalBuffer, GrowsByItsStep) {
         std::vector<UINT> appends;
         DWORD capacity;
     } cases[] = {
-        {1024, {3000}, 3072},
-        {1024, {1}, 1024},
-        {1024, {1024}, 1024},
-        {1024, {1000, 100}, 2048},
-        {100, {50, 50, 1}, 200},
-        {0, {10, 5}, 15},
+        {1024, {3000}, 3072},      {1024, {1}, 1024},       {1024, {1024}, 1024},
+        {1024, {1000, 100}, 2048}, {100, {50, 50, 1}, 200}, {0, {10, 5}, 15},
     };
     for (const auto& c : cases) {
         CGlobalBuffer buffer;
@@ -93,7 +89,7 @@ TEST_F(IniFile, SectionWithoutKeysAfterOneWithKeys) {
 
 TEST_F(IniFile, ADifferentPathForgetsTheCache) {
     ASSERT_EQ(ini.GetKeyCount("Other"), 0);
-    ini.SetPath("c:\\windows\\book.ini");  // the same file
+    ini.SetPath("c:\\windows\\book.ini");                     // the same file
     WritePrivateProfileString("Other", "Sneaky", "s", kIni);  // behind the helper's back
     EXPECT_EQ(ini.GetKeyCount("Other"), 0) << "the cache is kept for the same path";
     ini.SetPath(kOtherIni);

@@ -262,7 +262,8 @@ TEST_F(ProblemLibraries, LinkDatabaseNotAProjectFile) {
     handler.keys.clear();
     SetProblemFromLibrary(kProblemLinkDatabase, link);
     EXPECT_EQ(GetProblemCode(), 2211);
-    EXPECT_STREQ(GetProblemText(), "The file \"C:\\BOOKS\\GUIDE.QVJ\" is not an Quorvel Project file.");
+    EXPECT_STREQ(GetProblemText(),
+                 "The file \"C:\\BOOKS\\GUIDE.QVJ\" is not an Quorvel Project file.");
     EXPECT_EQ(handler.keys, std::vector<std::string>{"TFXPROPAGATE"}) << "raised once";
 
     SetProblemArgument("");
@@ -353,9 +354,9 @@ TEST_F(Problem, ShowWithFrameMakesItTopmostAndRestoresItsState) {
         SetProblemFrame(previous);
         ASSERT_EQ(user.Asked().size(), 1u);
         EXPECT_EQ(user.Asked()[0].owner, HandleFromWord<HWND>(0x1234));
-        EXPECT_EQ(frame.calls, (std::vector<std::string>{
-                                   "IsAlwaysOnTop", "MakeTopmost", "GetLastActivePopup",
-                                   wasOnTop ? "SetAlwaysOnTop(1)" : "SetAlwaysOnTop(0)"}));
+        EXPECT_EQ(frame.calls,
+                  (std::vector<std::string>{"IsAlwaysOnTop", "MakeTopmost", "GetLastActivePopup",
+                                            wasOnTop ? "SetAlwaysOnTop(1)" : "SetAlwaysOnTop(0)"}));
         EXPECT_EQ(GetProblemCode(), 2213);
     }
 }

@@ -71,7 +71,9 @@ private:
     std::array<std::array<std::uint32_t, 256>, 4> s_{};
 };
 
-std::vector<BYTE> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<BYTE> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<BYTE> FromHex(const char* hex) {
     std::vector<BYTE> out;
@@ -89,7 +91,8 @@ struct Block {
 Block BlockFromHex(const char* hex) {
     const auto b = FromHex(hex);
     auto word = [&](int at) {
-        return (DWORD{b[at]} << 24) | (DWORD{b[at + 1]} << 16) | (DWORD{b[at + 2]} << 8) | b[at + 3];
+        return (DWORD{b[at]} << 24) | (DWORD{b[at + 1]} << 16) | (DWORD{b[at + 2]} << 8) |
+               b[at + 3];
     };
     return {word(0), word(4)};
 }
@@ -110,7 +113,9 @@ Block LibraryDecrypt(Block in) {
     return in;
 }
 
-std::string Zstr(const std::vector<BYTE>& key) { return {key.begin(), key.end()}; }
+std::string Zstr(const std::vector<BYTE>& key) {
+    return {key.begin(), key.end()};
+}
 
 // --- Published vectors -----------------------------------------------------------------------
 
@@ -179,8 +184,10 @@ TEST(Blowfish, SevenBitKeysGiveThePublishedCipher) {
     for (const auto& v : PublishedVectors()) {
         if (!SevenBitNonZero(v.key)) continue;
         BlowfishSetKey(Zstr(v.key).c_str());
-        EXPECT_EQ(LibraryEncrypt(BlockFromHex(v.plain)), BlockFromHex(v.cipher)) << "plain " << v.plain;
-        EXPECT_EQ(LibraryDecrypt(BlockFromHex(v.cipher)), BlockFromHex(v.plain)) << "plain " << v.plain;
+        EXPECT_EQ(LibraryEncrypt(BlockFromHex(v.plain)), BlockFromHex(v.cipher))
+            << "plain " << v.plain;
+        EXPECT_EQ(LibraryDecrypt(BlockFromHex(v.cipher)), BlockFromHex(v.plain))
+            << "plain " << v.plain;
         ++checked;
     }
     EXPECT_GE(checked, 5);
@@ -188,21 +195,32 @@ TEST(Blowfish, SevenBitKeysGiveThePublishedCipher) {
 
 // --- Keys with bytes of 0x80 and above -------------------------------------------------------
 
-// A key of 0xFF bytes only builds all-ones words either way, so the published all-ones vector holds.
+// A key of 0xFF bytes only builds all-ones words either way, so the published all-ones vector
+// holds.
 TEST(Blowfish, AllOnesKeyGivesThePublishedAllOnesVector) {
     for (LPCSTR key : {"\xFF", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"}) {
         BlowfishSetKey(key);
-        EXPECT_EQ(LibraryEncrypt(BlockFromHex("FFFFFFFFFFFFFFFF")), BlockFromHex("51866FD5B85ECB8A"));
+        EXPECT_EQ(LibraryEncrypt(BlockFromHex("FFFFFFFFFFFFFFFF")),
+                  BlockFromHex("51866FD5B85ECB8A"));
     }
 }
 
-const Block kSampleBlocks[] = {
-    {0x00000000, 0x00000000}, {0xFFFFFFFF, 0xFFFFFFFF}, {0x01234567, 0x89ABCDEF}, {0xDEADBEEF, 0x0BADF00D}};
+const Block kSampleBlocks[] = {{0x00000000, 0x00000000},
+                               {0xFFFFFFFF, 0xFFFFFFFF},
+                               {0x01234567, 0x89ABCDEF},
+                               {0xDEADBEEF, 0x0BADF00D}};
 
 TEST(Blowfish, HighKeyBytesFollowTheSignedSchedule) {
     const std::string keys[] = {
-        "\x80", "A\xFF", "\xE9", "caf\xE9", "\xC4\xD6\xDC secret", "Stra\xDF" "e 12",
-        "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF\xB0\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE",
+        "\x80",
+        "A\xFF",
+        "\xE9",
+        "caf\xE9",
+        "\xC4\xD6\xDC secret",
+        "Stra\xDF"
+        "e 12",
+        "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF\xB0\xB1\xB2\xB3\xB4\xB5"
+        "\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE",
     };
     for (const auto& key : keys) {
         const ReferenceBlowfish model(Bytes(key), true);
@@ -224,9 +242,13 @@ TEST(Blowfish, SignedKeyWordsEqualThePublishedScheduleOnTheirBytes) {
         const char* words;  // the repeating key words, as published key bytes
     } cases[] = {
         {"\x80", "FFFFFF80"},
-        {"\xE9" "ab", "FFFFFFE9FFFFE961FFE96162"},
+        {"\xE9"
+         "ab",
+         "FFFFFFE9FFFFE961FFE96162"},
         {"ab\xE9", "FFFFE961FFE96162FFFFFFE9"},
-        {"A\x90" "BC", "FF904243"},
+        {"A\x90"
+         "BC",
+         "FF904243"},
         {"AB", "41424142"},
     };
     for (const auto& c : cases) {
@@ -261,7 +283,9 @@ TEST(Blowfish, EachNewKeyStartsFromTheInitialTables) {
 
 // --- Buffers ---------------------------------------------------------------------------------
 
-DWORD LoadLE(const BYTE* b) { return DWORD{b[0]} | (DWORD{b[1]} << 8) | (DWORD{b[2]} << 16) | (DWORD{b[3]} << 24); }
+DWORD LoadLE(const BYTE* b) {
+    return DWORD{b[0]} | (DWORD{b[1]} << 8) | (DWORD{b[2]} << 16) | (DWORD{b[3]} << 24);
+}
 
 TEST(BlowfishBuffer, HalvesAreLittleEndianInEachBlock) {
     BlowfishSetKey("Who is John Galt?");
@@ -281,20 +305,25 @@ TEST(BlowfishBuffer, PadsWithZerosToBlocksAndEnciphersEachOnItsOwn) {
         std::vector<BYTE> plain(c.padded + 8, 0xEE);  // 0xEE: the unused room and what lies past it
         for (DWORD i = 0; i < c.length; ++i) plain[i] = static_cast<BYTE>(i < 8 ? 0x41 : i * 37);
         std::vector<BYTE> buffer = plain;
-        ASSERT_EQ(BlowfishEncryptBuffer(buffer.data(), c.length), c.padded) << "length " << c.length;
+        ASSERT_EQ(BlowfishEncryptBuffer(buffer.data(), c.length), c.padded)
+            << "length " << c.length;
         for (DWORD i = c.length; i < c.padded; ++i) plain[i] = 0;
         for (DWORD at = 0; at < c.padded; at += 8) {
-            const Block expected = ModelEncrypt(model, {LoadLE(&plain[at]), LoadLE(&plain[at + 4])});
+            const Block expected =
+                ModelEncrypt(model, {LoadLE(&plain[at]), LoadLE(&plain[at + 4])});
             EXPECT_EQ((Block{LoadLE(&buffer[at]), LoadLE(&buffer[at + 4])}), expected)
                 << "length " << c.length << " block at " << at;
         }
-        for (DWORD i = c.padded; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xEE) << "length " << c.length;
+        for (DWORD i = c.padded; i < buffer.size(); ++i)
+            EXPECT_EQ(buffer[i], 0xEE) << "length " << c.length;
     }
 }
 
 // --- Password verifier -----------------------------------------------------------------------
 
-std::string Recovered(const BYTE* out) { return reinterpret_cast<const char*>(out); }
+std::string Recovered(const BYTE* out) {
+    return reinterpret_cast<const char*>(out);
+}
 
 TEST(PasswordVerifier, HoldsThePasswordAndItsTerminatorUnderTheCapitalisedKey) {
     BYTE verifier[kPasswordVerifierSize];
@@ -343,7 +372,8 @@ TEST(PasswordVerifier, ChecksTypedPasswords) {
         const BOOL result = CheckPasswordVerifier(c.typed.c_str(), verifier, out);
         EXPECT_EQ(result, c.passes ? TRUE : FALSE) << "typed " << c.typed;
         if (c.passes) {
-            EXPECT_EQ(Recovered(out), c.author.substr(0, kMaxPasswordLength)) << "typed " << c.typed;
+            EXPECT_EQ(Recovered(out), c.author.substr(0, kMaxPasswordLength))
+                << "typed " << c.typed;
         }
     }
 }

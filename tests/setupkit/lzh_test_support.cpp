@@ -3,6 +3,7 @@
 #include "tests/setupkit/lzh_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-
-#include <sys/wait.h>
 
 #include "setupkit/lzh_decoder.h"
 
@@ -30,14 +29,18 @@ Bytes RandomBytes(std::size_t size, unsigned seed) {
     return b;
 }
 
-Bytes Run(std::size_t size, BYTE value) { return Bytes(size, value); }
+Bytes Run(std::size_t size, BYTE value) {
+    return Bytes(size, value);
+}
 
 Bytes PseudoText(std::size_t size, unsigned seed) {
     static const char* const kWords[] = {
-        "the", "library", "node", "of", "a", "and", "text", "viewer", "compiled", "window",
-        "publish", "setup", "archive", "to", "in", "is", "with", "file", "index", "link",
-        "topic", "screen", "hyperlink", "structure", "document", "concordance", "for", "by",
-        "rule", "style", "paragraph", "table", "picture", "format", "TOLVANE", "Contents"};
+        "the",       "library",     "node",     "of",     "a",         "and",
+        "text",      "viewer",      "compiled", "window", "publish",   "setup",
+        "archive",   "to",          "in",       "is",     "with",      "file",
+        "index",     "link",        "topic",    "screen", "hyperlink", "structure",
+        "document",  "concordance", "for",      "by",     "rule",      "style",
+        "paragraph", "table",       "picture",  "format", "TOLVANE",   "Contents"};
     std::mt19937 rng(seed);
     Bytes b;
     b.reserve(size + 32);
@@ -97,7 +100,8 @@ bool Decode(const Bytes& stream, std::size_t plainSize, Bytes& out, LzhError& er
     std::size_t done = 0;
     std::size_t k = 0;
     while (done < plainSize) {
-        const UINT piece = static_cast<UINT>(std::min<std::size_t>(pieces[k++ % pieces.size()], plainSize - done));
+        const UINT piece =
+            static_cast<UINT>(std::min<std::size_t>(pieces[k++ % pieces.size()], plainSize - done));
         if (!decoder->Decode(piece, out.data() + done)) {
             error = decoder->Error();
             out.resize(done);
@@ -163,8 +167,8 @@ Bytes LevelOneArchive(const std::string& name, const std::string& method, const 
     PutLe(h, static_cast<DWORD>(data.size()), 4);
     PutLe(h, plainSize, 4);
     PutLe(h, (45u << 25) | (6u << 21) | (15u << 16) | (12u << 11), 4);  // 15 June 2025, 12:00
-    h.push_back(0x20);                                                   // attribute
-    h.push_back(1);                                                      // header level
+    h.push_back(0x20);                                                  // attribute
+    h.push_back(1);                                                     // header level
     h.push_back(static_cast<BYTE>(name.size()));
     h.insert(h.end(), name.begin(), name.end());
     PutLe(h, crc, 2);

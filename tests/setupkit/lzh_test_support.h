@@ -21,7 +21,8 @@ Bytes PseudoText(std::size_t size, unsigned seed);  // words and lines, compress
 
 class MemorySource : public LzhSource {
 public:
-    explicit MemorySource(const Bytes& data, UINT maxPiece = 0xFFFF) : data_(data), maxPiece_(maxPiece) {}
+    explicit MemorySource(const Bytes& data, UINT maxPiece = 0xFFFF)
+        : data_(data), maxPiece_(maxPiece) {}
     LONG Read(BYTE* destination, UINT maximum) override;
     std::vector<UINT> requests;  // maximum of every call
 

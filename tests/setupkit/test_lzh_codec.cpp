@@ -32,9 +32,9 @@ Bytes Repeat(const std::string& unit, std::size_t size) {
 struct RoundTripCase {
     const char* name;
     Bytes (*make)();
-    UINT blockBuffer;            // the encoder's block buffer
-    std::size_t maxCompressed;   // 0: no bound checked
-    bool jlhaCompresses;         // jlha stores this input with -lh5-
+    UINT blockBuffer;           // the encoder's block buffer
+    std::size_t maxCompressed;  // 0: no bound checked
+    bool jlhaCompresses;        // jlha stores this input with -lh5-
 };
 
 const RoundTripCase kCases[] = {
@@ -64,7 +64,10 @@ const RoundTripCase kCases[] = {
     {"TextOfTwoWindowsPlusOne", [] { return lzhtest::PseudoText(16385, 3); }, 16384, 0, true},
     {"TextManyBlocksAndWindowMoves", [] { return lzhtest::PseudoText(300000, 4); }, 16384, 150000,
      true},
-    {"ShortPeriods", [] { return Concat({Repeat("ab", 5000), Repeat("abc", 5000), Repeat("x", 2)}); },
+    {"ShortPeriods",
+     [] {
+         return Concat({Repeat("ab", 5000), Repeat("abc", 5000), Repeat("x", 2)});
+     },
      16384, 0, true},
     {"MixedContentSmallBlocks",
      [] {
@@ -130,7 +133,8 @@ TEST_P(LzhRoundTrip, OurDecoderReadsJlhaMember) {
     ASSERT_TRUE(lzhtest::WriteFile(dir.File("input.bin"), input_));
     const std::string archive = dir.File("jlha.lzh");
     ASSERT_EQ(lzhtest::RunCommand("cd " + lzhtest::Quote(dir.path()) + " && " +
-                                  lzhtest::Quote(QV_JLHA_TOOL) + " a1q jlha.lzh input.bin > /dev/null 2>&1"),
+                                  lzhtest::Quote(QV_JLHA_TOOL) +
+                                  " a1q jlha.lzh input.bin > /dev/null 2>&1"),
               0)
         << "jlha failed (is jlha-utils installed? scripts/setup.sh)";
     Bytes archiveBytes;
@@ -250,7 +254,8 @@ TEST(LzhEncoder, ReportsEveryPieceReadAndStopsWhenTold) {
         ASSERT_FALSE(progress.pieces.empty());
         EXPECT_EQ(progress.pieces[0], 8448u);
         EXPECT_EQ(source.requests[0], 8448u);
-        for (std::size_t i = 1; i < source.requests.size(); ++i) EXPECT_LE(source.requests[i], 8192u);
+        for (std::size_t i = 1; i < source.requests.size(); ++i)
+            EXPECT_LE(source.requests[i], 8192u);
     }
     {
         LzhEncoder encoder;
@@ -320,14 +325,16 @@ TEST(LzhEncoder, FailsOnFailedReadsWritesAndBadBufferSize) {
 // --- Decoder in pieces ----------------------------------------------------------------------
 
 TEST(LzhDecoder, PiecesEndingInsideMatchesResume) {
-    const Bytes input = Concat({lzhtest::PseudoText(40000, 51), lzhtest::Run(3000, 'r'),
-                                lzhtest::PseudoText(20000, 52)});
+    const Bytes input = Concat(
+        {lzhtest::PseudoText(40000, 51), lzhtest::Run(3000, 'r'), lzhtest::PseudoText(20000, 52)});
     const Bytes stream = lzhtest::Encode(input);
-    const std::vector<std::vector<UINT>> patterns = {{1}, {2, 255}, {7, 8192, 100}, {8192}, {4096, 1}};
+    const std::vector<std::vector<UINT>> patterns = {
+        {1}, {2, 255}, {7, 8192, 100}, {8192}, {4096, 1}};
     for (const auto& pattern : patterns) {
         Bytes out;
         LzhError error;
-        ASSERT_TRUE(lzhtest::Decode(stream, input.size(), out, error, pattern)) << LzhErrorText(error);
+        ASSERT_TRUE(lzhtest::Decode(stream, input.size(), out, error, pattern))
+            << LzhErrorText(error);
         EXPECT_TRUE(out == input) << "first piece " << pattern[0];
     }
 }

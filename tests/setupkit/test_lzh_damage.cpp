@@ -38,12 +38,16 @@ private:
 };
 
 // Single-symbol forms of the three tables.
-BitWriter& SingleLengthCode(BitWriter& w, unsigned symbol) { return w.Put(5, 0).Put(5, symbol); }
+BitWriter& SingleLengthCode(BitWriter& w, unsigned symbol) {
+    return w.Put(5, 0).Put(5, symbol);
+}
 BitWriter& SingleCharCode(BitWriter& w, unsigned symbol) {
     SingleLengthCode(w, 0);
     return w.Put(9, 0).Put(9, symbol);
 }
-BitWriter& SinglePositionCode(BitWriter& w, unsigned symbol) { return w.Put(4, 0).Put(4, symbol); }
+BitWriter& SinglePositionCode(BitWriter& w, unsigned symbol) {
+    return w.Put(4, 0).Put(4, symbol);
+}
 
 struct DamageCase {
     const char* name;
@@ -152,12 +156,14 @@ TEST(LzhDecoder, SurvivesMutatedAndRandomStreams) {
         } else {
             bad = stream;
             const int flips = 1 + static_cast<int>(rng() % 8);
-            for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] ^= static_cast<BYTE>(1u << (rng() % 8));
+            for (int f = 0; f < flips; ++f)
+                bad[rng() % bad.size()] ^= static_cast<BYTE>(1u << (rng() % 8));
             if (round % 3 == 1) bad.resize(rng() % bad.size());
         }
         Bytes out;
         LzhError error = LzhError::kNone;
-        const bool ok = lzhtest::Decode(bad, input.size(), out, error, {static_cast<UINT>(round % 2 ? 8192 : 777)});
+        const bool ok = lzhtest::Decode(bad, input.size(), out, error,
+                                        {static_cast<UINT>(round % 2 ? 8192 : 777)});
         EXPECT_EQ(ok, error == LzhError::kNone) << "round " << round;
         if (!ok) ++failures;
     }

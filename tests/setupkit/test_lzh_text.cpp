@@ -105,12 +105,13 @@ TEST(TextExpandBlock, ExpandsEveryBlockOnItsOwn) {
     const Bytes text = lzhtest::PseudoText(3 * 8192 + 1, 74);
     for (std::size_t start = 0; start < text.size(); start += 8192) {
         Context c;
-        c.input.assign(text.begin() + static_cast<std::ptrdiff_t>(start),
-                       text.begin() + static_cast<std::ptrdiff_t>(std::min(start + 8192, text.size())));
+        c.input.assign(
+            text.begin() + static_cast<std::ptrdiff_t>(start),
+            text.begin() + static_cast<std::ptrdiff_t>(std::min(start + 8192, text.size())));
         ASSERT_TRUE(TextCompress(ReadCallback, WriteCallback, &c));
         Bytes out(c.input.size());
-        ASSERT_TRUE(TextExpandBlock(c.output.data(), static_cast<DWORD>(c.output.size()), out.data(),
-                                    static_cast<UINT>(out.size())))
+        ASSERT_TRUE(TextExpandBlock(c.output.data(), static_cast<DWORD>(c.output.size()),
+                                    out.data(), static_cast<UINT>(out.size())))
             << start;
         EXPECT_TRUE(out == c.input) << start;
     }
@@ -120,7 +121,8 @@ TEST(TextExpandBlock, RefusesABlockThatHoldsTooFewBytes) {
     Context c;
     ASSERT_TRUE(TextCompress(ReadCallback, WriteCallback, &c));  // the empty stream
     Bytes out(8192);
-    EXPECT_FALSE(TextExpandBlock(c.output.data(), static_cast<DWORD>(c.output.size()), out.data(), 8192));
+    EXPECT_FALSE(
+        TextExpandBlock(c.output.data(), static_cast<DWORD>(c.output.size()), out.data(), 8192));
 }
 
 }  // namespace

@@ -113,10 +113,18 @@ struct HasDriveCase {
 };
 
 const HasDriveCase kHasDriveCases[] = {
-    {"C:", true, false},       {"c:", true, false},           {"CD", true, false},
-    {"1:", false, false},      {"C", false, false},           {"", false, false},
-    {"\\\\SRV\\DOCS", false, true}, {"\\\\S\\D", false, true}, {"\\\\SRV\\", false, false},
-    {"\\\\\\DOCS", false, false},   {"\\\\C:\\D", false, false}, {"\\\\AB", false, false},
+    {"C:", true, false},
+    {"c:", true, false},
+    {"CD", true, false},
+    {"1:", false, false},
+    {"C", false, false},
+    {"", false, false},
+    {"\\\\SRV\\DOCS", false, true},
+    {"\\\\S\\D", false, true},
+    {"\\\\SRV\\", false, false},
+    {"\\\\\\DOCS", false, false},
+    {"\\\\C:\\D", false, false},
+    {"\\\\AB", false, false},
     {"SRV\\DOCS", false, false},
 };
 
@@ -147,10 +155,8 @@ struct SetDriveCase {
 };
 
 const SetDriveCase kSetDriveCases[] = {
-    {"d", "d", "d:", "d:"},
-    {"e:\\x", "e:\\x", "e:", "e:"},
-    {"F:", "F:", "F:", "F:"},
-    {"\\\\SRV\\SHARE", "\\\\SRV\\SHARE", "\\\\", "\\\\SRV\\SHARE"},
+    {"d", "d", "d:", "d:"},   {"e:\\x", "e:\\x", "e:", "e:"},
+    {"F:", "F:", "F:", "F:"}, {"\\\\SRV\\SHARE", "\\\\SRV\\SHARE", "\\\\", "\\\\SRV\\SHARE"},
     {"", "", "", ""},
 };
 

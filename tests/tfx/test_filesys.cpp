@@ -126,8 +126,8 @@ TEST_F(FileSysTest, TouchAndCompare) {
     const struct {
         const char *first, *second;
         BOOL result, different;
-    } cases[] = {{"C:\\E1", "C:\\E2", TRUE, FALSE}, {"C:\\A", "C:\\A", TRUE, FALSE},
-                 {"C:\\A", "C:\\B", TRUE, TRUE},    {"C:\\LONG", "C:\\A", TRUE, TRUE},
+    } cases[] = {{"C:\\E1", "C:\\E2", TRUE, FALSE},  {"C:\\A", "C:\\A", TRUE, FALSE},
+                 {"C:\\A", "C:\\B", TRUE, TRUE},     {"C:\\LONG", "C:\\A", TRUE, TRUE},
                  {"C:\\A", "C:\\LONG", FALSE, TRUE}, {"C:\\A", "C:\\NONE", FALSE, TRUE}};
     for (const auto& c : cases) {
         BOOL different = 7;
@@ -147,9 +147,9 @@ TEST_F(FileSysTest, SetPathCreatesMissingLevelsAndRefusesAFile) {
     // A file of that name: creating the directory fails, it is not reported as done.
     EXPECT_FALSE(dir.SetPath("C:\\TREE\\MIXED.TXT", TFX_DIR_CREATE));
     EXPECT_FALSE(dir.SetPath("C:\\TREE\\MIXED.TXT\\X", TFX_DIR_CREATE | TFX_DIR_PARENTS));
-    EXPECT_EQ(Keys(), (std::vector<std::string>{"ERR_TFXFILEBADPATH", "ERR_TFXFILEBADPATH",
-                                                "ERR_TFXFILEDIRORFILEEXIST",
-                                                "ERR_TFXFILEDIRORFILEEXIST"}));
+    EXPECT_EQ(Keys(),
+              (std::vector<std::string>{"ERR_TFXFILEBADPATH", "ERR_TFXFILEBADPATH",
+                                        "ERR_TFXFILEDIRORFILEEXIST", "ERR_TFXFILEDIRORFILEEXIST"}));
 }
 
 TEST_F(FileSysTest, EnumerationListsLowerCaseNamesWithoutDots) {
@@ -164,8 +164,8 @@ TEST_F(FileSysTest, EnumerationListsLowerCaseNamesWithoutDots) {
         names.insert(name);
         ASSERT_TRUE(dir.GetNext(&found, &status, &name));
     }
-    EXPECT_EQ(names, (std::set<std::string>{"mixed.txt", "readonly.txt", "sub", "out",
-                                            "outfile.txt"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"mixed.txt", "readonly.txt", "sub", "out", "outfile.txt"}));
     EXPECT_FALSE(dir.GetNext(&found, &status, &name));  // the enumeration has ended
     EXPECT_EQ(Keys(), (std::vector<std::string>{"ERR_TFXFILEMUSTGETFIRST"}));
     CTfxDirectory empty;

@@ -35,8 +35,8 @@ TEST(HugeArrayTest, CreateRejectsBadParameters) {
     const struct {
         DWORD size, initial, maximum, growth;
         WORD result;
-    } cases[] = {{0, 10, 0, 10, 1}, {4, 10, 5, 10, 1}, {4, 0, 0, 0, 1},
-                 {4, 10, 10, 0, 0}, {4, 0, 0, 16, 0}};
+    } cases[] = {
+        {0, 10, 0, 10, 1}, {4, 10, 5, 10, 1}, {4, 0, 0, 0, 1}, {4, 10, 10, 0, 0}, {4, 0, 0, 16, 0}};
     for (const auto& c : cases) {
         TfxHugeArray* array = reinterpret_cast<TfxHugeArray*>(1);
         EXPECT_EQ(TfxHugeArrayCreate(&array, c.size, c.initial, c.maximum, c.growth), c.result);
@@ -73,7 +73,8 @@ TEST(HugeArrayTest, InsertingIntoAFullBlockSplitsItAndKeepsOrder) {
 TEST(HugeArrayTest, DeletingEmptiesBlocksOnlyWhileOthersRemain) {
     TfxHugeArray* array = nullptr;
     ASSERT_EQ(TfxHugeArrayCreate(&array, sizeof(LONG), 8, 0, 8), 0);
-    for (LONG i = 0; i < 1025; ++i) ASSERT_EQ(TfxHugeArrayInsert(array, &i, static_cast<DWORD>(i)), 0);
+    for (LONG i = 0; i < 1025; ++i)
+        ASSERT_EQ(TfxHugeArrayInsert(array, &i, static_cast<DWORD>(i)), 0);
     ASSERT_EQ(Blocks(array), (std::vector<DWORD>{512, 513}));
     for (int i = 0; i < 512; ++i) ASSERT_EQ(TfxHugeArrayDelete(array, 0), 0);
     EXPECT_EQ(Blocks(array), (std::vector<DWORD>{513}));  // the emptied block left

@@ -69,13 +69,13 @@ struct SubstitutionCase {
 };
 
 const SubstitutionCase kSubstitutionCases[] = {
-    {"A %s B %s C", "x", nullptr, nullptr, "A x B  C"},     // placeholder without an argument
-    {"%s-%s-%s", nullptr, "y", nullptr, "-y-"},             // a null argument is empty text
-    {"%s|%s|%s|%s", "a", "b", "c", "a|b|c|"},               // more placeholders than arguments
-    {"%s %s", "one", "two", "three", "one two"},            // more arguments than placeholders
+    {"A %s B %s C", "x", nullptr, nullptr, "A x B  C"},  // placeholder without an argument
+    {"%s-%s-%s", nullptr, "y", nullptr, "-y-"},          // a null argument is empty text
+    {"%s|%s|%s|%s", "a", "b", "c", "a|b|c|"},            // more placeholders than arguments
+    {"%s %s", "one", "two", "three", "one two"},         // more arguments than placeholders
     {"100% sure %d %%s", "q", nullptr, nullptr, "100% sure %d %q"},
     {"%S %x %", "a", nullptr, nullptr, "%S %x %"},
-    {"%s%s", "%s", "%d", nullptr, "%s%d"},                  // arguments are not formatted again
+    {"%s%s", "%s", "%d", nullptr, "%s%d"},  // arguments are not formatted again
     {"keep %s and 50%", nullptr, nullptr, nullptr, "keep %s and 50%"},  // no argument: verbatim
     {"", "a", nullptr, nullptr, ""},
 };
@@ -112,7 +112,8 @@ TEST_F(TfxErrorTest, ResourceTemplateKeepsItsOtherPercentSigns) {
 TEST_F(TfxErrorTest, SecondPlaceholderWithoutArgumentIsEmpty) {
     TfxError("ERR_TFXFILEHARDIO", "C:\\A.TXT");
     EXPECT_EQ(TfxGetErrorText(),
-              "A hardware problem occurred whilst accessing \"C:\\A.TXT\".\n\nCheck that drive \"\" is OK.");
+              "A hardware problem occurred whilst accessing \"C:\\A.TXT\".\n\nCheck that drive "
+              "\"\" is OK.");
 }
 
 TEST_F(TfxErrorTest, ErrorUnderKeyNoneCountsAsShown) {
@@ -299,22 +300,35 @@ TEST(TfxReportErrno, DiskFullNamesTheDrive) {
     PushedHandler pushed;
     TfxReportErrno(crt::DOS_ENOSPC, kOut, nullptr, nullptr, nullptr);
     EXPECT_EQ(TfxGetErrorText(),
-              "Drive D: is full.\n\nDelete some files from the drive, or specify a new drive and try again.");
+              "Drive D: is full.\n\nDelete some files from the drive, or specify a new drive and "
+              "try again.");
 }
 
 const TranslationCase kDosCases[] = {
-    {2, kOut, "ERR_TFXFILENOTFOUND", kOut},        {67, kOut, "ERR_TFXFILENOTFOUND", kOut},
-    {3, kOut, "ERR_TFXFILEBADPATH", kOut},         {15, kOut, "ERR_TFXFILEBADPATH", kOut},
-    {4, kOut, "ERR_TFXFILETOOMANYOPEN", kOut},     {35, kOut, "ERR_TFXFILETOOMANYOPEN", kOut},
-    {5, kOut, "ERR_TFXFILEACCESSDENIED", kOut},    {65, kOut, "ERR_TFXFILEACCESSDENIED", kOut},
-    {82, kOut, "ERR_TFXFILEACCESSDENIED", kOut},   {6, kOut, "ERR_TFXFILEBADHANDLE", kOut},
-    {16, kOut, "ERR_TFXFILEREMOVECURRENT", kOut},  {18, kOut, "ERR_TFXFILEDIRECTORYFULL", kOut},
-    {25, kOut, "ERR_TFXFILEBADSEEK", kOut},        {29, kOut, "ERR_TFXFILEHARDIO", kOut},
-    {30, kOut, "ERR_TFXFILEHARDIO", kOut},         {31, kOut, "ERR_TFXFILEHARDIO", kOut},
-    {88, kOut, "ERR_TFXFILEHARDIO", kOut},         {32, kOut, "ERR_TFXFILESHAREVIOLATION", kOut},
-    {36, kOut, "ERR_TFXFILESHAREVIOLATION", kOut}, {33, kOut, "ERR_TFXFILELOCKVIOLATION", kOut},
-    {1, kOut, "ERR_TFXFILEGENERIC", kOut},         {0, kOut, "ERR_TFXFILEGENERIC", kOut},
-    {80, kOut, "ERR_TFXFILEGENERIC", kOut},        {0xFFFF, nullptr, "ERR_TFXFILEGENERIC", std::nullopt},
+    {2, kOut, "ERR_TFXFILENOTFOUND", kOut},
+    {67, kOut, "ERR_TFXFILENOTFOUND", kOut},
+    {3, kOut, "ERR_TFXFILEBADPATH", kOut},
+    {15, kOut, "ERR_TFXFILEBADPATH", kOut},
+    {4, kOut, "ERR_TFXFILETOOMANYOPEN", kOut},
+    {35, kOut, "ERR_TFXFILETOOMANYOPEN", kOut},
+    {5, kOut, "ERR_TFXFILEACCESSDENIED", kOut},
+    {65, kOut, "ERR_TFXFILEACCESSDENIED", kOut},
+    {82, kOut, "ERR_TFXFILEACCESSDENIED", kOut},
+    {6, kOut, "ERR_TFXFILEBADHANDLE", kOut},
+    {16, kOut, "ERR_TFXFILEREMOVECURRENT", kOut},
+    {18, kOut, "ERR_TFXFILEDIRECTORYFULL", kOut},
+    {25, kOut, "ERR_TFXFILEBADSEEK", kOut},
+    {29, kOut, "ERR_TFXFILEHARDIO", kOut},
+    {30, kOut, "ERR_TFXFILEHARDIO", kOut},
+    {31, kOut, "ERR_TFXFILEHARDIO", kOut},
+    {88, kOut, "ERR_TFXFILEHARDIO", kOut},
+    {32, kOut, "ERR_TFXFILESHAREVIOLATION", kOut},
+    {36, kOut, "ERR_TFXFILESHAREVIOLATION", kOut},
+    {33, kOut, "ERR_TFXFILELOCKVIOLATION", kOut},
+    {1, kOut, "ERR_TFXFILEGENERIC", kOut},
+    {0, kOut, "ERR_TFXFILEGENERIC", kOut},
+    {80, kOut, "ERR_TFXFILEGENERIC", kOut},
+    {0xFFFF, nullptr, "ERR_TFXFILEGENERIC", std::nullopt},
 };
 
 TEST(TfxReportDosError, RaisesTheKeyOfTheDosErrorCode) {

@@ -37,7 +37,8 @@ protected:
         launch::SetProgramHost("CHILD.EXE", QV_LAUNCH_CHILD);
         fs::create_directories(sandbox_.Root() + "/DOCS");
         std::ofstream(sandbox_.Root() + "/DOCS/GUIDE.QVT") << "x";
-        ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".qvt", REG_SZ, "Test.Document", 0), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".qvt", REG_SZ, "Test.Document", 0),
+                  ERROR_SUCCESS);
         ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "Test.Document\\shell\\open\\command", REG_SZ,
                               "CHILD.EXE %1", 0),
                   ERROR_SUCCESS);
@@ -96,10 +97,13 @@ TEST_F(TfxLaunchTest, StartFailuresRaiseTheProgramStartTranslation) {
     const auto run = [](LPCSTR line) { return TfxRunProgram(line, 1); };
     const auto open = [](LPCSTR file) { return TfxOpenDocument(file, "C:\\DOCS", 1, nullptr); };
     const Case cases[] = {
-        {"missing program", run, "C:\\DOCS\\NOSUCH.EXE /x", "ERR_TFXFILENOTFOUND", "C:\\DOCS\\NOSUCH.EXE /x"},
+        {"missing program", run, "C:\\DOCS\\NOSUCH.EXE /x", "ERR_TFXFILENOTFOUND",
+         "C:\\DOCS\\NOSUCH.EXE /x"},
         {"missing directory", run, "C:\\NODIR\\PROG.EXE", "ERR_TFXFILEBADPATH", "C:\\NODIR"},
-        {"missing document", open, "C:\\DOCS\\MISSING.QVT", "ERR_TFXFILENOTFOUND", "C:\\DOCS\\MISSING.QVT"},
-        {"no association", open, "C:\\DOCS\\GUIDE.QVT.XYZ", "ERR_TFXFILEGENERIC", "C:\\DOCS\\GUIDE.QVT.XYZ"},
+        {"missing document", open, "C:\\DOCS\\MISSING.QVT", "ERR_TFXFILENOTFOUND",
+         "C:\\DOCS\\MISSING.QVT"},
+        {"no association", open, "C:\\DOCS\\GUIDE.QVT.XYZ", "ERR_TFXFILEGENERIC",
+         "C:\\DOCS\\GUIDE.QVT.XYZ"},
     };
     std::ofstream(sandbox_.Root() + "/DOCS/GUIDE.QVT.XYZ") << "x";
     for (const Case& c : cases) {
@@ -135,14 +139,15 @@ protected:
     void SetUp() override {
         ResetWindowManager();
         std::string error;
-        ASSERT_TRUE(peer_.Start("raw-dde\n"
-                                "dde-service NETSCAPE WWW_OpenURL\n"
-                                "dde-service WINWORD SYSTEM\n"
-                                "dde-answer-request http://host/a.htm,,-1 1\n"
-                                "dde-answer-execute \"[qvSave]\" ack\n"
-                                "dde-answer-execute \"[qvBusy]\" nack\n"
-                                "dde-answer-execute \"[qvSlow]\" silent\n",
-                                &error))
+        ASSERT_TRUE(
+            peer_.Start("raw-dde\n"
+                        "dde-service NETSCAPE WWW_OpenURL\n"
+                        "dde-service WINWORD SYSTEM\n"
+                        "dde-answer-request http://host/a.htm,,-1 1\n"
+                        "dde-answer-execute \"[qvSave]\" ack\n"
+                        "dde-answer-execute \"[qvBusy]\" nack\n"
+                        "dde-answer-execute \"[qvSlow]\" silent\n",
+                        &error))
             << error;
     }
     void TearDown() override { ResetWindowManager(); }
@@ -164,12 +169,15 @@ TEST_F(TfxDdeTest, RequestsAndExecutesSucceedOnlyWhenDelivered) {
         const char* event;  // what the peer received, null for nothing
     };
     const Case cases[] = {
-        {"request answered", true, "NETSCAPE", "WWW_OpenURL", "http://host/a.htm,,-1", TRUE, "request http://host/a.htm,,-1"},
-        {"request of an unknown item", true, "NETSCAPE", "WWW_OpenURL", "nothing", FALSE, "request nothing"},
+        {"request answered", true, "NETSCAPE", "WWW_OpenURL", "http://host/a.htm,,-1", TRUE,
+         "request http://host/a.htm,,-1"},
+        {"request of an unknown item", true, "NETSCAPE", "WWW_OpenURL", "nothing", FALSE,
+         "request nothing"},
         {"request to no server", true, "IExplore", "WWW_OpenURL", "x", FALSE, nullptr},
         {"execute accepted", false, "WINWORD", "SYSTEM", "[qvSave]", TRUE, "execute \"[qvSave]\""},
         {"execute refused", false, "WINWORD", "SYSTEM", "[qvBusy]", FALSE, "execute \"[qvBusy]\""},
-        {"execute never acknowledged", false, "WINWORD", "SYSTEM", "[qvSlow]", TRUE, "execute \"[qvSlow]\""},
+        {"execute never acknowledged", false, "WINWORD", "SYSTEM", "[qvSlow]", TRUE,
+         "execute \"[qvSlow]\""},
         {"execute to no server", false, "PROGMAN", "PROGMAN", "[x]", FALSE, nullptr},
     };
     for (const Case& c : cases) {
@@ -186,7 +194,8 @@ TEST_F(TfxDdeTest, RequestsAndExecutesSucceedOnlyWhenDelivered) {
             EXPECT_EQ(TfxGetErrorText(), std::string("Unable to communicate with ") + c.service);
         }
         std::vector<std::string> expected;
-        if (c.event) expected = {std::string("connect ") + c.service + " " + c.topic, c.event, "disconnect"};
+        if (c.event)
+            expected = {std::string("connect ") + c.service + " " + c.topic, c.event, "disconnect"};
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
         const std::vector<std::string> received(peer_.Events().begin() + static_cast<long>(events),
@@ -217,11 +226,12 @@ protected:
 TEST_F(TfxDdePeerTest, TheClientSucceedsOnlyOnWhatThePeerAccepts) {
     ASSERT_TRUE(desktop_.Joined());
     std::string error;
-    ASSERT_TRUE(peer_.Start("dde-service NETSCAPE WWW_OpenURL\n"
-                            "dde-service WINWORD SYSTEM\n"
-                            "dde-answer-request http://host/a.htm 1\n"
-                            "dde-answer-execute * ack\n",
-                            &error))
+    ASSERT_TRUE(
+        peer_.Start("dde-service NETSCAPE WWW_OpenURL\n"
+                    "dde-service WINWORD SYSTEM\n"
+                    "dde-answer-request http://host/a.htm 1\n"
+                    "dde-answer-execute * ack\n",
+                    &error))
         << error;
     EXPECT_TRUE(TfxDdeRequest("NETSCAPE", "WWW_OpenURL", "http://host/a.htm"));
     EXPECT_TRUE(TfxDdeExecute("WINWORD", "SYSTEM", "[n=EditFindFound()]"));
@@ -240,7 +250,8 @@ TEST_F(TfxDdePeerTest, TheClientSucceedsOnlyOnWhatThePeerAccepts) {
     for (const std::string& line : peer_.Record()) {
         if (line.rfind("request ", 0) == 0 || line.rfind("execute ", 0) == 0) asked.push_back(line);
     }
-    const std::vector<std::string> expected = {"request http://host/a.htm", "execute \"[n=EditFindFound()]\"",
+    const std::vector<std::string> expected = {"request http://host/a.htm",
+                                               "execute \"[n=EditFindFound()]\"",
                                                "request http://host/unknown.htm"};
     EXPECT_EQ(asked, expected);
 }

@@ -19,9 +19,16 @@ TEST(TfxFormatNumber, PadsWithZerosToTheWidth) {
         int width;
         const char* text;
     } cases[] = {
-        {7, 3, "007"},       {1234, 2, "1234"},  {-5, 3, "-05"},   {0, 0, "0"},
-        {42, 0, "42"},       {5, 9, "000000005"}, {5, 12, "000000005"}, {5, -1, "5"},
-        {-2147483647 - 1, 9, "-2147483648"},      {2147483647, 1, "2147483647"},
+        {7, 3, "007"},
+        {1234, 2, "1234"},
+        {-5, 3, "-05"},
+        {0, 0, "0"},
+        {42, 0, "42"},
+        {5, 9, "000000005"},
+        {5, 12, "000000005"},
+        {5, -1, "5"},
+        {-2147483647 - 1, 9, "-2147483648"},
+        {2147483647, 1, "2147483647"},
         {70000, 6, "070000"},  // 32-bit: not cut to 16 bits
     };
     for (const auto& c : cases) {
@@ -120,9 +127,10 @@ TEST(TfxLoadString, MissingStringRaisesResString) {
     EXPECT_FALSE(TfxLoadString(IDS_TFXTEST_MISSING, text));
     ASSERT_EQ(pushed.handler.reported.size(), 1u);
     EXPECT_EQ(pushed.handler.reported[0].key, "ERR_TFXRESSTRING");
-    EXPECT_EQ(pushed.handler.reported[0].text,
-              "Could not load string resource.\n\nPlease close other windows or applications and try "
-              "again.");
+    EXPECT_EQ(
+        pushed.handler.reported[0].text,
+        "Could not load string resource.\n\nPlease close other windows or applications and try "
+        "again.");
 }
 
 TEST(TfxLoadResourceText, CopiesUpToTheFirstNulAndFindsTheNameWithoutCase) {

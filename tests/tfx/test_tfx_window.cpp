@@ -20,8 +20,8 @@ protected:
         ResetWindowManager();
     }
     HWND Make(DWORD style, HWND parent, RECT r) {
-        return CreateWindow("TfxPlain", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
-                            nullptr, nullptr, nullptr);
+        return CreateWindow("TfxPlain", "", style, r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, parent, nullptr, nullptr, nullptr);
     }
     qvtest::VirtualClock clock_;
 };

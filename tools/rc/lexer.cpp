@@ -10,8 +10,12 @@
 namespace rc {
 namespace {
 
-bool IsIdentStart(int c) { return std::isalpha(c) || c == '_'; }
-bool IsIdentChar(int c) { return std::isalnum(c) || c == '_'; }
+bool IsIdentStart(int c) {
+    return std::isalpha(c) || c == '_';
+}
+bool IsIdentChar(int c) {
+    return std::isalnum(c) || c == '_';
+}
 
 int HexDigit(int c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -32,10 +36,14 @@ bool Token::IsKeyword(std::string_view keyword) const {
 
 std::string Token::Describe() const {
     switch (kind) {
-        case TokenKind::End: return "end of file";
-        case TokenKind::EndOfLine: return "end of line";
-        case TokenKind::Hash: return "'#'";
-        case TokenKind::String: return "a string";
+        case TokenKind::End:
+            return "end of file";
+        case TokenKind::EndOfLine:
+            return "end of line";
+        case TokenKind::Hash:
+            return "'#'";
+        case TokenKind::String:
+            return "a string";
         default: {
             std::string quoted(1, '\'');  // built up: GCC 12 misreads "'" + s + "'" (-Wrestrict)
             quoted += AnsiToUtf8(text);
@@ -93,7 +101,8 @@ Token Lexer::Next() {
                 spaceBefore_ = true;
                 continue;
             }
-            if (c == '\\' && inDirective_ && (Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) {
+            if (c == '\\' && inDirective_ &&
+                (Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) {
                 pos_ += Peek(1) == '\n' ? 2 : 3;
                 ++line_;
                 spaceBefore_ = true;
@@ -125,8 +134,16 @@ Token Lexer::Next() {
             if (c == '"') return ReadString();
             ++pos_;
             switch (c) {
-                case ',': case '{': case '}': case '(': case ')':
-                case '+': case '-': case '|': case '&': case '~':
+                case ',':
+                case '{':
+                case '}':
+                case '(':
+                case ')':
+                case '+':
+                case '-':
+                case '|':
+                case '&':
+                case '~':
                     return Make(TokenKind::Punct, std::string(1, static_cast<char>(c)), line_);
                 default:
                     break;
@@ -142,8 +159,10 @@ Token Lexer::Next() {
                 return Make(TokenKind::Other, std::string(1, static_cast<char>(c)), line_);
             }
             char shown[16];
-            if (c >= 0x20 && c < 0x7F) std::snprintf(shown, sizeof shown, "'%c'", c);
-            else std::snprintf(shown, sizeof shown, "byte 0x%02X", c);
+            if (c >= 0x20 && c < 0x7F)
+                std::snprintf(shown, sizeof shown, "'%c'", c);
+            else
+                std::snprintf(shown, sizeof shown, "byte 0x%02X", c);
             Fail(line_, std::string("unexpected character ") + shown);
         }
     }();
@@ -177,7 +196,8 @@ Token Lexer::ReadNumber() {
     std::size_t digitsEnd = written.size();
     bool isLong = false;
     while (digitsEnd > 0) {
-        char s = static_cast<char>(std::toupper(static_cast<unsigned char>(written[digitsEnd - 1])));
+        char s =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(written[digitsEnd - 1])));
         if (s != 'L' && s != 'U') break;
         if (s == 'L') isLong = true;
         --digitsEnd;
@@ -252,12 +272,24 @@ Token Lexer::ReadString() {
         int e = Peek();
         ++pos_;
         switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case '0': out += '\0'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case '0':
+                out += '\0';
+                break;
             case 'x': {
                 int value = 0;
                 int count = 0;

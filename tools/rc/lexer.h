@@ -25,7 +25,9 @@ struct Token {
     bool spaceBefore = false;  // whitespace or a comment separates it from the previous token
     Location where;
 
-    bool IsPunct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
+    bool IsPunct(char c) const {
+        return kind == TokenKind::Punct && text.size() == 1 && text[0] == c;
+    }
     // Keywords of the script language are matched without case, as the Windows compiler does.
     bool IsKeyword(std::string_view keyword) const;
     // The token as a diagnostic shows it.

@@ -42,10 +42,14 @@ int main(int argc, char** argv) {
         if (arg == "-o" || arg == "--depfile" || arg == "--name" || arg == "-I") {
             if (i + 1 >= argc) return Usage(arg + " needs a value");
             const char* v = argv[++i];
-            if (arg == "-o") output = v;
-            else if (arg == "--depfile") depfile = v;
-            else if (arg == "--name") name = v;
-            else includeDirs.push_back(v);
+            if (arg == "-o")
+                output = v;
+            else if (arg == "--depfile")
+                depfile = v;
+            else if (arg == "--name")
+                name = v;
+            else
+                includeDirs.push_back(v);
         } else if (arg.size() > 2 && arg.compare(0, 2, "-I") == 0) {
             includeDirs.push_back(arg.substr(2));
         } else if (!arg.empty() && arg[0] == '-') {

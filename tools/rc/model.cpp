@@ -21,8 +21,8 @@ void Model::AddResource(Resource resource) {
                     (r.name.IsId() ? r.name.id == resource.name.id
                                    : AnsiEqualNoCase(r.name.name, resource.name.name));
         if (same) {
-            throw Error(resource.where, "resource " + resource.name.Describe() + " already defined at " +
-                                            r.where.ToString());
+            throw Error(resource.where, "resource " + resource.name.Describe() +
+                                            " already defined at " + r.where.ToString());
         }
     }
     resources_.push_back(std::move(resource));

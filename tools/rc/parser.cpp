@@ -11,7 +11,8 @@ constexpr int kMaxDefineDepth = 32;
 
 // The Win16 memory options a resource statement may carry; they mean nothing here.
 bool IsMemoryOption(const Token& t) {
-    for (const char* option : {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE", "DISCARDABLE", "PURE", "IMPURE"}) {
+    for (const char* option :
+         {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE", "DISCARDABLE", "PURE", "IMPURE"}) {
         if (t.IsKeyword(option)) return true;
     }
     return false;
@@ -43,12 +44,9 @@ Parser::Parser(Preprocessor& source, Model& model) : in_(source), model_(model) 
 
 const std::map<std::string, Parser::ResourceParser>& Parser::ResourceParsers() {
     static const std::map<std::string, ResourceParser> parsers = {
-        {"RCDATA", &Parser::ParseRcData},
-        {"DIALOG", &Parser::ParseDialog},
-        {"MENU", &Parser::ParseMenu},
-        {"ACCELERATORS", &Parser::ParseAccelerators},
-        {"BITMAP", &Parser::ParseBitmap},
-        {"ICON", &Parser::ParseIcon},
+        {"RCDATA", &Parser::ParseRcData}, {"DIALOG", &Parser::ParseDialog},
+        {"MENU", &Parser::ParseMenu},     {"ACCELERATORS", &Parser::ParseAccelerators},
+        {"BITMAP", &Parser::ParseBitmap}, {"ICON", &Parser::ParseIcon},
         {"CURSOR", &Parser::ParseCursor},
     };
     return parsers;
@@ -68,8 +66,8 @@ void Parser::ParseAll() {
         ResourceName name = ParseName(t);
         Token type = in_.Next();
         if (type.kind != TokenKind::Identifier) {
-            throw Error(type.where, "expected a resource type after " + name.Describe() + ", found " +
-                                        type.Describe());
+            throw Error(type.where, "expected a resource type after " + name.Describe() +
+                                        ", found " + type.Describe());
         }
         auto parser = ResourceParsers().find(Upper(type.text));
         if (parser == ResourceParsers().end()) {
@@ -104,7 +102,8 @@ void Parser::SkipMemoryOptions() {
 void Parser::ExpectBegin(const char* statement) {
     Token t = in_.Next();
     if (!t.IsKeyword("BEGIN") && !t.IsPunct('{')) {
-        throw Error(t.where, std::string("expected BEGIN after ") + statement + ", found " + t.Describe());
+        throw Error(t.where,
+                    std::string("expected BEGIN after ") + statement + ", found " + t.Describe());
     }
 }
 
@@ -120,7 +119,8 @@ bool Parser::AtEnd() {
 
 std::string Parser::ParseString() {
     Token t = in_.Next();
-    if (t.kind != TokenKind::String) throw Error(t.where, "expected a string, found " + t.Describe());
+    if (t.kind != TokenKind::String)
+        throw Error(t.where, "expected a string, found " + t.Describe());
     std::string text = std::move(t.text);
     while (in_.Peek().kind == TokenKind::String) text += in_.Next().text;
     return text;
@@ -158,18 +158,26 @@ void Parser::ParseRcData(ResourceName name, const Location& where) {
             Value v = ParseExpression(in_, 0);
             int bytes = v.isLong ? 4 : 2;
             if (!v.isLong && v.value > 0xFFFF && v.value < 0xFFFF8000u) {
-                throw Error(at, "value " + std::to_string(v.value) + " does not fit in 16 bits (add L for 32)");
+                throw Error(at, "value " + std::to_string(v.value) +
+                                    " does not fit in 16 bits (add L for 32)");
             }
-            for (int i = 0; i < bytes; ++i) resource.data += static_cast<char>((v.value >> (8 * i)) & 0xFF);
+            for (int i = 0; i < bytes; ++i)
+                resource.data += static_cast<char>((v.value >> (8 * i)) & 0xFF);
         }
         if (in_.Peek().IsPunct(',')) in_.Next();
     }
     model_.AddResource(std::move(resource));
 }
 
-void Parser::ParseBitmap(ResourceName name, const Location& where) { ParseFileReference(kTypeBitmap, std::move(name), where); }
-void Parser::ParseIcon(ResourceName name, const Location& where) { ParseFileReference(kTypeIcon, std::move(name), where); }
-void Parser::ParseCursor(ResourceName name, const Location& where) { ParseFileReference(kTypeCursor, std::move(name), where); }
+void Parser::ParseBitmap(ResourceName name, const Location& where) {
+    ParseFileReference(kTypeBitmap, std::move(name), where);
+}
+void Parser::ParseIcon(ResourceName name, const Location& where) {
+    ParseFileReference(kTypeIcon, std::move(name), where);
+}
+void Parser::ParseCursor(ResourceName name, const Location& where) {
+    ParseFileReference(kTypeCursor, std::move(name), where);
+}
 
 // name BITMAP|ICON|CURSOR [memory options] "file": the file is read now and its bytes stored.
 void Parser::ParseFileReference(WORD type, ResourceName name, const Location& where) {
@@ -194,7 +202,9 @@ WORD Parser::ParseWord(const char* what, bool allowZero) {
     return static_cast<WORD>(v.value);
 }
 
-Value Parser::ParseExpression(TokenSource& in, int depth) { return ParseOr(in, depth); }
+Value Parser::ParseExpression(TokenSource& in, int depth) {
+    return ParseOr(in, depth);
+}
 
 Value Parser::ParseOr(TokenSource& in, int depth) {
     Value v = ParseAnd(in, depth);
@@ -239,7 +249,8 @@ Value Parser::ParseUnary(TokenSource& in, int depth) {
     if (t.IsPunct('(')) {
         Value v = ParseExpression(in, depth);
         Token close = in.Next();
-        if (!close.IsPunct(')')) throw Error(close.where, "expected ')', found " + close.Describe());
+        if (!close.IsPunct(')'))
+            throw Error(close.where, "expected ')', found " + close.Describe());
         return v;
     }
     if (t.kind == TokenKind::Number) return {t.value, t.isLong};
@@ -250,7 +261,8 @@ Value Parser::ParseUnary(TokenSource& in, int depth) {
 Value Parser::DefinedValue(const Token& name, int depth) {
     const Define* define = in_.FindDefine(name.text);
     if (!define) throw Error(name.where, "'" + name.text + "' is not defined");
-    if (depth >= kMaxDefineDepth) throw Error(name.where, "'" + name.text + "' is defined in terms of itself");
+    if (depth >= kMaxDefineDepth)
+        throw Error(name.where, "'" + name.text + "' is defined in terms of itself");
     BodySource body(define->body, define->where);
     try {
         Value v = ParseExpression(body, depth + 1);

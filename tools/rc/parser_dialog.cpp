@@ -54,7 +54,8 @@ const ControlKind kControls[] = {
     {"ICON", Shape::Icon, "STATIC", SS_ICON},
 };
 
-const char* const kStandardClasses[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "COMBOBOX", "SCROLLBAR"};
+const char* const kStandardClasses[] = {"BUTTON",  "EDIT",     "STATIC",
+                                        "LISTBOX", "COMBOBOX", "SCROLLBAR"};
 
 constexpr DWORD kDialogDefaultStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
 constexpr DWORD kControlBaseStyle = WS_CHILD | WS_VISIBLE;
@@ -63,7 +64,9 @@ constexpr DWORD kControlBaseStyle = WS_CHILD | WS_VISIBLE;
 
 void Parser::ExpectComma(const char* after) {
     Token t = in_.Next();
-    if (!t.IsPunct(',')) throw Error(t.where, std::string("expected ',' after ") + after + ", found " + t.Describe());
+    if (!t.IsPunct(','))
+        throw Error(t.where,
+                    std::string("expected ',' after ") + after + ", found " + t.Describe());
 }
 
 bool Parser::SkipComma() {
@@ -76,7 +79,8 @@ short Parser::ParseCoordinate(const char* what) {
     Location at = in_.Peek().where;
     Value v = ParseExpression(in_, 0);
     auto s = static_cast<std::int32_t>(v.value);
-    if (s < -32768 || s > 32767) throw Error(at, std::string(what) + " " + std::to_string(s) + " is out of range");
+    if (s < -32768 || s > 32767)
+        throw Error(at, std::string(what) + " " + std::to_string(s) + " is out of range");
     return static_cast<short>(s);
 }
 
@@ -144,7 +148,8 @@ void Parser::ParseDialog(ResourceName name, const Location& where) {
         } else if (option.IsKeyword("MENU")) {
             dialog.menu = ParseRef("a menu name");
         } else {
-            throw Error(option.where, "expected a DIALOG option or BEGIN, found " + option.Describe());
+            throw Error(option.where,
+                        "expected a DIALOG option or BEGIN, found " + option.Describe());
         }
     }
     if (captioned) dialog.style |= WS_CAPTION;
@@ -167,7 +172,9 @@ void Parser::ParseControl(const Token& keyword, std::vector<DialogItemTemplate>&
     for (const auto& k : kControls) {
         if (keyword.IsKeyword(k.keyword)) kind = &k;
     }
-    if (!kind) throw Error(keyword.where, "expected a control statement or END, found " + keyword.Describe());
+    if (!kind)
+        throw Error(keyword.where,
+                    "expected a control statement or END, found " + keyword.Describe());
     DialogItemTemplate item;
     item.className = kind->className;
     item.style = kControlBaseStyle | kind->style;
@@ -183,7 +190,8 @@ void Parser::ParseControl(const Token& keyword, std::vector<DialogItemTemplate>&
     }
     Location idAt = in_.Peek().where;
     Value id = ParseExpression(in_, 0);
-    if (id.value > 0xFFFF && id.value < 0xFFFF8000u) throw Error(idAt, "control id " + std::to_string(id.value) + " does not fit in 16 bits");
+    if (id.value > 0xFFFF && id.value < 0xFFFF8000u)
+        throw Error(idAt, "control id " + std::to_string(id.value) + " does not fit in 16 bits");
     item.id = static_cast<WORD>(id.value);
     ExpectComma("the id");
     if (kind->shape == Shape::Control) {

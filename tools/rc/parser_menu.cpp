@@ -19,12 +19,18 @@ constexpr int kMaxMenuDepth = 16;
 
 // Reads the flags after an item; true when one was read.
 bool MenuFlag(const Token& t, MenuItemTemplate& item) {
-    if (t.IsKeyword("CHECKED")) item.checked = true;
-    else if (t.IsKeyword("GRAYED")) item.grayed = true;
-    else if (t.IsKeyword("INACTIVE")) item.inactive = true;
-    else if (t.IsKeyword("MENUBREAK")) item.menuBreak = true;
-    else if (t.IsKeyword("HELP")) item.help = true;
-    else return false;
+    if (t.IsKeyword("CHECKED"))
+        item.checked = true;
+    else if (t.IsKeyword("GRAYED"))
+        item.grayed = true;
+    else if (t.IsKeyword("INACTIVE"))
+        item.inactive = true;
+    else if (t.IsKeyword("MENUBREAK"))
+        item.menuBreak = true;
+    else if (t.IsKeyword("HELP"))
+        item.help = true;
+    else
+        return false;
     return true;
 }
 
@@ -62,13 +68,15 @@ void Parser::ParseMenuItems(std::vector<MenuItemTemplate>& items, int depth) {
             item.isPopup = true;
             item.text = ParseString();
         } else {
-            throw Error(keyword.where, "expected MENUITEM, POPUP or END, found " + keyword.Describe());
+            throw Error(keyword.where,
+                        "expected MENUITEM, POPUP or END, found " + keyword.Describe());
         }
         for (;;) {
             if (in_.Peek().IsPunct(',')) {
                 in_.Next();
                 Token flag = in_.Next();
-                if (!MenuFlag(flag, item)) throw Error(flag.where, "unknown menu flag " + flag.Describe());
+                if (!MenuFlag(flag, item))
+                    throw Error(flag.where, "unknown menu flag " + flag.Describe());
             } else if (MenuFlag(in_.Peek(), item)) {
                 in_.Next();
             } else {
@@ -98,13 +106,15 @@ void Parser::ParseAccelerators(ResourceName name, const Location& where) {
             text = ParseString();
             if (text.size() == 2 && text[0] == '^') {
                 caret = true;
-                unsigned char c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(text[1])));
+                unsigned char c =
+                    static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(text[1])));
                 if (c < '@' || c > '_') throw Error(at, "\"" + text + "\" is no control character");
                 entry.key = static_cast<WORD>(c - '@');
             } else if (text.size() == 1) {
                 entry.key = static_cast<unsigned char>(text[0]);
             } else {
-                throw Error(at, "an accelerator's key is one character or ^ and a letter, not \"" + text + "\"");
+                throw Error(at, "an accelerator's key is one character or ^ and a letter, not \"" +
+                                    text + "\"");
             }
         } else {
             entry.key = ParseWord("key", false);
@@ -114,15 +124,23 @@ void Parser::ParseAccelerators(ResourceName name, const Location& where) {
         bool ascii = false;
         while (SkipComma()) {
             Token option = in_.Next();
-            if (option.IsKeyword("VIRTKEY")) entry.virtKey = true;
-            else if (option.IsKeyword("ASCII")) ascii = true;
-            else if (option.IsKeyword("NOINVERT")) entry.noInvert = true;
-            else if (option.IsKeyword("SHIFT")) entry.shift = true;
-            else if (option.IsKeyword("CONTROL")) entry.control = true;
-            else if (option.IsKeyword("ALT")) entry.alt = true;
-            else throw Error(option.where, "unknown accelerator option " + option.Describe());
+            if (option.IsKeyword("VIRTKEY"))
+                entry.virtKey = true;
+            else if (option.IsKeyword("ASCII"))
+                ascii = true;
+            else if (option.IsKeyword("NOINVERT"))
+                entry.noInvert = true;
+            else if (option.IsKeyword("SHIFT"))
+                entry.shift = true;
+            else if (option.IsKeyword("CONTROL"))
+                entry.control = true;
+            else if (option.IsKeyword("ALT"))
+                entry.alt = true;
+            else
+                throw Error(option.where, "unknown accelerator option " + option.Describe());
         }
-        if (ascii && entry.virtKey) throw Error(at, "an accelerator cannot be both ASCII and VIRTKEY");
+        if (ascii && entry.virtKey)
+            throw Error(at, "an accelerator cannot be both ASCII and VIRTKEY");
         if (!entry.virtKey && (entry.shift || entry.control)) {
             throw Error(at, "SHIFT and CONTROL need VIRTKEY");
         }

@@ -34,9 +34,12 @@ std::string Canonical(const std::string& path) {
 
 }  // namespace
 
-Preprocessor::Preprocessor(std::vector<std::string> includeDirs) : includeDirs_(std::move(includeDirs)) {}
+Preprocessor::Preprocessor(std::vector<std::string> includeDirs)
+    : includeDirs_(std::move(includeDirs)) {}
 
-void Preprocessor::Open(const std::string& path) { Push(path, nullptr); }
+void Preprocessor::Open(const std::string& path) {
+    Push(path, nullptr);
+}
 
 void Preprocessor::Push(const std::string& path, const Location* from) {
     std::ifstream in(path, std::ios::binary);
@@ -165,7 +168,8 @@ void Preprocessor::IncludeDirective(Frame& frame, const Token& hash) {
     Push(path, &file.where);
 }
 
-std::string Preprocessor::Resolve(const std::string& name, const Frame& from, const Location& where) const {
+std::string Preprocessor::Resolve(const std::string& name, const Frame& from,
+                                  const Location& where) const {
     namespace fs = std::filesystem;
     std::vector<fs::path> candidates;
     if (fs::path(name).is_absolute()) {

@@ -55,7 +55,8 @@ std::string WriteTables(const Model& model, const std::string& tableName,
     if (!model.Strings().empty()) {
         out << "const qvres::StringResource kStrings[] = {\n";
         for (const auto& [id, entry] : model.Strings()) {
-            out << "    {" << id << ", " << Literal(entry.text) << ", " << entry.text.size() << "},\n";
+            out << "    {" << id << ", " << Literal(entry.text) << ", " << entry.text.size()
+                << "},\n";
         }
         out << "};\n\n";
     }
@@ -69,9 +70,9 @@ std::string WriteTables(const Model& model, const std::string& tableName,
         out << "};\n\n";
     }
     out << "const qvres::ResourceTable kTable = {\n    " << Literal(tableName) << ",\n    "
-        << (model.Strings().empty() ? "nullptr" : "kStrings") << ", " << model.Strings().size() << ",\n    "
-        << (model.Resources().empty() ? "nullptr" : "kResources") << ", " << model.Resources().size()
-        << ",\n};\n\n"
+        << (model.Strings().empty() ? "nullptr" : "kStrings") << ", " << model.Strings().size()
+        << ",\n    " << (model.Resources().empty() ? "nullptr" : "kResources") << ", "
+        << model.Resources().size() << ",\n};\n\n"
         << "[[maybe_unused]] const bool kRegistered = qvres::RegisterResourceTable(&kTable);\n\n"
         << "}  // namespace\n";
     return out.str();

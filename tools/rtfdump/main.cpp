@@ -94,7 +94,8 @@ std::string PlainText(const Paragraph& p) {
     std::string out;
     for (LONG i = 0; i < static_cast<LONG>(p.length); ++i) {
         const Picture* picture = nullptr;
-        if (!IsPicturePosition(p, i, &picture)) AppendVisible(out, p.text[static_cast<std::size_t>(i)]);
+        if (!IsPicturePosition(p, i, &picture))
+            AppendVisible(out, p.text[static_cast<std::size_t>(i)]);
     }
     return out;
 }
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
     }
 
     std::error_code ec;
-    const std::string absolute = std::filesystem::absolute(hostPath, ec).lexically_normal().string();
+    const std::string absolute =
+        std::filesystem::absolute(hostPath, ec).lexically_normal().string();
     std::string dosPath;
     if (ec || !dosns::ToDos(absolute, dosPath)) {
         std::fprintf(stderr, "rtfdump: %s: the path has no DOS name\n", hostPath.c_str());

@@ -12,10 +12,14 @@ HandleLastErrors& Errors() {
 
 }  // namespace
 
-SHORT QVCMPLASTERRORCODE(DWORD handle) { return Errors().Code(handle); }
+SHORT QVCMPLASTERRORCODE(DWORD handle) {
+    return Errors().Code(handle);
+}
 
 BOOL QVCMPLASTERRORMSG(DWORD handle, LPSTR buffer, int size) {
     return Errors().Text(handle, buffer, size);
 }
 
-void QvcmpSetLastError(DWORD handle, SHORT code, LPCSTR text) { Errors().Set(handle, code, text); }
+void QvcmpSetLastError(DWORD handle, SHORT code, LPCSTR text) {
+    Errors().Set(handle, code, text);
+}

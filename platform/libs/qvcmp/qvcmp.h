@@ -1,6 +1,6 @@
 // The stand-in for QVCMP400, the compiler of text files. For now it holds only the library's
-// last error per handle, which the problem record reads after a failing call; the library's other calls come with the code that
-// uses them, and set the last error through QvcmpSetLastError.
+// last error per handle, which the problem record reads after a failing call; the library's other
+// calls come with the code that uses them, and set the last error through QvcmpSetLastError.
 #pragma once
 
 #include "platform/core/wintypes.h"

@@ -12,10 +12,14 @@ HandleLastErrors& Errors() {
 
 }  // namespace
 
-SHORT QVFTRLASTERRORCODE(DWORD handle) { return Errors().Code(handle); }
+SHORT QVFTRLASTERRORCODE(DWORD handle) {
+    return Errors().Code(handle);
+}
 
 BOOL QVFTRLASTERRORMSG(DWORD handle, LPSTR buffer, int size) {
     return Errors().Text(handle, buffer, size);
 }
 
-void QvftrSetLastError(DWORD handle, SHORT code, LPCSTR text) { Errors().Set(handle, code, text); }
+void QvftrSetLastError(DWORD handle, SHORT code, LPCSTR text) {
+    Errors().Set(handle, code, text);
+}

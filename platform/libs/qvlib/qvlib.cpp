@@ -17,9 +17,13 @@ LastError& Error() {
 
 }  // namespace
 
-SHORT QVLIBGETLASTERRORCODE() { return Error().code; }
+SHORT QVLIBGETLASTERRORCODE() {
+    return Error().code;
+}
 
-LPCSTR QVLIBGETLASTERROR() { return Error().text.c_str(); }
+LPCSTR QVLIBGETLASTERROR() {
+    return Error().text.c_str();
+}
 
 void QvlibSetLastError(SHORT code, LPCSTR text) {
     Error().code = code;

@@ -15,7 +15,9 @@
 
 namespace qvlnk {
 
-std::string Fold(const std::string& text) { return AnsiUpperString(text); }
+std::string Fold(const std::string& text) {
+    return AnsiUpperString(text);
+}
 
 namespace {
 
@@ -296,8 +298,7 @@ BOOL QVLNKGETENTRY(QVLNKHANDLE h, LPCSTR section, LPCSTR key, LONG index, std::s
     return TRUE;
 }
 
-BOOL QVLNKGETENTRY(QVLNKHANDLE h, LPCSTR section, LPCSTR key, LONG index, LPSTR buffer,
-                   int size) {
+BOOL QVLNKGETENTRY(QVLNKHANDLE h, LPCSTR section, LPCSTR key, LONG index, LPSTR buffer, int size) {
     std::string value;
     if (!QVLNKGETENTRY(h, section, key, index, value)) return FALSE;
     return CopyOut(Begin(h), value, buffer, size);
@@ -335,9 +336,9 @@ BOOL QVLNKREMOVEENTRY(QVLNKHANDLE h, LPCSTR section, LPCSTR key, LPCSTR value) {
             return TRUE;
         }
     }
-    return Fail(db, QVLNK_ERR_NOTFOUND,
-                std::string("The value \"") + value + "\" is not an entry of " + section + "/" +
-                    key + ".");
+    return Fail(
+        db, QVLNK_ERR_NOTFOUND,
+        std::string("The value \"") + value + "\" is not an entry of " + section + "/" + key + ".");
 }
 
 BOOL QVLNKCLEARENTRIES(QVLNKHANDLE h, LPCSTR section, LPCSTR key) {
@@ -380,8 +381,7 @@ BOOL QVLNKGETNODEINFO(QVLNKHANDLE h, LPCSTR id, std::string& name, WORD* flags) 
     Database* db = Begin(h);
     if (!db || !CheckText(db, id, "node id")) return FALSE;
     const Node* node = FindSorted(db->content.nodes, Fold(id));
-    if (!node)
-        return Fail(db, QVLNK_ERR_NOTFOUND, std::string("There is no node \"") + id + "\".");
+    if (!node) return Fail(db, QVLNK_ERR_NOTFOUND, std::string("There is no node \"") + id + "\".");
     name = node->name;
     if (flags) *flags = node->flags;
     return TRUE;
@@ -531,8 +531,7 @@ BOOL QVLNKGETHOTWORDLINKTONODE(QVLNKHANDLE h, LPCSTR node, LONG index, std::stri
 
 BOOL QVLNKGETHOTWORDLINKTONODE(QVLNKHANDLE h, LPCSTR node, LONG index, LPSTR buffer, int size) {
     std::string text;
-    return QVLNKGETHOTWORDLINKTONODE(h, node, index, text) &&
-           CopyOut(Begin(h), text, buffer, size);
+    return QVLNKGETHOTWORDLINKTONODE(h, node, index, text) && CopyOut(Begin(h), text, buffer, size);
 }
 
 // Reference links.
@@ -549,8 +548,7 @@ BOOL QVLNKGETREFERENCECATEGORY(QVLNKHANDLE h, int kind, LPCSTR source, LONG inde
     Database* db = Begin(h);
     if (!db || !CheckKind(db, kind) || !CheckText(db, source, "source")) return FALSE;
     const ReferenceSource* rs = FindSource(db, kind, source);
-    if (!CheckIndex(db, index, rs ? rs->categories.size() : 0, "reference category"))
-        return FALSE;
+    if (!CheckIndex(db, index, rs ? rs->categories.size() : 0, "reference category")) return FALSE;
     category = rs->categories[static_cast<size_t>(index)].name;
     return TRUE;
 }
@@ -606,7 +604,8 @@ BOOL QVLNKADDREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR catego
     if (kind == QVLNK_KIND_HOTWORD) {
         auto it = LowerBound(db->content.hotwords, sourceFold);
         if (it == db->content.hotwords.end() || it->fold != sourceFold)
-            db->content.hotwords.insert(it, Hotword{sourceFold, source, QVLNK_LINK_REFERENCE, {}, 0});
+            db->content.hotwords.insert(it,
+                                        Hotword{sourceFold, source, QVLNK_LINK_REFERENCE, {}, 0});
         else if (it->type == QVLNK_LINK_NONE)
             it->type = QVLNK_LINK_REFERENCE;
     }

@@ -19,14 +19,14 @@ using QVLNKHANDLE = DWORD;
 
 // Error codes of QVLNKLASTERRORCODE.
 constexpr SHORT QVLNK_OK = 0;
-constexpr SHORT QVLNK_ERR_HANDLE = 1;      // the handle names no registered database
-constexpr SHORT QVLNK_ERR_ARGUMENT = 2;    // a null or empty text, a null buffer, a bad kind
-constexpr SHORT QVLNK_ERR_NOTFOUND = 3;    // no such entry, node, hotword or reference link
-constexpr SHORT QVLNK_ERR_RANGE = 4;       // an index past the end of its list
-constexpr SHORT QVLNK_ERR_TOOLONG = 5;     // an id, name, target or category over 255 bytes
-constexpr SHORT QVLNK_ERR_MEMORY = 6;      // memory exhausted
-constexpr SHORT QVLNK_ERR_NOPROJECT = 128; // not a project file (or missing, or unreadable)
-constexpr SHORT QVLNK_ERR_WRITE = 129;     // the project file could not be written; it is unchanged
+constexpr SHORT QVLNK_ERR_HANDLE = 1;       // the handle names no registered database
+constexpr SHORT QVLNK_ERR_ARGUMENT = 2;     // a null or empty text, a null buffer, a bad kind
+constexpr SHORT QVLNK_ERR_NOTFOUND = 3;     // no such entry, node, hotword or reference link
+constexpr SHORT QVLNK_ERR_RANGE = 4;        // an index past the end of its list
+constexpr SHORT QVLNK_ERR_TOOLONG = 5;      // an id, name, target or category over 255 bytes
+constexpr SHORT QVLNK_ERR_MEMORY = 6;       // memory exhausted
+constexpr SHORT QVLNK_ERR_NOPROJECT = 128;  // not a project file (or missing, or unreadable)
+constexpr SHORT QVLNK_ERR_WRITE = 129;  // the project file could not be written; it is unchanged
 
 constexpr int QVLNK_MAX_NAME = 255;  // longest id, name, target or category stored
 
@@ -131,8 +131,7 @@ BOOL QVLNKGETREFERENCENODE(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR catego
 BOOL QVLNKADDREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR category, LPCSTR node);
 // category and node may each be null (any). With both null every reference link of the source
 // goes, which is no failure when it has none; otherwise at least one link must match.
-BOOL QVLNKREMOVEREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR category,
-                              LPCSTR node);
+BOOL QVLNKREMOVEREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR category, LPCSTR node);
 // Sources of the kind with a reference link to node, in the order of their case-folded names.
 LONG QVLNKNUMREFERENCELINKSTONODE(QVLNKHANDLE h, int kind, LPCSTR node);
 BOOL QVLNKGETREFERENCELINKTONODE(QVLNKHANDLE h, int kind, LPCSTR node, LONG index, LPSTR buffer,

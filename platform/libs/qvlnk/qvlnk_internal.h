@@ -44,7 +44,7 @@ struct ReferenceSource {
 };
 
 struct Content {
-    std::map<std::pair<std::string, std::string>, EntryList> entries;  // (section, key) folded
+    std::map<std::pair<std::string, std::string>, EntryList> entries;   // (section, key) folded
     std::vector<Node> nodes;                                            // sorted by fold
     std::vector<Hotword> hotwords;                                      // sorted by fold
     std::map<std::pair<int, std::string>, ReferenceSource> references;  // (kind, source folded)

@@ -12,10 +12,14 @@ HandleLastErrors& Errors() {
 
 }  // namespace
 
-SHORT QVSTLLASTERRORCODE(DWORD handle) { return Errors().Code(handle); }
+SHORT QVSTLLASTERRORCODE(DWORD handle) {
+    return Errors().Code(handle);
+}
 
 BOOL QVSTLLASTERRORMSG(DWORD handle, LPSTR buffer, int size) {
     return Errors().Text(handle, buffer, size);
 }
 
-void QvstlSetLastError(DWORD handle, SHORT code, LPCSTR text) { Errors().Set(handle, code, text); }
+void QvstlSetLastError(DWORD handle, SHORT code, LPCSTR text) {
+    Errors().Set(handle, code, text);
+}

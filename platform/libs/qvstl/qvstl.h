@@ -3,7 +3,6 @@
 // with the code that uses them, and set the last error through QvstlSetLastError.
 #pragma once
 
-
 #include "platform/core/wintypes.h"
 
 // The code of the last failure on handle (0 when none).

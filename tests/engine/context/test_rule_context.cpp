@@ -52,7 +52,8 @@ TEST(RuleContext, LongTextsAreCutTo1023Characters) {
         std::string text(length, 'x');
         text[0] = 'a';
         SetRuleError(context, kRuleErrorCode, text.c_str());
-        EXPECT_EQ(std::string(GetRuleErrorText(context, nullptr, 0)), text.substr(0, 1023)) << length;
+        EXPECT_EQ(std::string(GetRuleErrorText(context, nullptr, 0)), text.substr(0, 1023))
+            << length;
     }
     DestroyRuleContext(context);
 }

@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    matchCase, &length);
     // Every hit of the search loop, as the experts walk a paragraph.
     int hits = 0;
-    for (LONG at = 0; hits < 64 && FindPatternInText(context, textBlock.get(), patternBlock.get(),
-                                                     at, whole, extend, matchCase, &position,
-                                                     &length);
+    for (LONG at = 0;
+         hits < 64 && FindPatternInText(context, textBlock.get(), patternBlock.get(), at, whole,
+                                        extend, matchCase, &position, &length);
          at = SearchResumePosition(position, length))
         ++hits;
 

@@ -106,8 +106,7 @@ TEST_F(AfxFileTest, FailedOpensGiveTheirCauseAndDosCode) {
 }
 
 TEST_F(AfxFileTest, ThrowingConstructorAndSharingViolation) {
-    CFile first("C:\\shared.txt", CFile::modeCreate | CFile::modeReadWrite |
-                                      CFile::shareExclusive);
+    CFile first("C:\\shared.txt", CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive);
     try {
         CFile second("C:\\shared.txt", CFile::modeRead | CFile::shareDenyNone);
         FAIL() << "opened a file held exclusively";
@@ -271,15 +270,24 @@ TEST(FileExceptionTest, DosCodesAndErrnoMapToCauses) {
     const struct {
         LONG code;
         int cause;
-    } dos[] = {{0, CFileException::none},          {2, CFileException::fileNotFound},
-               {3, CFileException::badPath},       {4, CFileException::tooManyOpenFiles},
-               {5, CFileException::accessDenied},  {6, CFileException::invalidFile},
-               {16, CFileException::removeCurrentDir}, {18, CFileException::directoryFull},
-               {25, CFileException::badSeek},      {30, CFileException::hardIO},
-               {32, CFileException::sharingViolation}, {33, CFileException::lockViolation},
-               {38, CFileException::endOfFile},    {112, CFileException::diskFull},
-               {80, CFileException::accessDenied}, {1, CFileException::generic}};
-    for (const auto& c : dos) EXPECT_EQ(CFileException::OsErrorToException(c.code), c.cause) << c.code;
+    } dos[] = {{0, CFileException::none},
+               {2, CFileException::fileNotFound},
+               {3, CFileException::badPath},
+               {4, CFileException::tooManyOpenFiles},
+               {5, CFileException::accessDenied},
+               {6, CFileException::invalidFile},
+               {16, CFileException::removeCurrentDir},
+               {18, CFileException::directoryFull},
+               {25, CFileException::badSeek},
+               {30, CFileException::hardIO},
+               {32, CFileException::sharingViolation},
+               {33, CFileException::lockViolation},
+               {38, CFileException::endOfFile},
+               {112, CFileException::diskFull},
+               {80, CFileException::accessDenied},
+               {1, CFileException::generic}};
+    for (const auto& c : dos)
+        EXPECT_EQ(CFileException::OsErrorToException(c.code), c.cause) << c.code;
     const struct {
         int errnum;
         int cause;
@@ -290,7 +298,8 @@ TEST(FileExceptionTest, DosCodesAndErrnoMapToCauses) {
                   {crt::DOS_ENOSPC, CFileException::diskFull},
                   {crt::DOS_EDEADLOCK, CFileException::sharingViolation},
                   {crt::DOS_EEXIST, CFileException::generic}};
-    for (const auto& c : errnos) EXPECT_EQ(CFileException::ErrnoToException(c.errnum), c.cause) << c.errnum;
+    for (const auto& c : errnos)
+        EXPECT_EQ(CFileException::ErrnoToException(c.errnum), c.cause) << c.errnum;
     EXPECT_NO_THROW(CFileException::ThrowOsError(0));
     try {
         CFileException::ThrowErrno(crt::DOS_ENOSPC);

@@ -14,12 +14,16 @@ class CBase : public CWnd {
 public:
     std::vector<std::string> log;
     void OnDestroyBase() { log.push_back("base destroy"); }
-    LRESULT OnUser(WPARAM wp, LPARAM) { log.push_back("base user"); return wp * 2; }
+    LRESULT OnUser(WPARAM wp, LPARAM) {
+        log.push_back("base user");
+        return wp * 2;
+    }
     const MessageMap& GetMessageMap() const override {
-        static const MessageMap map(CWnd::GetMessageMap(), {
-            OnMessage(WM_DESTROY, &CBase::OnDestroyBase),
-            OnMessage(WM_USER, &CBase::OnUser),
-        });
+        static const MessageMap map(CWnd::GetMessageMap(),
+                                    {
+                                        OnMessage(WM_DESTROY, &CBase::OnDestroyBase),
+                                        OnMessage(WM_USER, &CBase::OnUser),
+                                    });
         return map;
     }
 };
@@ -31,16 +35,20 @@ public:
         sawNcCreate = true;
         return Default();
     }
-    LRESULT OnUser(WPARAM, LPARAM) { log.push_back("derived user"); return Default(); }
+    LRESULT OnUser(WPARAM, LPARAM) {
+        log.push_back("derived user");
+        return Default();
+    }
     void OnOk() { log.push_back("ok"); }
     void OnListDblClk() { log.push_back("dblclk 2000"); }
     const MessageMap& GetMessageMap() const override {
-        static const MessageMap map(CBase::GetMessageMap(), {
-            OnMessage(WM_NCCREATE, &CDerived::OnNcCreate),
-            OnMessage(WM_USER + 1, &CDerived::OnUser),
-            OnCommand(IDOK, &CDerived::OnOk),
-            OnNotify(2000, 2, &CDerived::OnListDblClk),
-        });
+        static const MessageMap map(CBase::GetMessageMap(),
+                                    {
+                                        OnMessage(WM_NCCREATE, &CDerived::OnNcCreate),
+                                        OnMessage(WM_USER + 1, &CDerived::OnUser),
+                                        OnCommand(IDOK, &CDerived::OnOk),
+                                        OnNotify(2000, 2, &CDerived::OnListDblClk),
+                                    });
         return map;
     }
 };
@@ -62,7 +70,7 @@ TEST_F(AfxWndTest, MessageMapsAreLookedUpThroughTheClassChain) {
     EXPECT_EQ(CWnd::FromHandlePermanent(w.m_hWnd), &w);
     char text[8];
     w.GetWindowText(text, sizeof text);
-    EXPECT_STREQ(text, "w");  // Default() gave WM_NCCREATE to DefWindowProc
+    EXPECT_STREQ(text, "w");                    // Default() gave WM_NCCREATE to DefWindowProc
     EXPECT_EQ(w.SendMessage(WM_USER, 21), 42);  // the base's entry
     EXPECT_EQ(w.SendMessage(WM_USER + 1), 0);   // derived entry, Default() to DefWindowProc
     HWND h = w.m_hWnd;
@@ -81,9 +89,9 @@ TEST_F(AfxWndTest, CommandsAndNotificationsAreRouted) {
         WORD code;
         const char* expected;  // null: not handled
     } cases[] = {
-        {IDOK, 0, 0, "ok"},            // a menu command
-        {IDOK, 0x77, 0, "ok"},         // a button's BN_CLICKED
-        {IDOK, 0x77, 5, nullptr},      // another notification of that control
+        {IDOK, 0, 0, "ok"},        // a menu command
+        {IDOK, 0x77, 0, "ok"},     // a button's BN_CLICKED
+        {IDOK, 0x77, 5, nullptr},  // another notification of that control
         {2000, 0x78, 2, "dblclk 2000"},
         {2000, 0x78, 1, nullptr},
         {2001, 0x78, 2, nullptr},

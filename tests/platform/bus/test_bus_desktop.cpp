@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -100,10 +100,18 @@ TEST(BusDesktop, TheRunTimeDirectoryMustBeTheUsersAlone) {
         struct stat st;
         ASSERT_EQ(::lstat((base + "/qvdesktop").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
-        ASSERT_EQ(::lstat((base + "/qvdesktop/" + id + "/" + std::to_string(::getpid()) + ".sock").c_str(), &st), 0);
+        ASSERT_EQ(
+            ::lstat(
+                (base + "/qvdesktop/" + id + "/" + std::to_string(::getpid()) + ".sock").c_str(),
+                &st),
+            0);
         EXPECT_TRUE(S_ISSOCK(st.st_mode));
         bus::LeaveDesktop();
-        EXPECT_NE(::lstat((base + "/qvdesktop/" + id + "/" + std::to_string(::getpid()) + ".sock").c_str(), &st), 0);
+        EXPECT_NE(
+            ::lstat(
+                (base + "/qvdesktop/" + id + "/" + std::to_string(::getpid()) + ".sock").c_str(),
+                &st),
+            0);
     }
     std::filesystem::remove_all(base);
 }
@@ -212,7 +220,8 @@ TEST(BusDesktop, AConnectionFromAnotherUserIsRefused) {
     wc.lpfnWndProc = CountingProc;
     wc.lpszClassName = "QvBusCounting";
     ASSERT_NE(RegisterClass(&wc), 0);
-    HWND target = CreateWindow("QvBusCounting", "Target", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND target = CreateWindow("QvBusCounting", "Target", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
     ASSERT_NE(target, nullptr);
     g_delivered = 0;
     std::string path = bus::DesktopDirectory() + "/" + std::to_string(::getpid()) + ".sock";
@@ -220,7 +229,8 @@ TEST(BusDesktop, AConnectionFromAnotherUserIsRefused) {
     pid_t child = ::fork();
     if (child == 0) {
         ::alarm(5);
-        if (::prctl(PR_SET_SECUREBITS, SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED) != 0 ||
+        if (::prctl(PR_SET_SECUREBITS, SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED) !=
+                0 ||
             ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
             ::_exit(2);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -228,8 +238,10 @@ TEST(BusDesktop, AConnectionFromAnotherUserIsRefused) {
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(3);
-        // A send frame: type 1, sequence, window, message WM_USER + 1, wParam, lParam, kind, payload.
-        unsigned char frame[] = {20, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0x01, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        // A send frame: type 1, sequence, window, message WM_USER + 1, wParam, lParam, kind,
+        // payload.
+        unsigned char frame[] = {20,   0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0x01,
+                                 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         WORD h = WordFromHwnd(target);
         frame[9] = static_cast<unsigned char>(h & 0xFF);
         frame[10] = static_cast<unsigned char>(h >> 8);
@@ -250,7 +262,8 @@ TEST(BusDesktop, AConnectionFromAnotherUserIsRefused) {
         KillTimer(nullptr, timer);
     }
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot keep the capabilities while changing user";
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot keep the capabilities while changing user";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(g_delivered, 0);
     // The window does count the message when it reaches it.

@@ -105,8 +105,8 @@ protected:
         wc.lpfnWndProc = LocalProc;
         wc.lpszClassName = "QvBusLocal";
         ASSERT_NE(RegisterClass(&wc), 0);
-        local_ = CreateWindow("QvBusLocal", "Bus Local", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
-                              nullptr, nullptr, nullptr, nullptr);
+        local_ = CreateWindow("QvBusLocal", "Bus Local", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                              100, 100, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(local_, nullptr);
         peer_ = std::make_unique<Peer>();
         ASSERT_TRUE(PumpUntil([&] { return FindWindow(kPeerClass, kPeerTitle) != nullptr; }))
@@ -250,7 +250,8 @@ TEST_F(BusPeers, LeavingInsideASentMessageEndsThatSendOnly) {
 
 // A block lent in wParam comes back changed: the peer empties the id it shows, not another.
 TEST_F(BusPeers, ALentBlockComesBackAsThePeerChangedIt) {
-    HGLOBAL shown = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(std::strlen(kShownId) + 1));
+    HGLOBAL shown =
+        GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(std::strlen(kShownId) + 1));
     HGLOBAL other = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 8);
     ASSERT_TRUE(shown && other);
     std::strcpy(static_cast<char*>(GlobalLock(shown)), kShownId);
@@ -263,7 +264,8 @@ TEST_F(BusPeers, ALentBlockComesBackAsThePeerChangedIt) {
     EXPECT_STREQ(static_cast<const char*>(GlobalLock(other)), "PROJ-8");
     GlobalUnlock(shown);
     GlobalUnlock(other);
-    EXPECT_FALSE(PostMessage(remote_, g_msgs.inUse, WordFromHandle(shown), 0));  // lent for a send only
+    EXPECT_FALSE(
+        PostMessage(remote_, g_msgs.inUse, WordFromHandle(shown), 0));  // lent for a send only
     GlobalFree(shown);
     GlobalFree(other);
 }
@@ -275,7 +277,8 @@ TEST_F(BusPeers, SendsBackAndForthDoNotDeadlock) {
 }
 
 TEST_F(BusPeers, AtomsAndRegisteredMessagesAreTheSameInBothProcesses) {
-    EXPECT_EQ(static_cast<UINT>(SendMessage(remote_, kSharedMessage, 0, 0)), RegisterWindowMessage(kSharedName));
+    EXPECT_EQ(static_cast<UINT>(SendMessage(remote_, kSharedMessage, 0, 0)),
+              RegisterWindowMessage(kSharedName));
     ATOM peerAtom = static_cast<ATOM>(SendMessage(remote_, kPeerAtom, 0, 0));
     ASSERT_GE(peerAtom, 0xC000);
     char name[64];
@@ -313,10 +316,11 @@ TEST_F(BusPeers, AMemoryBlockTravelsAsACopyAndTheAckGivesItBack) {
     std::strcpy(static_cast<char*>(GlobalLock(mem)), "hello bus");
     GlobalUnlock(mem);
     ATOM item = GlobalAddAtom("QvBusItem");
-    ASSERT_TRUE(PostMessage(remote_, g_msgs.block, WordFromHwnd(local_), MAKELONG(WordFromHandle(mem), item)));
+    ASSERT_TRUE(PostMessage(remote_, g_msgs.block, WordFromHwnd(local_),
+                            MAKELONG(WordFromHandle(mem), item)));
     ASSERT_TRUE(PumpUntil([] { return !g_received.empty(); }));
     ASSERT_EQ(g_received[0].message, g_msgs.ack);
-    EXPECT_EQ(LOWORD(g_received[0].lParam), 9);  // the peer read the copy's text
+    EXPECT_EQ(LOWORD(g_received[0].lParam), 9);            // the peer read the copy's text
     EXPECT_NE(g_received[0].wParam, WordFromHandle(mem));  // the peer's copy had its own handle
     EXPECT_EQ(HIWORD(g_received[0].lParam), WordFromHandle(mem));  // given back as this block
     EXPECT_EQ(GlobalFree(mem), nullptr);

@@ -63,10 +63,12 @@ std::string CurrentDir() {
 class FileDialogTemplateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* d : {"C:\\PROJ", "C:\\PROJ\\SOURCE", "C:\\PROJ\\SOURCE\\SUB", "C:\\PROJ\\SOURCE\\ART"})
+        for (const char* d :
+             {"C:\\PROJ", "C:\\PROJ\\SOURCE", "C:\\PROJ\\SOURCE\\SUB", "C:\\PROJ\\SOURCE\\ART"})
             ASSERT_EQ(_dos_mkdir(d), 0u) << d;
-        for (const char* f : {"C:\\PROJ\\README.TXT", "C:\\PROJ\\SOURCE\\A.RTF", "C:\\PROJ\\SOURCE\\B.DOC",
-                              "C:\\PROJ\\SOURCE\\NOTES.TXT", "C:\\PROJ\\SOURCE\\SUB\\DEEP.DOC"}) {
+        for (const char* f :
+             {"C:\\PROJ\\README.TXT", "C:\\PROJ\\SOURCE\\A.RTF", "C:\\PROJ\\SOURCE\\B.DOC",
+              "C:\\PROJ\\SOURCE\\NOTES.TXT", "C:\\PROJ\\SOURCE\\SUB\\DEEP.DOC"}) {
             int h = -1;
             ASSERT_EQ(_dos_creat(f, 0, &h), 0u) << f;
             _dos_close(h);
@@ -107,7 +109,8 @@ TEST_F(FileDialogTemplateTest, FillsTheStandardControlsOfTheTemplate) {
         EXPECT_EQ(SendDlgItemMessage(d, cmb1, CB_GETCURSEL, 0, 0), 0);
         EXPECT_NE(Items(d, cmb2).find("c:"), std::string::npos);
         char drive[8] = "";
-        SendDlgItemMessage(d, cmb2, CB_GETLBTEXT, SendDlgItemMessage(d, cmb2, CB_GETCURSEL, 0, 0), drive);
+        SendDlgItemMessage(d, cmb2, CB_GETLBTEXT, SendDlgItemMessage(d, cmb2, CB_GETCURSEL, 0, 0),
+                           drive);
         EXPECT_STREQ(drive, "c:");
         EXPECT_EQ(Text(d, edt1), "*.doc;*.rtf");
         EXPECT_EQ(GetFocus(), GetDlgItem(d, edt1));
@@ -120,7 +123,8 @@ TEST_F(FileDialogTemplateTest, FillsTheStandardControlsOfTheTemplate) {
     EXPECT_EQ(user_.Dialogs()[0].caption, "Add/Remove Files");
 }
 
-// One thing the person does in the dialog, and what the dialog shows afterwards (null: not checked).
+// One thing the person does in the dialog, and what the dialog shows afterwards (null: not
+// checked).
 struct Step {
     enum Op { TypeAndOk, PickType, OpenDirectory, OpenFile, SelectFile, Ok, Cancel } op;
     const char* text = nullptr;
@@ -142,65 +146,150 @@ struct FlowCase {
 };
 
 const FlowCase kFlows[] = {
-    {"FileNameEndsWithItsPath", false, OFN_FILEMUSTEXIST, {{Step::TypeAndOk, "a.rtf"}}, {}, TRUE,
-     "c:\\proj\\source\\a.rtf", 1, "C:\\PROJ\\SOURCE"},
-    {"PatternFiltersTheList", false, 0,
-     {{Step::TypeAndOk, "*.txt", "c:\\proj\\source", "notes.txt", "*.txt"}, {Step::Cancel}}, {}, FALSE, nullptr, 1,
+    {"FileNameEndsWithItsPath",
+     false,
+     OFN_FILEMUSTEXIST,
+     {{Step::TypeAndOk, "a.rtf"}},
+     {},
+     TRUE,
+     "c:\\proj\\source\\a.rtf",
+     1,
      "C:\\PROJ\\SOURCE"},
-    {"DirectoryNameOpensIt", false, OFN_FILEMUSTEXIST,
-     {{Step::TypeAndOk, "sub", "c:\\proj\\source\\sub", "deep.doc", "*.doc;*.rtf"}, {Step::TypeAndOk, "deep.doc"}},
-     {}, TRUE, "c:\\proj\\source\\sub\\deep.doc", 1, "C:\\PROJ\\SOURCE\\SUB"},
-    {"PathWithPatternOpensAndFilters", false, 0,
-     {{Step::TypeAndOk, "..\\*.*", "c:\\proj", "readme.txt", "*.*"}, {Step::Cancel}}, {}, FALSE, nullptr, 1,
+    {"PatternFiltersTheList",
+     false,
+     0,
+     {{Step::TypeAndOk, "*.txt", "c:\\proj\\source", "notes.txt", "*.txt"}, {Step::Cancel}},
+     {},
+     FALSE,
+     nullptr,
+     1,
+     "C:\\PROJ\\SOURCE"},
+    {"DirectoryNameOpensIt",
+     false,
+     OFN_FILEMUSTEXIST,
+     {{Step::TypeAndOk, "sub", "c:\\proj\\source\\sub", "deep.doc", "*.doc;*.rtf"},
+      {Step::TypeAndOk, "deep.doc"}},
+     {},
+     TRUE,
+     "c:\\proj\\source\\sub\\deep.doc",
+     1,
+     "C:\\PROJ\\SOURCE\\SUB"},
+    {"PathWithPatternOpensAndFilters",
+     false,
+     0,
+     {{Step::TypeAndOk, "..\\*.*", "c:\\proj", "readme.txt", "*.*"}, {Step::Cancel}},
+     {},
+     FALSE,
+     nullptr,
+     1,
      "C:\\PROJ"},
-    {"FileTypeComboChangesThePattern", false, OFN_FILEMUSTEXIST,
+    {"FileTypeComboChangesThePattern",
+     false,
+     OFN_FILEMUSTEXIST,
      {{Step::PickType, "All Files (*.*)", nullptr, "a.rtf,b.doc,notes.txt", "*.*"},
       {Step::SelectFile, "notes.txt", nullptr, nullptr, "notes.txt"},
       {Step::Ok}},
-     {}, TRUE, "c:\\proj\\source\\notes.txt", 2, "C:\\PROJ\\SOURCE"},
-    {"DirectoryListOpensParentsAndChildren", false, 0,
+     {},
+     TRUE,
+     "c:\\proj\\source\\notes.txt",
+     2,
+     "C:\\PROJ\\SOURCE"},
+    {"DirectoryListOpensParentsAndChildren",
+     false,
+     0,
      {{Step::OpenDirectory, "proj", "c:\\proj", "", "*.doc;*.rtf"},
       {Step::OpenDirectory, "source", "c:\\proj\\source", "a.rtf,b.doc"},
       {Step::OpenDirectory, "c:\\", "c:\\", ""},
       {Step::Cancel}},
-     {}, FALSE, nullptr, 1, "C:\\"},
-    {"FileListDoubleClickEnds", false, OFN_FILEMUSTEXIST, {{Step::OpenFile, "b.doc"}}, {}, TRUE,
-     "c:\\proj\\source\\b.doc", 1, "C:\\PROJ\\SOURCE"},
-    {"MissingFileWarnsAndStays", false, OFN_FILEMUSTEXIST,
+     {},
+     FALSE,
+     nullptr,
+     1,
+     "C:\\"},
+    {"FileListDoubleClickEnds",
+     false,
+     OFN_FILEMUSTEXIST,
+     {{Step::OpenFile, "b.doc"}},
+     {},
+     TRUE,
+     "c:\\proj\\source\\b.doc",
+     1,
+     "C:\\PROJ\\SOURCE"},
+    {"MissingFileWarnsAndStays",
+     false,
+     OFN_FILEMUSTEXIST,
      {{Step::TypeAndOk, "none.rtf", "c:\\proj\\source", "a.rtf,b.doc", "none.rtf"}, {Step::Cancel}},
-     {{"File not found", IDOK}}, FALSE, nullptr, 1, "C:\\PROJ\\SOURCE"},
-    {"MissingPatternPathWarnsAndStays", false, 0,
+     {{"File not found", IDOK}},
+     FALSE,
+     nullptr,
+     1,
+     "C:\\PROJ\\SOURCE"},
+    {"MissingPatternPathWarnsAndStays",
+     false,
+     0,
      {{Step::TypeAndOk, "c:\\nowhere\\*.doc", "c:\\proj\\source", "a.rtf,b.doc"}, {Step::Cancel}},
-     {{"Path does not exist", IDOK}}, FALSE, nullptr, 1, "C:\\PROJ\\SOURCE"},
-    {"ReplaceDeclinedStays", true, OFN_OVERWRITEPROMPT,
-     {{Step::TypeAndOk, "a.rtf", "c:\\proj\\source"}, {Step::TypeAndOk, "new.rtf"}}, {{"already exists", IDNO}},
-     TRUE, "c:\\proj\\source\\new.rtf", 1, "C:\\PROJ\\SOURCE"},
-    {"NoChangeDirPutsTheDirectoryBack", false, OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST,
-     {{Step::TypeAndOk, "sub", "c:\\proj\\source\\sub"}, {Step::TypeAndOk, "deep.doc"}}, {}, TRUE,
-     "c:\\proj\\source\\sub\\deep.doc", 1, "C:\\"},
+     {{"Path does not exist", IDOK}},
+     FALSE,
+     nullptr,
+     1,
+     "C:\\PROJ\\SOURCE"},
+    {"ReplaceDeclinedStays",
+     true,
+     OFN_OVERWRITEPROMPT,
+     {{Step::TypeAndOk, "a.rtf", "c:\\proj\\source"}, {Step::TypeAndOk, "new.rtf"}},
+     {{"already exists", IDNO}},
+     TRUE,
+     "c:\\proj\\source\\new.rtf",
+     1,
+     "C:\\PROJ\\SOURCE"},
+    {"NoChangeDirPutsTheDirectoryBack",
+     false,
+     OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST,
+     {{Step::TypeAndOk, "sub", "c:\\proj\\source\\sub"}, {Step::TypeAndOk, "deep.doc"}},
+     {},
+     TRUE,
+     "c:\\proj\\source\\sub\\deep.doc",
+     1,
+     "C:\\"},
 };
 
-void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.behaviour; }
+void PrintTo(const FlowCase& c, std::ostream* os) {
+    *os << c.behaviour;
+}
 
-class FileDialogFlowTest : public FileDialogTemplateTest, public ::testing::WithParamInterface<FlowCase> {};
+class FileDialogFlowTest : public FileDialogTemplateTest,
+                           public ::testing::WithParamInterface<FlowCase> {};
 
 TEST_P(FileDialogFlowTest, RunsAsThePersonDrivesIt) {
     const FlowCase& c = GetParam();
     for (const auto& [text, answer] : c.boxes) user_.ExpectBox(text, answer);
     user_.WhenDialog(kFilesTemplate, [&c](HWND d) {
         for (const Step& s : c.steps) {
-            const std::string what = std::to_string(static_cast<int>(s.op)) + " " + (s.text ? s.text : "");
+            const std::string what =
+                std::to_string(static_cast<int>(s.op)) + " " + (s.text ? s.text : "");
             switch (s.op) {
                 case Step::TypeAndOk:
                     ScriptedUser::TypeInto(d, edt1, s.text);
                     ScriptedUser::Click(d, IDOK);
                     break;
-                case Step::PickType: ScriptedUser::SelectComboItem(d, cmb1, s.text); break;
-                case Step::OpenDirectory: ScriptedUser::DoubleClickListItem(d, lst2, s.text); break;
-                case Step::OpenFile: ScriptedUser::DoubleClickListItem(d, lst1, s.text); break;
-                case Step::SelectFile: ScriptedUser::SelectListItem(d, lst1, s.text); break;
-                case Step::Ok: ScriptedUser::Click(d, IDOK); break;
-                case Step::Cancel: ScriptedUser::Click(d, IDCANCEL); break;
+                case Step::PickType:
+                    ScriptedUser::SelectComboItem(d, cmb1, s.text);
+                    break;
+                case Step::OpenDirectory:
+                    ScriptedUser::DoubleClickListItem(d, lst2, s.text);
+                    break;
+                case Step::OpenFile:
+                    ScriptedUser::DoubleClickListItem(d, lst1, s.text);
+                    break;
+                case Step::SelectFile:
+                    ScriptedUser::SelectListItem(d, lst1, s.text);
+                    break;
+                case Step::Ok:
+                    ScriptedUser::Click(d, IDOK);
+                    break;
+                case Step::Cancel:
+                    ScriptedUser::Click(d, IDCANCEL);
+                    break;
             }
             if (!IsWindow(d) || !IsWindowVisible(d)) return;
             if (s.directory) {
@@ -221,7 +310,8 @@ TEST_P(FileDialogFlowTest, RunsAsThePersonDrivesIt) {
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     if (c.result) {
         EXPECT_STREQ(file_, c.file);
-        EXPECT_EQ(std::string(file_).substr(ofn.nFileOffset), std::string(c.file).substr(std::string(c.file).rfind('\\') + 1));
+        EXPECT_EQ(std::string(file_).substr(ofn.nFileOffset),
+                  std::string(c.file).substr(std::string(c.file).rfind('\\') + 1));
     }
     EXPECT_EQ(ofn.nFilterIndex, c.filterIndex);
     EXPECT_EQ(CurrentDir(), c.currentDir);
@@ -241,7 +331,8 @@ HookLog* g_hook = nullptr;
 
 UINT CALLBACK TestHook(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_hook->messages.push_back(msg);
-    if (msg == RegisterWindowMessage(LBSELCHSTRING)) g_hook->selections.emplace_back(wParam, lParam);
+    if (msg == RegisterWindowMessage(LBSELCHSTRING))
+        g_hook->selections.emplace_back(wParam, lParam);
     if (msg == RegisterWindowMessage(FILEOKSTRING)) ++g_hook->fileOks;
     return g_hook->answer ? g_hook->answer(h, msg, wParam, lParam) : 0;
 }
@@ -267,7 +358,8 @@ TEST_F(FileDialogHookTest, HookGetsTheStructureAtInitAndTheSelectionChanges) {
     log_.answer = [&seen](HWND h, UINT msg, WPARAM, LPARAM lParam) -> UINT {
         if (msg != WM_INITDIALOG) return 0;
         seen = LParamToPtr<OPENFILENAME>(lParam);
-        EXPECT_EQ(Items(h, lst1), "a.rtf,b.doc") << "the controls are filled before the hook's init";
+        EXPECT_EQ(Items(h, lst1), "a.rtf,b.doc")
+            << "the controls are filled before the hook's init";
         return TRUE;
     };
     user_.WhenDialog(kFilesTemplate, [&](HWND d) {
@@ -376,7 +468,8 @@ LRESULT SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST_F(FileDialogHookTest, SubclassedDialogHandsOkOnAndEndsItself) {
     log_.answer = [](HWND h, UINT msg, WPARAM, LPARAM) -> UINT {
         if (msg == WM_INITDIALOG)
-            g_dialogProc = WndProcFromLong(SetWindowLong(h, GWL_WNDPROC, WndProcToLong(SubclassProc)));
+            g_dialogProc =
+                WndProcFromLong(SetWindowLong(h, GWL_WNDPROC, WndProcToLong(SubclassProc)));
         return 0;
     };
     OPENFILENAME ofn = HookedOfn(0, kDirectoryTemplate);
@@ -425,11 +518,17 @@ TEST_F(FileDialogTemplateTest, TemplateFaultsFailWithoutADialog) {
         DWORD error;
     };
     const Case cases[] = {
-        {"missing template", [](OPENFILENAME& o) { o.lpTemplateName = MAKEINTRESOURCE(999); }, CDERR_FINDRESFAILURE},
+        {"missing template", [](OPENFILENAME& o) { o.lpTemplateName = MAKEINTRESOURCE(999); },
+         CDERR_FINDRESFAILURE},
         {"no instance", [](OPENFILENAME& o) { o.hInstance = nullptr; }, CDERR_NOHINSTANCE},
-        {"no handle", [](OPENFILENAME& o) { o.Flags |= OFN_ENABLETEMPLATEHANDLE; o.hInstance = nullptr; },
+        {"no handle",
+         [](OPENFILENAME& o) {
+             o.Flags |= OFN_ENABLETEMPLATEHANDLE;
+             o.hInstance = nullptr;
+         },
          CDERR_NOHINSTANCE},
-        {"hook flag without hook", [](OPENFILENAME& o) { o.Flags |= OFN_ENABLEHOOK; }, CDERR_NOHOOK},
+        {"hook flag without hook", [](OPENFILENAME& o) { o.Flags |= OFN_ENABLEHOOK; },
+         CDERR_NOHOOK},
     };
     for (const Case& c : cases) {
         OPENFILENAME ofn = Ofn(0);

@@ -14,9 +14,15 @@ struct CaseCase {
 
 TEST(CodePage, CaseMappingFollowsWindows1252) {
     const CaseCase cases[] = {
-        {'a', 'A'}, {'z', 'Z'}, {0xE9, 0xC9} /* é É */, {0xFE, 0xDE} /* þ Þ */,
-        {0x9A, 0x8A} /* š Š */, {0x9C, 0x8C} /* œ Œ */, {0xFF, 0x9F} /* ÿ Ÿ */,
-        {0xF0, 0xD0} /* ð Ð */, {0xF1, 0xD1} /* ñ Ñ */,
+        {'a', 'A'},
+        {'z', 'Z'},
+        {0xE9, 0xC9} /* é É */,
+        {0xFE, 0xDE} /* þ Þ */,
+        {0x9A, 0x8A} /* š Š */,
+        {0x9C, 0x8C} /* œ Œ */,
+        {0xFF, 0x9F} /* ÿ Ÿ */,
+        {0xF0, 0xD0} /* ð Ð */,
+        {0xF1, 0xD1} /* ñ Ñ */,
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AnsiUpperChar(c.lower), c.upper) << int(c.lower);
@@ -26,7 +32,8 @@ TEST(CodePage, CaseMappingFollowsWindows1252) {
         EXPECT_TRUE(IsCharUpper(static_cast<char>(c.upper)));
     }
     // No single upper-case form: unchanged. Not letters: unchanged and not alphabetic.
-    for (BYTE c : {BYTE(0xDF) /* ß */, BYTE(0xB5) /* µ */, BYTE('1'), BYTE(0xF7) /* ÷ */, BYTE(0xD7) /* × */}) {
+    for (BYTE c : {BYTE(0xDF) /* ß */, BYTE(0xB5) /* µ */, BYTE('1'), BYTE(0xF7) /* ÷ */,
+                   BYTE(0xD7) /* × */}) {
         EXPECT_EQ(AnsiUpperChar(c), c);
         EXPECT_EQ(AnsiLowerChar(c), c);
     }
@@ -36,9 +43,15 @@ TEST(CodePage, CaseMappingFollowsWindows1252) {
 }
 
 TEST(CodePage, StringCaseMappingInPlaceAndCopy) {
-    char text[] = "caf\xE9 Stra\xDF" "e";
-    EXPECT_STREQ(AnsiUpper(text), "CAF\xC9 STRA\xDF" "E");
-    EXPECT_STREQ(AnsiLower(text), "caf\xE9 stra\xDF" "e");
+    char text[] =
+        "caf\xE9 Stra\xDF"
+        "e";
+    EXPECT_STREQ(AnsiUpper(text),
+                 "CAF\xC9 STRA\xDF"
+                 "E");
+    EXPECT_STREQ(AnsiLower(text),
+                 "caf\xE9 stra\xDF"
+                 "e");
     char buf[] = {'a', 'b', 0, 'c'};
     EXPECT_EQ(AnsiUpperBuff(buf, 4), 4);
     EXPECT_EQ(std::string(buf, 4), std::string("AB\0C", 4));
@@ -130,7 +143,10 @@ TEST(CodePage, Utf8BoundaryRoundTripsEveryMappedByte) {
     EXPECT_TRUE(lossless);
     // The euro sign and curly quotes live at 0x80-0x9F in Windows-1252.
     EXPECT_EQ(AnsiToUtf8("\x80"), "\xE2\x82\xAC");
-    EXPECT_EQ(Utf8ToAnsi("\xE2\x80\x9C" "q" "\xE2\x80\x9D"), "\x93q\x94");
+    EXPECT_EQ(Utf8ToAnsi("\xE2\x80\x9C"
+                         "q"
+                         "\xE2\x80\x9D"),
+              "\x93q\x94");
     // Characters outside the code page and broken sequences become '?'.
     EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD", &lossless), "?");
     EXPECT_FALSE(lossless);

@@ -31,7 +31,8 @@ TEST_P(DibDepthTest, SetThenGetGivesBackTheSameBitsAndColours) {
     DibInfo in(w, h, bits);
     int ncolors = bits <= 8 ? 1 << bits : 0;
     for (int i = 0; i < ncolors; ++i)  // the default table's colours, so indexes map back exactly
-        in.colors[i] = RGBQUAD{static_cast<BYTE>(i * 37), static_cast<BYTE>(i * 11), static_cast<BYTE>(255 - i), 0};
+        in.colors[i] = RGBQUAD{static_cast<BYTE>(i * 37), static_cast<BYTE>(i * 11),
+                               static_cast<BYTE>(255 - i), 0};
     std::vector<BYTE> pixels(DibImageBytes(in.header));
     DWORD stride = DibRowBytes(in.header);
     ASSERT_EQ(stride % 4, 0u);
@@ -54,7 +55,8 @@ TEST_P(DibDepthTest, SetThenGetGivesBackTheSameBitsAndColours) {
     HBITMAP section = CreateDIBSection(mem, in.Info(), DIB_RGB_COLORS, &sectionBits, nullptr, 0);
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(SetDIBits(mem, section, 0, h, pixels.data(), in.Info(), DIB_RGB_COLORS), h);
-    EXPECT_EQ(std::memcmp(sectionBits, pixels.data(), pixels.size()), 0) << "the section's own bits";
+    EXPECT_EQ(std::memcmp(sectionBits, pixels.data(), pixels.size()), 0)
+        << "the section's own bits";
     DibInfo out(w, h, bits);
     std::vector<BYTE> back(pixels.size(), 0xEE);
     EXPECT_EQ(GetDIBits(mem, section, 0, h, back.data(), out.Info(), DIB_RGB_COLORS), h);
@@ -68,7 +70,8 @@ TEST_P(DibDepthTest, SetThenGetGivesBackTheSameBitsAndColours) {
     HBITMAP old = SelectObject(mem2, device);
     HBITMAP old1 = SelectObject(mem, section);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) EXPECT_EQ(GetPixel(mem2, x, y), GetPixel(mem, x, y)) << x << "," << y;
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(GetPixel(mem2, x, y), GetPixel(mem, x, y)) << x << "," << y;
     SelectObject(mem2, old);
     SelectObject(mem, old1);
     DeleteDC(mem2);
@@ -108,9 +111,12 @@ TEST(DibDrawing, StretchDIBitsAndSetDIBitsToDeviceShowBottomUpRowsTheRightWayUp)
     BYTE pixels[16] = {};  // stored bottom row first: bottom row black, top row white
     std::memset(pixels + 8, 0xFF, 6);
     SurfaceFixture a(2, 2, 0x808080), b(4, 4, 0x808080);
-    EXPECT_EQ(SetDIBitsToDevice(a.dc, 0, 0, 2, 2, 0, 0, 0, 2, pixels, info.Info(), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(SetDIBitsToDevice(a.dc, 0, 0, 2, 2, 0, 0, 0, 2, pixels, info.Info(), DIB_RGB_COLORS),
+              2);
     EXPECT_EQ(Picture(a.raster), (std::vector<std::string>{"..", "##"}));
-    EXPECT_EQ(StretchDIBits(b.dc, 0, 0, 4, 4, 0, 0, 2, 2, pixels, info.Info(), DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(
+        StretchDIBits(b.dc, 0, 0, 4, 4, 0, 0, 2, 2, pixels, info.Info(), DIB_RGB_COLORS, SRCCOPY),
+        2);
     EXPECT_EQ(Picture(b.raster), (std::vector<std::string>{"....", "....", "####", "####"}));
     // Only a band of scans: the bottom scan alone.
     SurfaceFixture c(2, 2, 0x808080);
@@ -122,7 +128,9 @@ TEST(DibDrawing, RejectsCompressedAndOddDepths) {
     DibInfo info(2, 2, 16);
     BYTE pixels[16] = {};
     SurfaceFixture s(2, 2);
-    EXPECT_EQ(StretchDIBits(s.dc, 0, 0, 2, 2, 0, 0, 2, 2, pixels, info.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(
+        StretchDIBits(s.dc, 0, 0, 2, 2, 0, 0, 2, 2, pixels, info.Info(), DIB_RGB_COLORS, SRCCOPY),
+        0);
     info.header.biBitCount = 8;
     info.header.biCompression = 1;
     EXPECT_EQ(CreateDIBSection(s.dc, info.Info(), DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
@@ -143,7 +151,8 @@ TEST(Palettes, NearestIndexAndPaletteIndexColours) {
     struct Case {
         COLORREF color;
         UINT index;
-    } cases[] = {{RGB(0, 0, 0), 0}, {RGB(255, 10, 10), 1}, {RGB(0, 0, 200), 2}, {RGB(12, 22, 31), 0}};
+    } cases[] = {
+        {RGB(0, 0, 0), 0}, {RGB(255, 10, 10), 1}, {RGB(0, 0, 200), 2}, {RGB(12, 22, 31), 0}};
     for (const Case& c : cases) EXPECT_EQ(GetNearestPaletteIndex(pal, c.color), c.index) << c.color;
     SurfaceFixture s(1, 1);
     HPALETTE old = SelectPalette(s.dc, pal, FALSE);
@@ -161,7 +170,8 @@ TEST(Palettes, NearestIndexAndPaletteIndexColours) {
 
 TEST(Png, WriteThenReadGivesTheSamePixels) {
     Raster r(5, 3);
-    for (int i = 0; i < 15; ++i) r.pixels[i] = static_cast<std::uint32_t>(i * 0x10305 + 0x0A0B0C) & 0xFFFFFF;
+    for (int i = 0; i < 15; ++i)
+        r.pixels[i] = static_cast<std::uint32_t>(i * 0x10305 + 0x0A0B0C) & 0xFFFFFF;
     std::string path = ::testing::TempDir() + "gdi_round_trip.png";
     ASSERT_TRUE(WriteRasterPng(r, path));
     Raster back;

@@ -22,7 +22,8 @@ TEST_P(LineTest, DrawsEveryPixelButTheLast) {
     MoveTo(s.dc, c.from.x, c.from.y);
     EXPECT_TRUE(LineTo(s.dc, c.to.x, c.to.y));
     EXPECT_EQ(Picture(s.raster), c.expected);
-    EXPECT_EQ(GetCurrentPosition(s.dc), MAKELONG(static_cast<WORD>(c.to.x), static_cast<WORD>(c.to.y)));
+    EXPECT_EQ(GetCurrentPosition(s.dc),
+              MAKELONG(static_cast<WORD>(c.to.x), static_cast<WORD>(c.to.y)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,7 +78,9 @@ TEST(Shapes, EllipseIsSymmetricInsideItsBoxAndTouchesEverySide) {
             for (int y = 0; y < h + 2; ++y)
                 for (int x = 0; x < w + 2; ++x) {
                     bool inBox = x >= 1 && x <= w && y >= 1 && y <= h;
-                    if (!inBox) { EXPECT_EQ(pic[y][x], '.') << w << "x" << h << " at " << x << "," << y; }
+                    if (!inBox) {
+                        EXPECT_EQ(pic[y][x], '.') << w << "x" << h << " at " << x << "," << y;
+                    }
                     EXPECT_EQ(pic[y][x], pic[y][w + 1 - x]) << "left-right " << w << "x" << h;
                     EXPECT_EQ(pic[y][x], pic[h + 1 - y][x]) << "top-bottom " << w << "x" << h;
                 }
@@ -268,7 +271,8 @@ class CombineTest : public ::testing::TestWithParam<CombineCase> {};
 
 TEST_P(CombineTest, CombinesTwoOverlappingRectangles) {
     const CombineCase& c = GetParam();
-    HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), d = CreateRectRgn(0, 0, 0, 0);
+    HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15),
+         d = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(CombineRgn(d, a, b, c.mode), c.complexity);
     EXPECT_TRUE(PtInRegion(d, c.in.x, c.in.y));
     EXPECT_FALSE(PtInRegion(d, c.out.x, c.out.y));
@@ -334,7 +338,8 @@ TEST(DcState, StockObjectsAndDeviceCaps) {
     EXPECT_EQ(GetObjectType(GetStockObject(SYSTEM_FONT)), static_cast<DWORD>(OBJ_FONT));
     EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), RGB(0, 0, 128));
     EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), RGB(128, 128, 128));
-    EXPECT_EQ(GetObject(GetSysColorBrush(COLOR_BTNFACE), sizeof lb, &lb), static_cast<int>(sizeof lb));
+    EXPECT_EQ(GetObject(GetSysColorBrush(COLOR_BTNFACE), sizeof lb, &lb),
+              static_cast<int>(sizeof lb));
     EXPECT_EQ(lb.lbColor, RGB(192, 192, 192));
     EXPECT_TRUE(DeleteDC(ic));
     EXPECT_FALSE(DeleteDC(ic));

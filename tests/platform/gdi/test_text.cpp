@@ -21,9 +21,10 @@ struct FontDc : SurfaceFixture {
     }
 };
 
-HFONT Font(const char* face, int height, int weight = FW_NORMAL, BYTE italic = 0, BYTE underline = 0,
-           BYTE pitch = DEFAULT_PITCH) {
-    return CreateFont(height, 0, 0, 0, weight, italic, underline, 0, ANSI_CHARSET, 0, 0, 0, pitch, face);
+HFONT Font(const char* face, int height, int weight = FW_NORMAL, BYTE italic = 0,
+           BYTE underline = 0, BYTE pitch = DEFAULT_PITCH) {
+    return CreateFont(height, 0, 0, 0, weight, italic, underline, 0, ANSI_CHARSET, 0, 0, 0, pitch,
+                      face);
 }
 
 TEXTMETRIC Metrics(HDC dc) {
@@ -42,7 +43,8 @@ TEST(Fonts, FaceNamesMapByFamilyAndPitch) {
     EXPECT_NE(Metrics(sans.dc).tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "variable pitch";
     EXPECT_EQ(Metrics(serif.dc).tmPitchAndFamily & 0xF0, FF_ROMAN);
     EXPECT_EQ(Metrics(unknownFixed.dc).tmPitchAndFamily & 0xF0, FF_MODERN);
-    EXPECT_EQ(GetTextExtent(sans.dc, "Hello, World", 12), GetTextExtent(helv.dc, "Hello, World", 12));
+    EXPECT_EQ(GetTextExtent(sans.dc, "Hello, World", 12),
+              GetTextExtent(helv.dc, "Hello, World", 12));
     // Monospaced: every character has the same advance.
     int widths[96];
     ASSERT_TRUE(GetCharWidth(mono.dc, 0x20, 0x7F, widths));
@@ -95,7 +97,8 @@ TEST(Fonts, StockFontsAreTheDocumentedSizes) {
     EXPECT_EQ(var.tmHeight - var.tmInternalLeading, 11) << "8 points at 96 dpi";
     EXPECT_EQ(var.tmWeight, FW_NORMAL);
     LOGFONT lf{};
-    ASSERT_EQ(GetObject(GetStockObject(ANSI_VAR_FONT), sizeof lf, &lf), static_cast<int>(sizeof lf));
+    ASSERT_EQ(GetObject(GetStockObject(ANSI_VAR_FONT), sizeof lf, &lf),
+              static_cast<int>(sizeof lf));
     EXPECT_STREQ(lf.lfFaceName, "MS Sans Serif");
 }
 
@@ -150,7 +153,8 @@ TEST_P(AlignTest, TextOutPlacesTheCellByTheAlignment) {
 INSTANTIATE_TEST_SUITE_P(Alignments, AlignTest,
                          ::testing::Values(AlignCase{"LeftTop", TA_LEFT | TA_TOP, 0, false},
                                            AlignCase{"RightTop", TA_RIGHT | TA_TOP, 2, false},
-                                           AlignCase{"CenterBaseline", TA_CENTER | TA_BASELINE, 1, true}),
+                                           AlignCase{"CenterBaseline", TA_CENTER | TA_BASELINE, 1,
+                                                     true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Text, UpdateCpAdvancesTheCurrentPosition) {
@@ -170,7 +174,9 @@ TEST(Text, ExtTextOutOpaqueFillsTheRectangleAndClippedKeepsTextInside) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 60; ++x) {
             bool inside = x >= 2 && x < 10 && y >= 2 && y < 12;
-            if (!inside) { EXPECT_EQ(f.At(x, y), 0xFFFFFFu) << x << "," << y; }
+            if (!inside) {
+                EXPECT_EQ(f.At(x, y), 0xFFFFFFu) << x << "," << y;
+            }
         }
     EXPECT_GT(CountPixels(f.raster, 0x00FF00), 0);
     EXPECT_GT(CountPixels(f.raster, 0), 0);
@@ -205,7 +211,10 @@ TEST(DrawText, CalcRectMeasuresLinesBreaksAndTabs) {
         {"long word stays whole", "abcdefghijklmnop", DT_WORDBREAK, 10, 1},
     };
     for (const Case& c : cases) {
-        RECT r{0, 0, c.width == 0 ? static_cast<int>(LOWORD(GetTextExtent(f.dc, "alpha", 5))) + 1 : c.width, 0};
+        RECT r{
+            0, 0,
+            c.width == 0 ? static_cast<int>(LOWORD(GetTextExtent(f.dc, "alpha", 5))) + 1 : c.width,
+            0};
         int h = DrawText(f.dc, c.text, -1, &r, c.format | DT_CALCRECT);
         EXPECT_EQ(h, c.lines * lineHeight) << c.name;
         EXPECT_EQ(r.bottom, c.lines * lineHeight) << c.name;
@@ -226,7 +235,8 @@ TEST(DrawText, CentresVerticallyAndUnderlinesThePrefixedCharacter) {
     SetBkMode(f.dc, TRANSPARENT);
     RECT r{0, 0, 80, 40};
     int h = Metrics(f.dc).tmHeight;
-    EXPECT_EQ(DrawText(f.dc, "&File", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER), (40 - h) / 2 + h);
+    EXPECT_EQ(DrawText(f.dc, "&File", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER),
+              (40 - h) / 2 + h);
     int top = 40, bottom = -1;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 80; ++x)
@@ -283,13 +293,16 @@ Raster RenderSample() {
 TEST(TextSample, RendersExactlyAsTheReferenceImage) {
     std::string path = std::string(QV_TEST_DATA_DIR) + "/gdi/text_sample.png";
     Raster sample = RenderSample();
-    if (std::getenv("QV_REGENERATE_GDI_REFERENCE")) { ASSERT_TRUE(WriteRasterPng(sample, path)); }
+    if (std::getenv("QV_REGENERATE_GDI_REFERENCE")) {
+        ASSERT_TRUE(WriteRasterPng(sample, path));
+    }
     Raster reference;
     ASSERT_TRUE(ReadRasterPng(path, reference)) << path;
     ASSERT_EQ(reference.width, sample.width);
     ASSERT_EQ(reference.height, sample.height);
     int differing = 0;
-    for (std::size_t i = 0; i < sample.pixels.size(); ++i) differing += sample.pixels[i] != reference.pixels[i];
+    for (std::size_t i = 0; i < sample.pixels.size(); ++i)
+        differing += sample.pixels[i] != reference.pixels[i];
     EXPECT_EQ(differing, 0);
 }
 

@@ -39,9 +39,7 @@ TEST_F(AtomTest, IntegerAtomsAndBadNames) {
         LPCSTR name;
         ATOM atom;
     } cases[] = {
-        {"#123", 123},
-        {MAKEINTATOM(77), 77},
-        {"#49151", 0xBFFF},
+        {"#123", 123}, {MAKEINTATOM(77), 77}, {"#49151", 0xBFFF},
         {"#49152", 0},  // beyond the integer range
         {"", 0},
     };

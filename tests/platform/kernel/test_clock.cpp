@@ -44,7 +44,9 @@ TEST(Clock, VirtualTimeMovesOnlyWhenAdvancedOrSlept) {
         DWORD expected;
     };
     const Step steps[] = {
-        {false, 0, 0xFFFFFF00u},    {false, 0x80, 0xFFFFFF80u}, {true, 0x100, 0x00000080u} /* wraps */,
+        {false, 0, 0xFFFFFF00u},
+        {false, 0x80, 0xFFFFFF80u},
+        {true, 0x100, 0x00000080u} /* wraps */,
         {true, 30000, 0x000075B0u},
     };
     qvtest::VirtualClock clock(0xFFFFFF00u);

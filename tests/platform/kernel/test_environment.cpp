@@ -22,7 +22,8 @@ TEST(SpecialDirectories, CopiedWhenTheyFitElseTheSizeNeeded) {
         UINT (*function)(LPSTR, UINT);
         const char* expected;
     };
-    const Case cases[] = {{GetWindowsDirectory, "C:\\WINDOWS"}, {GetSystemDirectory, "C:\\WINDOWS\\SYSTEM"}};
+    const Case cases[] = {{GetWindowsDirectory, "C:\\WINDOWS"},
+                          {GetSystemDirectory, "C:\\WINDOWS\\SYSTEM"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         const auto length = static_cast<UINT>(std::strlen(c.expected));
@@ -80,15 +81,14 @@ TEST_F(DosEnvironment, TempDirectoriesAreDosPaths) {
         const char* expected;
     };
     const Case cases[] = {
-        {nullptr, "C:\\TEMP"},
-        {mapped.c_str(), "C:\\Work\\tmp dir"},
-        {"/", "Z:\\"},
-        {"relative/dir", "C:\\TEMP"},
+        {nullptr, "C:\\TEMP"}, {mapped.c_str(), "C:\\Work\\tmp dir"},
+        {"/", "Z:\\"},         {"relative/dir", "C:\\TEMP"},
         {"", "C:\\TEMP"},
     };
     for (const char* name : {"TEMP", "TMP"}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << name << "=" << (c.hostValue ? c.hostValue : "(unset)"));
+            SCOPED_TRACE(::testing::Message()
+                         << name << "=" << (c.hostValue ? c.hostValue : "(unset)"));
             SetHost(name, c.hostValue);
             EXPECT_EQ(Dos(name), c.expected);
         }
@@ -114,7 +114,7 @@ TEST_F(DosEnvironment, ProgramChangesHideTheHostUntilReset) {
         const char* name;
         const char* value;  // null: remove
         BOOL result;
-        const char* read;   // what getenv(name) gives afterwards; null: not set
+        const char* read;  // what getenv(name) gives afterwards; null: not set
     };
     const Step steps[] = {
         {"temp", "C:\\TMP\\", TRUE, "C:\\TMP\\"},

@@ -37,18 +37,14 @@ TEST_P(SplitCommandLineTest, FollowsTheWindowsRules) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitCommandLineTest,
     testing::Values(
-        SplitCase{"", {}}, SplitCase{"  \t ", {}},
-        SplitCase{"PROG.EXE", {"PROG.EXE"}},
+        SplitCase{"", {}}, SplitCase{"  \t ", {}}, SplitCase{"PROG.EXE", {"PROG.EXE"}},
         SplitCase{"  PROG.EXE   a\tb  ", {"PROG.EXE", "a", "b"}},
         SplitCase{R"("C:\MY DIR\PROG.EXE" x)", {R"(C:\MY DIR\PROG.EXE)", "x"}},
         SplitCase{R"(C:\DIR\ "a b" c)", {R"(C:\DIR\)", "a b", "c"}},
-        SplitCase{R"(P a"b c"d)", {"P", "ab cd"}},
-        SplitCase{R"(P a\"b)", {"P", R"(a"b)"}},
-        SplitCase{R"(P a\\"b c")", {"P", R"(a\b c)"}},
-        SplitCase{R"(P a\\\"b)", {"P", R"(a\"b)"}},
+        SplitCase{R"(P a"b c"d)", {"P", "ab cd"}}, SplitCase{R"(P a\"b)", {"P", R"(a"b)"}},
+        SplitCase{R"(P a\\"b c")", {"P", R"(a\b c)"}}, SplitCase{R"(P a\\\"b)", {"P", R"(a\"b)"}},
         SplitCase{R"(P C:\DIR\FILE.TXT a\\b)", {"P", R"(C:\DIR\FILE.TXT)", R"(a\\b)"}},
-        SplitCase{R"(P "a""b")", {"P", R"(a"b)"}},
-        SplitCase{R"(P "" x)", {"P", "", "x"}},
+        SplitCase{R"(P "a""b")", {"P", R"(a"b)"}}, SplitCase{R"(P "" x)", {"P", "", "x"}},
         SplitCase{R"(P "open ended)", {"P", "open ended"}}));
 
 // Reads the argument file the child writes, waiting for it in real time (the child runs on its
@@ -97,8 +93,9 @@ protected:
 
 TEST_F(LaunchTest, WinExecPassesQuotedArgumentsToTheChildInTheCurrentDirectory) {
     launch::SetProgramHost("child.exe", QV_LAUNCH_CHILD);
-    const UINT result =
-        WinExec(R"(CHILD "two words" plain a\"b "C:\A DIR\\" C:\X\Y.TXT caf)" "\xE9", 1);
+    const UINT result = WinExec(R"(CHILD "two words" plain a\"b "C:\A DIR\\" C:\X\Y.TXT caf)"
+                                "\xE9",
+                                1);
     ASSERT_GE(result, 32u);
     Args args;
     ASSERT_TRUE(ReadChildArgs(work_, args));
@@ -124,13 +121,15 @@ TEST_F(LaunchTest, ProgramsAreFoundByMappingOrAsHostExecutablesOnTheSearchPath) 
     struct Case {
         const char* label;
         const char* commandLine;
-        const char* installAs;  // sandbox-relative host path of a copy of the child, or null
+        const char* installAs;   // sandbox-relative host path of a copy of the child, or null
         const char* envMapping;  // QV_PROGRAMS, or null
     };
     const Case cases[] = {
-        {"environment mapping", "SETUP.EXE one", nullptr, "OTHER.EXE=/nonexistent;SETUP.EXE=" QV_LAUNCH_CHILD},
+        {"environment mapping", "SETUP.EXE one", nullptr,
+         "OTHER.EXE=/nonexistent;SETUP.EXE=" QV_LAUNCH_CHILD},
         {"file by full path", R"(C:\TOOLS\Tool.Exe one)", "TOOLS/Tool.Exe", nullptr},
-        {"bare name in the Windows directory, .EXE added", "helper one", "WINDOWS/HELPER.EXE", nullptr},
+        {"bare name in the Windows directory, .EXE added", "helper one", "WINDOWS/HELPER.EXE",
+         nullptr},
         {"bare name in the current directory", "local.exe one", "WORK/LOCAL.EXE", nullptr},
     };
     for (const Case& c : cases) {
@@ -155,9 +154,12 @@ TEST_F(LaunchTest, ProgramsThatCannotRunGiveTheWin16Results) {
         UINT expected;
     };
     const Case cases[] = {
-        {"NOSUCH.EXE", 2},         {"", 2},
-        {R"(C:\WORK\NOSUCH.EXE a)", 2}, {R"(C:\NODIR\PROG.EXE)", 3},
-        {"PLAIN.EXE", 11},         {R"(C:\WORK\DIR.EXE)", 5},
+        {"NOSUCH.EXE", 2},
+        {"", 2},
+        {R"(C:\WORK\NOSUCH.EXE a)", 2},
+        {R"(C:\NODIR\PROG.EXE)", 3},
+        {"PLAIN.EXE", 11},
+        {R"(C:\WORK\DIR.EXE)", 5},
         {"GONE", 2},
     };
     for (const Case& c : cases) {

@@ -39,7 +39,10 @@ TEST_F(GlobalMemory, AllocationKindsGiveLockableBlocksOfTheirSize) {
         bool zeroed;
     };
     const Case cases[] = {
-        {GMEM_FIXED, false, false}, {GMEM_MOVEABLE, true, false}, {GHND, true, true}, {GPTR, false, true},
+        {GMEM_FIXED, false, false},
+        {GMEM_MOVEABLE, true, false},
+        {GHND, true, true},
+        {GPTR, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -114,14 +117,15 @@ TEST_F(GlobalMemory, PinnedBlocksMoveOnlyWhenTheCallerAllowsIt) {
         bool grows;
     };
     const Case cases[] = {
-        {GMEM_MOVEABLE, true, 0, false},              // locked: may not move
-        {GMEM_MOVEABLE, true, GMEM_MOVEABLE, true},   // the caller allows the move
-        {GMEM_MOVEABLE, false, 0, true},              // unlocked moveable: moves freely
-        {GMEM_FIXED, false, 0, false},                // fixed: its address is in use
+        {GMEM_MOVEABLE, true, 0, false},             // locked: may not move
+        {GMEM_MOVEABLE, true, GMEM_MOVEABLE, true},  // the caller allows the move
+        {GMEM_MOVEABLE, false, 0, true},             // unlocked moveable: moves freely
+        {GMEM_FIXED, false, 0, false},               // fixed: its address is in use
         {GMEM_FIXED, false, GMEM_MOVEABLE, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.allocFlags << "/" << c.lock << "/" << c.reallocFlags);
+        SCOPED_TRACE(::testing::Message()
+                     << c.allocFlags << "/" << c.lock << "/" << c.reallocFlags);
         HGLOBAL h = Alloc(c.allocFlags, 64);
         auto* p = static_cast<char*>(GlobalLock(h));
         std::memcpy(p, "kept", 5);

@@ -74,26 +74,31 @@ TEST_F(Profile, ReadsValuesListsAndDefaultsAsWindows) {
         {"line without = is no key", "Colors", "no equals sign", "d", 64, "d\0"s, 1},
         {"key before any section unseen", "", "Stray", "d", 64, "d\0"s, 1},
         {"value after the first =", "Other", "Key", "d", 64, "1 = 2\0"s, 5},
-        {"missing key: trailing blanks of default cut", "Colors", "None", "dflt  ", 64, "dflt\0"s, 4},
+        {"missing key: trailing blanks of default cut", "Colors", "None", "dflt  ", 64, "dflt\0"s,
+         4},
         {"missing section, null default", "Nowhere", "Back", nullptr, 64, "\0"s, 0},
         {"code page case folding", "\xE9T\xC9", "CL\xC9", "d", 64, "\xE0 \xC0\0"s, 3},
         {"value cut to the buffer", "Colors", "Back", "d", 3, "Bl\0"s, 2},
         {"default cut to the buffer", "Colors", "None", "default", 4, "def\0"s, 3},
         {"one-byte buffer", "Colors", "Back", "d", 1, "\0"s, 0},
-        {"keys of the first section", "COLORS", nullptr, "d", 64, "Back\0Fore\0Q\0Mixed\0Empty\0\0"s, 24},
+        {"keys of the first section", "COLORS", nullptr, "d", 64,
+         "Back\0Fore\0Q\0Mixed\0Empty\0\0"s, 24},
         {"key list cut", "Colors", nullptr, "d", 8, "Back\0F\0\0"s, 6},
         {"keys of a missing section", "Nowhere", nullptr, "d", 64, "\0\0"s, 0},
-        {"section names, each once", nullptr, nullptr, "d", 64, "Colors\0Other\0\xC9t\xE9\0\0"s, 17},
+        {"section names, each once", nullptr, nullptr, "d", 64, "Colors\0Other\0\xC9t\xE9\0\0"s,
+         17},
         {"section list cut", nullptr, "ignored", "d", 10, "Colors\0O\0\0"s, 8},
     };
     Put(kIni, kReadFile);
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string buffer(80, 'X');
-        const int result = GetPrivateProfileString(c.section, c.key, c.defaultValue, buffer.data(), c.size, kIni);
+        const int result =
+            GetPrivateProfileString(c.section, c.key, c.defaultValue, buffer.data(), c.size, kIni);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(buffer.substr(0, c.expected.size()), c.expected);
-        EXPECT_EQ(buffer.substr(static_cast<size_t>(c.size)), std::string(80 - c.size, 'X')) << "wrote past the buffer";
+        EXPECT_EQ(buffer.substr(static_cast<size_t>(c.size)), std::string(80 - c.size, 'X'))
+            << "wrote past the buffer";
     }
 }
 
@@ -103,8 +108,9 @@ TEST_F(Profile, ReadsIntegersAsTheSixteenBitFunction) {
         int expected;
     };
     const IntCase cases[] = {
-        {"42", 42},   {" 17 ", 17}, {"-5", -5},       {"12abc", 12},        {"abc", 0}, {"\"33\"", 33},
-        {"", 0},      {"0x10", 0},  {"65535", -1},    {"70000", 70000 - 65536}, {nullptr, -7},
+        {"42", 42},     {" 17 ", 17}, {"-5", -5},  {"12abc", 12}, {"abc", 0},
+        {"\"33\"", 33}, {"", 0},      {"0x10", 0}, {"65535", -1}, {"70000", 70000 - 65536},
+        {nullptr, -7},
     };
     for (const IntCase& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(missing)");
@@ -115,7 +121,8 @@ TEST_F(Profile, ReadsIntegersAsTheSixteenBitFunction) {
 
 TEST_F(Profile, MissingFileGivesDefaultsAndEmptyLists) {
     char buffer[16] = "XXXXXXXXXXXXXXX";
-    EXPECT_EQ(GetPrivateProfileString("S", "K", "none", buffer, sizeof buffer, "C:\\NOWHERE\\X.INI"), 4);
+    EXPECT_EQ(
+        GetPrivateProfileString("S", "K", "none", buffer, sizeof buffer, "C:\\NOWHERE\\X.INI"), 4);
     EXPECT_STREQ(buffer, "none");
     EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, "none", buffer, sizeof buffer, kIni), 0);
     EXPECT_EQ(buffer[0], '\0');
@@ -139,20 +146,34 @@ struct WriteCase {
 TEST_F(Profile, WritesChangeTheFileAsWindows) {
     const WriteCase cases[] = {
         {"new file", std::nullopt, {{"S", "K", "V"}}, "[S]\r\nK=V\r\n"},
-        {"value replaced, key spelled as given", "[S]\r\nKey = old \r\n", {{"s", "KEY", "new"}}, "[S]\r\nKEY=new\r\n"},
+        {"value replaced, key spelled as given",
+         "[S]\r\nKey = old \r\n",
+         {{"s", "KEY", "new"}},
+         "[S]\r\nKEY=new\r\n"},
         {"key added after the section's last key",
          "[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n",
          {{"a", "z", "3"}},
          "[A]\r\nx=1\r\nz=3\r\n\r\n; about B\r\n[B]\r\ny=2\r\n"},
-        {"key added to a section without keys", "[A]\r\n[B]\r\n", {{"A", "x", "1"}}, "[A]\r\nx=1\r\n[B]\r\n"},
-        {"section appended after a blank line", "[A]\r\nx=1", {{"B", "y", "2"}}, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
-        {"section appended after an existing blank line", "[A]\r\nx=1\r\n\r\n", {{"B", "y", "2"}},
+        {"key added to a section without keys",
+         "[A]\r\n[B]\r\n",
+         {{"A", "x", "1"}},
+         "[A]\r\nx=1\r\n[B]\r\n"},
+        {"section appended after a blank line",
+         "[A]\r\nx=1",
+         {{"B", "y", "2"}},
+         "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
+        {"section appended after an existing blank line",
+         "[A]\r\nx=1\r\n\r\n",
+         {{"B", "y", "2"}},
          "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
         {"null value deletes the key, comments kept",
          "[A]\r\nx=1\r\n;keep=me\r\ny=2\r\nX=dup\r\n[B]\r\nx=3\r\n",
          {{"A", "x", nullptr}},
          "[A]\r\n;keep=me\r\ny=2\r\n[B]\r\nx=3\r\n"},
-        {"deleting the last key keeps the section", "[A]\r\nx=1\r\n", {{"A", "X", nullptr}}, "[A]\r\n"},
+        {"deleting the last key keeps the section",
+         "[A]\r\nx=1\r\n",
+         {{"A", "X", nullptr}},
+         "[A]\r\n"},
         {"null key deletes the section",
          "; head\r\n[A]\r\nx=1\r\n; in A\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n",
          {{"a", nullptr, nullptr}},
@@ -161,15 +182,26 @@ TEST_F(Profile, WritesChangeTheFileAsWindows) {
          "junk line\n[A]\nx=1\n\xE9\xE8 odd\n",
          {{"A", "x", "2"}},
          "junk line\r\n[A]\r\nx=2\r\n\xE9\xE8 odd\r\n"},
-        {"Windows-1252 bytes written unconverted", std::nullopt, {{"\xC9t\xE9", "Cl\xE9", "\xE0\xFF"}},
+        {"Windows-1252 bytes written unconverted",
+         std::nullopt,
+         {{"\xC9t\xE9", "Cl\xE9", "\xE0\xFF"}},
          "[\xC9t\xE9]\r\nCl\xE9=\xE0\xFF\r\n"},
         {"value written as given", std::nullopt, {{"S", "K", " \"q\" "}}, "[S]\r\nK= \"q\" \r\n"},
-        {"several writes build a file", std::nullopt,
-         {{"S", "a", "1"}, {"T", "b", "2"}, {"S", "c", "3"}, {"T", nullptr, nullptr}, {"S", "a", nullptr}},
+        {"several writes build a file",
+         std::nullopt,
+         {{"S", "a", "1"},
+          {"T", "b", "2"},
+          {"S", "c", "3"},
+          {"T", nullptr, nullptr},
+          {"S", "a", nullptr}},
          "[S]\r\nc=3\r\n\r\n"},
-        {"deleting from a missing file creates none", std::nullopt, {{"S", "K", nullptr}, {"S", nullptr, nullptr}},
+        {"deleting from a missing file creates none",
+         std::nullopt,
+         {{"S", "K", nullptr}, {"S", nullptr, nullptr}},
          std::nullopt},
-        {"nothing to delete leaves the bytes alone", "[S]\nK=1\n", {{"S", "other", nullptr}, {"T", nullptr, nullptr}},
+        {"nothing to delete leaves the bytes alone",
+         "[S]\nK=1\n",
+         {{"S", "other", nullptr}, {"T", nullptr, nullptr}},
          "[S]\nK=1\n"},
     };
     for (const WriteCase& c : cases) {
@@ -177,7 +209,8 @@ TEST_F(Profile, WritesChangeTheFileAsWindows) {
         std::error_code ec;
         fs::remove(HostOf(kIni), ec);
         if (c.before) Put(kIni, *c.before);
-        for (const Write& w : c.writes) EXPECT_EQ(WritePrivateProfileString(w.section, w.key, w.value, kIni), TRUE);
+        for (const Write& w : c.writes)
+            EXPECT_EQ(WritePrivateProfileString(w.section, w.key, w.value, kIni), TRUE);
         EXPECT_EQ(Get(kIni), c.after);
     }
 }
@@ -187,7 +220,8 @@ TEST_F(Profile, WrittenValuesReadBack) {
     ASSERT_TRUE(WritePrivateProfileString("Main Window Pos", "Title", "A \xE9 B", kIni));
     char buffer[32];
     EXPECT_EQ(GetPrivateProfileInt("MAIN WINDOW POS", "left", 0, kIni), -12);
-    EXPECT_EQ(GetPrivateProfileString("main window pos", "TITLE", "", buffer, sizeof buffer, kIni), 5);
+    EXPECT_EQ(GetPrivateProfileString("main window pos", "TITLE", "", buffer, sizeof buffer, kIni),
+              5);
     EXPECT_STREQ(buffer, "A \xE9 B");
 }
 
@@ -195,10 +229,12 @@ TEST_F(Profile, BareNameMeansTheWindowsDirectoryAndNamesIgnoreCase) {
     ASSERT_TRUE(WritePrivateProfileString("S", "K", "bare", "Bare.ini"));
     EXPECT_EQ(Get("C:\\WINDOWS\\Bare.ini"), "[S]\r\nK=bare\r\n");
     char buffer[16];
-    EXPECT_EQ(GetPrivateProfileString("S", "K", "", buffer, sizeof buffer, "c:\\windows\\BARE.INI"), 4);
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "", buffer, sizeof buffer, "c:\\windows\\BARE.INI"),
+              4);
     EXPECT_STREQ(buffer, "bare");
     ASSERT_TRUE(WritePrivateProfileString("S", "K", "again", "BARE.INI"));
-    EXPECT_EQ(Get("C:\\WINDOWS\\Bare.ini"), "[S]\r\nK=again\r\n") << "the existing file is rewritten";
+    EXPECT_EQ(Get("C:\\WINDOWS\\Bare.ini"), "[S]\r\nK=again\r\n")
+        << "the existing file is rewritten";
 
     fs::create_directory(drives.Root() + "/DATA");
     ASSERT_TRUE(WritePrivateProfileString("S", "K", "full", "C:\\DATA\\PROJ.INI"));
@@ -208,7 +244,8 @@ TEST_F(Profile, BareNameMeansTheWindowsDirectoryAndNamesIgnoreCase) {
 TEST_F(Profile, WritesLeaveNoTemporaryFilesAndKeepTheMode) {
     ASSERT_TRUE(WritePrivateProfileString("S", "K", "1", kIni));
     EXPECT_EQ(fs::status(HostOf(kIni)).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
     fs::permissions(HostOf(kIni), fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(WritePrivateProfileString("S", "K", "2", kIni));
     EXPECT_EQ(fs::status(HostOf(kIni)).permissions() & fs::perms::all,
@@ -226,10 +263,12 @@ TEST_F(Profile, WritesThatCannotReachTheDiskFail) {
     EXPECT_EQ(Get(kIni), "[S]\r\nK=1\r\n");
     fs::permissions(HostOf(kIni), fs::perms::owner_write, fs::perm_options::add);
 
-    EXPECT_EQ(WritePrivateProfileString("S", "K", "2", "C:\\NOWHERE\\X.INI"), FALSE) << "missing directory";
+    EXPECT_EQ(WritePrivateProfileString("S", "K", "2", "C:\\NOWHERE\\X.INI"), FALSE)
+        << "missing directory";
     EXPECT_EQ(WritePrivateProfileString("S", "K", "2", "Q:\\X.INI"), FALSE) << "unmapped drive";
     fs::create_directory(HostOf("C:\\WINDOWS\\DIR.INI"));
-    EXPECT_EQ(WritePrivateProfileString("S", "K", "2", "DIR.INI"), FALSE) << "a directory of that name";
+    EXPECT_EQ(WritePrivateProfileString("S", "K", "2", "DIR.INI"), FALSE)
+        << "a directory of that name";
     EXPECT_EQ(WritePrivateProfileString(nullptr, "K", "2", kIni), FALSE) << "no section";
     EXPECT_EQ(WritePrivateProfileString(nullptr, nullptr, nullptr, kIni), TRUE) << "flush only";
     EXPECT_EQ(Get(kIni), "[S]\r\nK=1\r\n");

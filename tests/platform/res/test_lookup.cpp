@@ -14,7 +14,9 @@ struct StringCase {
     std::string expected;
 };
 
-void PrintTo(const StringCase& c, std::ostream* os) { *os << "string " << c.id; }
+void PrintTo(const StringCase& c, std::ostream* os) {
+    *os << "string " << c.id;
+}
 
 class LoadStringTest : public ::testing::TestWithParam<StringCase> {};
 
@@ -31,8 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StringCase{IDS_HELLO, "Hello"},
                       StringCase{IDS_ESCAPES, "Tab\there\r\nLine \"q\" \"dq\" back\\slash A~"},
                       StringCase{IDS_CONCAT, "concatenated"},
-                      StringCase{IDS_ACCENTS, "caf\xE9 \x80"},
-                      StringCase{IDS_MASKED, "masked"},
+                      StringCase{IDS_ACCENTS, "caf\xE9 \x80"}, StringCase{IDS_MASKED, "masked"},
                       StringCase{kLookupLiteralId, "literal id"}));
 
 TEST(LoadString, TruncatesToTheBufferAndAlwaysTerminates) {
@@ -77,7 +78,8 @@ std::string Data(LPCSTR name, LPCSTR type = RT_RCDATA) {
 TEST(FindResource, MatchesNamesWithoutCase) {
     for (LPCSTR name : {"TEXT_ONE", "text_one", "Text_One"}) {
         EXPECT_EQ(Data(name), std::string("first\0", 6)) << name;
-        EXPECT_EQ(FindResource(nullptr, name, RT_RCDATA), FindResource(nullptr, "TEXT_ONE", RT_RCDATA));
+        EXPECT_EQ(FindResource(nullptr, name, RT_RCDATA),
+                  FindResource(nullptr, "TEXT_ONE", RT_RCDATA));
     }
     EXPECT_EQ(Data("MIXEDCASE"), std::string("with NUL\0inside\0", 16));
 }
@@ -85,8 +87,9 @@ TEST(FindResource, MatchesNamesWithoutCase) {
 TEST(FindResource, FindsNumericIdsByMakeIntResource) {
     EXPECT_EQ(Data(MAKEINTRESOURCE(77)), std::string("seventy-seven\0", 14));
     // 1, 0x1234, -2 as words, 0x12345678L as a double word, then the text: little-endian.
-    EXPECT_EQ(Data(MAKEINTRESOURCE(ID_DATA)),
-              std::string("\x01\x00\x34\x12\xFE\xFF\x78\x56\x34\x12" "ab", 12));
+    EXPECT_EQ(Data(MAKEINTRESOURCE(ID_DATA)), std::string("\x01\x00\x34\x12\xFE\xFF\x78\x56\x34\x12"
+                                                          "ab",
+                                                          12));
 }
 
 TEST(FindResource, FindsNothingForAWrongNameIdOrType) {
@@ -96,7 +99,7 @@ TEST(FindResource, FindsNothingForAWrongNameIdOrType) {
     };
     const Case cases[] = {
         {"TEXT_ON", RT_RCDATA},           {"TEXT_ONE_", RT_RCDATA},
-        {"ID_DATA", RT_RCDATA},           // a #defined name is its id, not a name
+        {"ID_DATA", RT_RCDATA},  // a #defined name is its id, not a name
         {MAKEINTRESOURCE(78), RT_RCDATA}, {"TEXT_ONE", RT_DIALOG},
         {"TEXT_ONE", "RCDATA"},           {nullptr, RT_RCDATA},
     };

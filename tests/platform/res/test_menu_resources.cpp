@@ -49,11 +49,11 @@ TEST_F(AccelTest, TranslatesMatchingKeysOnly) {
         bool initMenu;
     };
     const Case cases[] = {
-        {WM_CHAR, 15, true, IDM_OPEN, true},     // "^O"
-        {WM_CHAR, 'q', true, 0, true},           // Exit, grayed below: eaten without a command
-        {WM_CHAR, 'Q', false, 0, false},         // ASCII entries match the character exactly
-        {WM_KEYDOWN, VK_F1, true, 106, true},    // About
-        {WM_KEYDOWN, 'X', false, 0, false},      // needs Control and Shift down
+        {WM_CHAR, 15, true, IDM_OPEN, true},   // "^O"
+        {WM_CHAR, 'q', true, 0, true},         // Exit, grayed below: eaten without a command
+        {WM_CHAR, 'Q', false, 0, false},       // ASCII entries match the character exactly
+        {WM_KEYDOWN, VK_F1, true, 106, true},  // About
+        {WM_KEYDOWN, 'X', false, 0, false},    // needs Control and Shift down
         {WM_SYSKEYDOWN, VK_DELETE, true, 108, false},  // not on the menu: no WM_INITMENU
         {WM_KEYDOWN, VK_DELETE, false, 0, false},      // without Alt
         {WM_KEYUP, VK_F1, false, 0, false},

@@ -24,7 +24,7 @@ struct File {
 struct Result {
     int status = -1;
     std::string errors;
-    std::string output;   // the generated .cpp, empty when none was written
+    std::string output;  // the generated .cpp, empty when none was written
     std::string depfile;
     bool wroteOutput = false;
 };
@@ -43,7 +43,8 @@ protected:
         for (auto& c : name) {
             if (c == '/') c = '_';
         }
-        dir_ = fs::temp_directory_path() / ("qv_rc_" + name + "_" + std::to_string(std::random_device{}()));
+        dir_ = fs::temp_directory_path() /
+               ("qv_rc_" + name + "_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -92,76 +93,121 @@ TEST_P(RcRejects, WithFileLineAndStatusOne) {
 }
 
 const BadCase kBadCases[] = {
-    {"UnterminatedString", {{"a.rc", "STRINGTABLE\nBEGIN\n  1, \"open\nEND\n"}},
+    {"UnterminatedString",
+     {{"a.rc", "STRINGTABLE\nBEGIN\n  1, \"open\nEND\n"}},
      "a.rc:3: error: unterminated string"},
-    {"UnknownEscape", {{"a.rc", "STRINGTABLE BEGIN\n1 \"a\\qb\"\nEND\n"}}, "a.rc:2: error: unknown escape \\q"},
-    {"HexEscapeWithoutDigits", {{"a.rc", "X RCDATA BEGIN \"\\xg\" END\n"}},
+    {"UnknownEscape",
+     {{"a.rc", "STRINGTABLE BEGIN\n1 \"a\\qb\"\nEND\n"}},
+     "a.rc:2: error: unknown escape \\q"},
+    {"HexEscapeWithoutDigits",
+     {{"a.rc", "X RCDATA BEGIN \"\\xg\" END\n"}},
      "a.rc:1: error: \\x needs one or two hexadecimal digits"},
-    {"UndefinedId", {{"a.rc", "STRINGTABLE\nBEGIN\n  IDS_NONE, \"x\"\nEND\n"}},
+    {"UndefinedId",
+     {{"a.rc", "STRINGTABLE\nBEGIN\n  IDS_NONE, \"x\"\nEND\n"}},
      "a.rc:3: error: 'IDS_NONE' is not defined"},
-    {"DuplicateStringId", {{"a.rc", "#define ONE 1\nSTRINGTABLE BEGIN\n1 \"a\"\nONE \"b\"\nEND\n"}},
+    {"DuplicateStringId",
+     {{"a.rc", "#define ONE 1\nSTRINGTABLE BEGIN\n1 \"a\"\nONE \"b\"\nEND\n"}},
      "a.rc:4: error: string 1 already defined at a.rc:3"},
-    {"DuplicateNameWithoutCase", {{"a.rc", "abc RCDATA { \"1\" }\n\nABC RCDATA { \"2\" }\n"}},
+    {"DuplicateNameWithoutCase",
+     {{"a.rc", "abc RCDATA { \"1\" }\n\nABC RCDATA { \"2\" }\n"}},
      "a.rc:3: error: resource ABC already defined at a.rc:1"},
-    {"UnknownType", {{"a.rc", "// comment\nX FOO BEGIN END\n"}}, "a.rc:2: error: unknown resource type 'FOO'"},
+    {"UnknownType",
+     {{"a.rc", "// comment\nX FOO BEGIN END\n"}},
+     "a.rc:2: error: unknown resource type 'FOO'"},
     {"MissingEnd", {{"a.rc", "STRINGTABLE\nBEGIN\n1 \"a\"\n"}}, "a.rc:4: error: missing END"},
     {"MissingBegin", {{"a.rc", "STRINGTABLE\n1 \"a\"\nEND\n"}}, "a.rc:2: error: expected BEGIN"},
-    {"MissingText", {{"a.rc", "STRINGTABLE\nBEGIN\n1,\nEND\n"}}, "a.rc:4: error: expected a string"},
-    {"NotInWindows1252", {{"a.rc", "STRINGTABLE\nBEGIN\n1 \"\xE6\x97\xA5\"\nEND\n"}},
+    {"MissingText",
+     {{"a.rc", "STRINGTABLE\nBEGIN\n1,\nEND\n"}},
+     "a.rc:4: error: expected a string"},
+    {"NotInWindows1252",
+     {{"a.rc", "STRINGTABLE\nBEGIN\n1 \"\xE6\x97\xA5\"\nEND\n"}},
      "a.rc:3: error: the string holds a character that Windows-1252 cannot hold"},
-    {"InvalidUtf8", {{"a.rc", "STRINGTABLE\nBEGIN\n1 \"\xE9t\xE9\"\nEND\n"}},
+    {"InvalidUtf8",
+     {{"a.rc", "STRINGTABLE\nBEGIN\n1 \"\xE9t\xE9\"\nEND\n"}},
      "a.rc:3: error: the string holds a character that Windows-1252 cannot hold"},
-    {"StringIdOutOfRange", {{"a.rc", "STRINGTABLE\nBEGIN\n70000 \"a\"\nEND\n"}},
+    {"StringIdOutOfRange",
+     {{"a.rc", "STRINGTABLE\nBEGIN\n70000 \"a\"\nEND\n"}},
      "a.rc:3: error: string id 70000 is not in 0..65535"},
-    {"ResourceIdZero", {{"a.rc", "0 RCDATA { \"a\" }\n"}}, "a.rc:1: error: resource id 0 is not in 1..65535"},
-    {"WordTooWide", {{"a.rc", "X RCDATA\nBEGIN\n  1, 70000\nEND\n"}},
+    {"ResourceIdZero",
+     {{"a.rc", "0 RCDATA { \"a\" }\n"}},
+     "a.rc:1: error: resource id 0 is not in 1..65535"},
+    {"WordTooWide",
+     {{"a.rc", "X RCDATA\nBEGIN\n  1, 70000\nEND\n"}},
      "a.rc:3: error: value 70000 does not fit in 16 bits"},
     {"BadNumber", {{"a.rc", "STRINGTABLE { 12x \"a\" }\n"}}, "a.rc:1: error: bad number '12x'"},
-    {"UnexpectedCharacter", {{"a.rc", "STRINGTABLE { 1 \"a\" ; }\n"}}, "a.rc:1: error: unexpected character ';'"},
+    {"UnexpectedCharacter",
+     {{"a.rc", "STRINGTABLE { 1 \"a\" ; }\n"}},
+     "a.rc:1: error: unexpected character ';'"},
     {"UnterminatedComment", {{"a.rc", "\n/* open\n\n"}}, "a.rc:2: error: unterminated comment"},
-    {"MissingInclude", {{"a.rc", "\n#include \"none.h\"\n"}}, "a.rc:2: error: cannot find include file 'none.h'"},
-    {"ErrorInsideAnInclude", {{"a.rc", "#include \"part.rc\"\n"}, {"part.rc", "\n\nX RCDATA { \"a\\q\" }\n"}},
+    {"MissingInclude",
+     {{"a.rc", "\n#include \"none.h\"\n"}},
+     "a.rc:2: error: cannot find include file 'none.h'"},
+    {"ErrorInsideAnInclude",
+     {{"a.rc", "#include \"part.rc\"\n"}, {"part.rc", "\n\nX RCDATA { \"a\\q\" }\n"}},
      "part.rc:3: error: unknown escape \\q"},
-    {"UnsupportedDirective", {{"a.rc", "#if 1\n#endif\n"}}, "a.rc:1: error: unsupported directive #if"},
-    {"Redefinition", {{"a.rc", "#include \"ids.h\"\n#define ONE 2\n"}, {"ids.h", "#define ONE 1\n"}},
+    {"UnsupportedDirective",
+     {{"a.rc", "#if 1\n#endif\n"}},
+     "a.rc:1: error: unsupported directive #if"},
+    {"Redefinition",
+     {{"a.rc", "#include \"ids.h\"\n#define ONE 2\n"}, {"ids.h", "#define ONE 1\n"}},
      "a.rc:2: error: 'ONE' redefined (first defined at ids.h:1)"},
-    {"DefineNotANumber", {{"a.rc", "#define NAME \"text\"\nSTRINGTABLE { NAME \"a\" }\n"}},
+    {"DefineNotANumber",
+     {{"a.rc", "#define NAME \"text\"\nSTRINGTABLE { NAME \"a\" }\n"}},
      "a.rc:2: error: 'NAME' is not a number"},
-    {"DefineOfItself", {{"a.rc", "#define A (B + 1)\n#define B A\nSTRINGTABLE { A \"a\" }\n"}},
+    {"DefineOfItself",
+     {{"a.rc", "#define A (B + 1)\n#define B A\nSTRINGTABLE { A \"a\" }\n"}},
      "a.rc:3: error: 'A' is not a number"},
-    {"StatementStartsWithAString", {{"a.rc", "\"x\" RCDATA { }\n"}},
+    {"StatementStartsWithAString",
+     {{"a.rc", "\"x\" RCDATA { }\n"}},
      "a.rc:1: error: expected a resource statement, found a string"},
-    {"DialogMissingSize", {{"a.rc", "1 DIALOG 0, 0, 10\nBEGIN END\n"}},
+    {"DialogMissingSize",
+     {{"a.rc", "1 DIALOG 0, 0, 10\nBEGIN END\n"}},
      "a.rc:2: error: expected ',' after width"},
-    {"DialogUnknownOption", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nTITLE \"x\"\nBEGIN END\n"}},
+    {"DialogUnknownOption",
+     {{"a.rc", "1 DIALOG 0, 0, 10, 10\nTITLE \"x\"\nBEGIN END\n"}},
      "a.rc:2: error: expected a DIALOG option or BEGIN"},
-    {"DialogUnknownControl", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  KNOB 1, 2, 3, 4, 5\nEND\n"}},
+    {"DialogUnknownControl",
+     {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  KNOB 1, 2, 3, 4, 5\nEND\n"}},
      "a.rc:3: error: expected a control statement or END"},
-    {"ControlMissingText", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  PUSHBUTTON 1, 2, 3, 4, 5\nEND\n"}},
+    {"ControlMissingText",
+     {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  PUSHBUTTON 1, 2, 3, 4, 5\nEND\n"}},
      "a.rc:3: error: expected a string"},
-    {"ControlMissingComma", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  EDITTEXT 1, 2 3, 4, 5\nEND\n"}},
+    {"ControlMissingComma",
+     {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  EDITTEXT 1, 2 3, 4, 5\nEND\n"}},
      "a.rc:3: error: expected ',' after x"},
-    {"StringsOnAButton", {{"a.rc", "1 DIALOG 0,0,10,10\nBEGIN\n PUSHBUTTON \"a\", 1, 2, 3, 4, 5\n BEGIN \"x\" END\nEND\n"}},
+    {"StringsOnAButton",
+     {{"a.rc",
+       "1 DIALOG 0,0,10,10\nBEGIN\n PUSHBUTTON \"a\", 1, 2, 3, 4, 5\n BEGIN \"x\" END\nEND\n"}},
      "a.rc:4: error: only a list box or combo box has initial strings"},
-    {"DialogMissingEnd", {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  EDITTEXT 1, 2, 3, 4, 5\n"}},
+    {"DialogMissingEnd",
+     {{"a.rc", "1 DIALOG 0, 0, 10, 10\nBEGIN\n  EDITTEXT 1, 2, 3, 4, 5\n"}},
      "a.rc:4: error: missing END"},
-    {"MenuUnknownFlag", {{"a.rc", "1 MENU\nBEGIN\n  MENUITEM \"&Open\", 100, BOLD\nEND\n"}},
+    {"MenuUnknownFlag",
+     {{"a.rc", "1 MENU\nBEGIN\n  MENUITEM \"&Open\", 100, BOLD\nEND\n"}},
      "a.rc:3: error: unknown menu flag"},
-    {"MenuUnknownStatement", {{"a.rc", "1 MENU\nBEGIN\n  ITEM \"x\", 1\nEND\n"}},
+    {"MenuUnknownStatement",
+     {{"a.rc", "1 MENU\nBEGIN\n  ITEM \"x\", 1\nEND\n"}},
      "a.rc:3: error: expected MENUITEM, POPUP or END"},
-    {"MenuItemWithoutId", {{"a.rc", "1 MENU\nBEGIN\n  MENUITEM \"x\"\nEND\n"}},
+    {"MenuItemWithoutId",
+     {{"a.rc", "1 MENU\nBEGIN\n  MENUITEM \"x\"\nEND\n"}},
      "a.rc:4: error: expected ',' after the item text"},
-    {"PopupWithoutBegin", {{"a.rc", "1 MENU\nBEGIN\n  POPUP \"&File\"\n  MENUITEM \"x\", 1\nEND\n"}},
+    {"PopupWithoutBegin",
+     {{"a.rc", "1 MENU\nBEGIN\n  POPUP \"&File\"\n  MENUITEM \"x\", 1\nEND\n"}},
      "a.rc:4: error: expected BEGIN after POPUP"},
-    {"AccelShiftWithoutVirtkey", {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"a\", 1, SHIFT\nEND\n"}},
+    {"AccelShiftWithoutVirtkey",
+     {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"a\", 1, SHIFT\nEND\n"}},
      "a.rc:3: error: SHIFT and CONTROL need VIRTKEY"},
-    {"AccelLongKey", {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"ab\", 1\nEND\n"}},
+    {"AccelLongKey",
+     {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"ab\", 1\nEND\n"}},
      "a.rc:3: error: an accelerator's key is one character"},
-    {"AccelBadCaret", {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"^1\", 1\nEND\n"}},
+    {"AccelBadCaret",
+     {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"^1\", 1\nEND\n"}},
      "a.rc:3: error: \"^1\" is no control character"},
-    {"AccelUnknownOption", {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"a\", 1, META\nEND\n"}},
+    {"AccelUnknownOption",
+     {{"a.rc", "1 ACCELERATORS\nBEGIN\n  \"a\", 1, META\nEND\n"}},
      "a.rc:3: error: unknown accelerator option"},
-    {"BitmapFileMissing", {{"a.rc", "\n1 BITMAP \"none.bmp\"\n"}},
+    {"BitmapFileMissing",
+     {{"a.rc", "\n1 BITMAP \"none.bmp\"\n"}},
      "a.rc:2: error: cannot find include file 'none.bmp'"},
 };
 
@@ -169,9 +215,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, RcRejects, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(RcTest, CompilesAScriptWithAHeaderAndListsBothAsDependencies) {
-    Result r = Compile({{"app.rc", "#include \"inc/ids.h\"\nSTRINGTABLE { IDS_A, \"alpha\" }\nNAMED RCDATA { \"n\\0\" }\n"},
-                        {"inc/ids.h", "#pragma once\n#include <cstdint>\n#define IDS_A 5\nint f(int x) { return x * 2; }\n"}},
-                       "--name res_app");
+    Result r = Compile(
+        {{"app.rc",
+          "#include \"inc/ids.h\"\nSTRINGTABLE { IDS_A, \"alpha\" }\nNAMED RCDATA { \"n\\0\" }\n"},
+         {"inc/ids.h",
+          "#pragma once\n#include <cstdint>\n#define IDS_A 5\nint f(int x) { return x * 2; }\n"}},
+        "--name res_app");
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     EXPECT_NE(r.output.find("\"res_app\""), std::string::npos);
@@ -200,7 +249,9 @@ TEST_F(RcTest, SearchesTheIncludeDirectoriesAfterTheScriptsFolder) {
 }
 
 TEST_F(RcTest, WritesBytesOutsidePrintableAsciiAsOctalEscapes) {
-    Result r = Compile({{"a.rc", "X RCDATA { \"caf\xC3\xA9\\0" "7\\x01?\" }\n"}});
+    Result r = Compile({{"a.rc",
+                         "X RCDATA { \"caf\xC3\xA9\\0"
+                         "7\\x01?\" }\n"}});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.output.find("\"caf\\351\\0007\\001\\077\", 8"), std::string::npos) << r.output;
 }

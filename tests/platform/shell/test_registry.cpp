@@ -72,7 +72,8 @@ TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheFile) {
     EXPECT_EQ(SubKeys(HKEY_CLASSES_ROOT), (std::vector<std::string>{"Quorvel.Project", ".qvj"}));
     HKEY project = 0;
     ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "quorvel.project", &project), ERROR_SUCCESS);
-    EXPECT_EQ(SubKeys(project), (std::vector<std::string>{"shell", "odd"})) << "made order, case kept";
+    EXPECT_EQ(SubKeys(project), (std::vector<std::string>{"shell", "odd"}))
+        << "made order, case kept";
     EXPECT_EQ(RegCloseKey(project), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(open), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(open), ERROR_BADKEY) << "closed twice";
@@ -87,8 +88,9 @@ TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheFile) {
 TEST_F(RegistryTest, AFileWrittenElsewhereIsReadBackOnTheNextCall) {
     HKEY key = 0;
     ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, "Word.Document\\CurVer", &key), ERROR_SUCCESS);
-    WriteFile("QVREG 1\r\nWord.Document=\r\nWord.Document\\CurVer=Word.Document.6\r\n"
-              "Word.Document.6\\protocol\\StdFileEditing\\server=C:\\WINWORD\\WINWORD%2EEXE\r\n");
+    WriteFile(
+        "QVREG 1\r\nWord.Document=\r\nWord.Document\\CurVer=Word.Document.6\r\n"
+        "Word.Document.6\\protocol\\StdFileEditing\\server=C:\\WINWORD\\WINWORD%2EEXE\r\n");
     EXPECT_EQ(Query(key, nullptr), "Word.Document.6") << "the open handle sees the new file";
     EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Word.Document.6\\protocol\\StdFileEditing\\server"),
               "C:\\WINWORD\\WINWORD.EXE")
@@ -129,12 +131,15 @@ TEST_F(RegistryTest, BadArgumentsAndMissingKeysGiveErrorCodes) {
     const Case cases[] = {
         {"open missing", RegOpenKey(HKEY_CLASSES_ROOT, "Y", &key), ERROR_BADKEY},
         {"open missing below", RegOpenKey(HKEY_CLASSES_ROOT, "X\\Y", &key), ERROR_BADKEY},
-        {"empty name inside", RegCreateKey(HKEY_CLASSES_ROOT, "X\\\\Y", &key), ERROR_INVALID_PARAMETER},
+        {"empty name inside", RegCreateKey(HKEY_CLASSES_ROOT, "X\\\\Y", &key),
+         ERROR_INVALID_PARAMETER},
         {"no result", RegCreateKey(HKEY_CLASSES_ROOT, "X", nullptr), ERROR_INVALID_PARAMETER},
         {"not text", RegSetValue(HKEY_CLASSES_ROOT, "X", 3, "v", 0), ERROR_INVALID_PARAMETER},
-        {"no value", RegSetValue(HKEY_CLASSES_ROOT, "X", REG_SZ, nullptr, 0), ERROR_INVALID_PARAMETER},
+        {"no value", RegSetValue(HKEY_CLASSES_ROOT, "X", REG_SZ, nullptr, 0),
+         ERROR_INVALID_PARAMETER},
         {"unknown handle", RegQueryValue(0x7777, nullptr, buffer, &size), ERROR_BADKEY},
-        {"enumerate past the end", RegEnumKey(HKEY_CLASSES_ROOT, 1, buffer, sizeof buffer), ERROR_BADKEY},
+        {"enumerate past the end", RegEnumKey(HKEY_CLASSES_ROOT, 1, buffer, sizeof buffer),
+         ERROR_BADKEY},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.label;
     EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "Y"), "<error 2>");

@@ -48,7 +48,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(file, std::ios::binary);
         if (!in) return false;
-        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string all((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
         args.clear();
         size_t start = 0;
         for (size_t nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1)
@@ -98,11 +99,16 @@ TEST_F(ShellTest, ShellExecuteRunsTheVerbsCommandWithTheDocument) {
     const Case cases[] = {
         {nullptr, "C:\\DOCS\\GUIDE.QVT", "C:\\DOCS", {"/open", "C:\\DOCS\\GUIDE.QVT"}},
         {"open", "NOTE.QVT", "C:\\DOCS\\MY DIR", {"/open", "C:\\DOCS\\MY DIR\\NOTE.QVT"}},
-        {"print", "C:\\DOCS\\MY DIR\\NOTE.QVT", "C:\\DOCS", {"/print", "C:\\DOCS\\MY DIR\\NOTE.QVT", "end"}},
+        {"print",
+         "C:\\DOCS\\MY DIR\\NOTE.QVT",
+         "C:\\DOCS",
+         {"/print", "C:\\DOCS\\MY DIR\\NOTE.QVT", "end"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_GE(WordFromHandle(ShellExecute(nullptr, c.operation, c.file, "ignored", c.directory, 1)), 32);
+        EXPECT_GE(
+            WordFromHandle(ShellExecute(nullptr, c.operation, c.file, "ignored", c.directory, 1)),
+            32);
         Args args;
         ASSERT_TRUE(ReadChildArgs(c.directory, args));
         EXPECT_EQ(args, c.expected);
@@ -111,7 +117,9 @@ TEST_F(ShellTest, ShellExecuteRunsTheVerbsCommandWithTheDocument) {
 
 TEST_F(ShellTest, ShellExecuteStartsAProgramFileWithItsParameters) {
     fs::copy_file(QV_LAUNCH_CHILD, sandbox_.Root() + "/DOCS/RUN.EXE");
-    EXPECT_GE(WordFromHandle(ShellExecute(nullptr, "open", "C:\\DOCS\\RUN.EXE", "\"a b\" c", "C:\\DOCS", 1)), 32);
+    EXPECT_GE(WordFromHandle(
+                  ShellExecute(nullptr, "open", "C:\\DOCS\\RUN.EXE", "\"a b\" c", "C:\\DOCS", 1)),
+              32);
     Args args;
     ASSERT_TRUE(ReadChildArgs("C:\\DOCS", args));
     EXPECT_EQ(args, (Args{"a b", "c"}));
@@ -134,7 +142,8 @@ TEST_F(ShellTest, ShellExecuteFailuresGiveTheirCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(WordFromHandle(ShellExecute(nullptr, c.operation, c.file, nullptr, nullptr, 1)), c.result);
+        EXPECT_EQ(WordFromHandle(ShellExecute(nullptr, c.operation, c.file, nullptr, nullptr, 1)),
+                  c.result);
     }
 }
 

@@ -29,9 +29,11 @@ protected:
             return 0;
         });
     }
-    HWND Control(LPCSTR cls, DWORD style, LPCSTR text = "", WORD id = 100, RECT r = {10, 10, 160, 110}) {
-        return CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                            r.bottom - r.top, parent_, HandleFromWord<HMENU>(id), nullptr, nullptr);
+    HWND Control(LPCSTR cls, DWORD style, LPCSTR text = "", WORD id = 100,
+                 RECT r = {10, 10, 160, 110}) {
+        return CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, parent_, HandleFromWord<HMENU>(id),
+                            nullptr, nullptr);
     }
     // Runs one action as the call whose notifications are watched.
     template <typename F>
@@ -46,7 +48,8 @@ protected:
             bool keep = only.empty();
             for (WORD w : only) keep = keep || w == n.code;
             if (!keep) continue;
-            EXPECT_TRUE(n.insideAction) << "notification " << n.code << " came after the call returned";
+            EXPECT_TRUE(n.insideAction)
+                << "notification " << n.code << " came after the call returned";
             out.push_back(n.code);
         }
         return out;
@@ -69,8 +72,8 @@ TEST_F(ControlTest, ButtonClick_NotifiesParentAfterUpdatingCheck) {
         int clicks;
         LRESULT checkAfter;
     } cases[] = {
-        {BS_PUSHBUTTON, 1, 0},   {BS_CHECKBOX, 1, 0},      {BS_AUTOCHECKBOX, 1, 1},
-        {BS_AUTOCHECKBOX, 2, 0}, {BS_AUTO3STATE, 2, 2},    {BS_AUTO3STATE, 3, 0},
+        {BS_PUSHBUTTON, 1, 0},   {BS_CHECKBOX, 1, 0},        {BS_AUTOCHECKBOX, 1, 1},
+        {BS_AUTOCHECKBOX, 2, 0}, {BS_AUTO3STATE, 2, 2},      {BS_AUTO3STATE, 3, 0},
         {BS_RADIOBUTTON, 1, 0},  {BS_AUTORADIOBUTTON, 1, 1},
     };
     for (const Case& c : cases) {
@@ -111,14 +114,16 @@ TEST_F(ControlTest, AutoRadioButton_ClearsTheOthersOfItsGroupOnly) {
     DWORD styles[] = {BS_AUTORADIOBUTTON | WS_GROUP, BS_AUTORADIOBUTTON, BS_AUTORADIOBUTTON,
                       BS_AUTORADIOBUTTON | WS_GROUP};
     for (int i = 0; i < 4; ++i) {
-        r.push_back(Control("BUTTON", styles[i], "R", static_cast<WORD>(200 + i), {10, 10 + 20 * i, 100, 28 + 20 * i}));
+        r.push_back(Control("BUTTON", styles[i], "R", static_cast<WORD>(200 + i),
+                            {10, 10 + 20 * i, 100, 28 + 20 * i}));
         SetWindowPos(r.back(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     SendMessage(r[0], BM_SETCHECK, 1, 0);
     SendMessage(r[3], BM_SETCHECK, 1, 0);
     Act([&] { ClickAt(r[2], 2, 2); });
     LRESULT expected[] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(SendMessage(r[static_cast<std::size_t>(i)], BM_GETCHECK, 0, 0), expected[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(SendMessage(r[static_cast<std::size_t>(i)], BM_GETCHECK, 0, 0), expected[i]) << i;
 }
 
 TEST_F(ControlTest, Edit_EachChangeSendsUpdateThenChangeBeforeReturning) {
@@ -127,7 +132,8 @@ TEST_F(ControlTest, Edit_EachChangeSendsUpdateThenChangeBeforeReturning) {
         SendMessage(e, WM_CHAR, 'a', 1);
         SendMessage(e, WM_CHAR, 'b', 1);
     });
-    EXPECT_EQ(Codes({EN_UPDATE, EN_CHANGE}), (std::vector<WORD>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}));
+    EXPECT_EQ(Codes({EN_UPDATE, EN_CHANGE}),
+              (std::vector<WORD>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}));
     notes_.clear();
     Act([&] {
         SendMessage(e, EM_SETSEL, 0, MAKELPARAM(0, 1));
@@ -162,13 +168,15 @@ TEST_F(ControlTest, Edit_Messages) {
         {ES_MULTILINE | ES_WANTRETURN, "one", 0, 3, 3, "\rtwo", "one\r\ntwo", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "initial \"" << c.initial << "\" typed \"" << c.typed << "\"");
+        SCOPED_TRACE(testing::Message()
+                     << "initial \"" << c.initial << "\" typed \"" << c.typed << "\"");
         HWND e = Control("EDIT", c.style, c.initial);
         notes_.clear();
         if (c.limit) SendMessage(e, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
         SendMessage(e, EM_SETSEL, 0, MAKELPARAM(c.selStart, c.selEnd));
         Act([&] {
-            for (const char* p = c.typed; *p; ++p) SendMessage(e, WM_CHAR, static_cast<BYTE>(*p), 1);
+            for (const char* p = c.typed; *p; ++p)
+                SendMessage(e, WM_CHAR, static_cast<BYTE>(*p), 1);
         });
         char buf[64];
         GetWindowText(e, buf, sizeof buf);
@@ -221,7 +229,8 @@ TEST_F(ControlTest, ListBoxClick_SelectsAndNotifiesBeforeReturning) {
     LRESULT selSeen = -2;
     On(parent_, WM_COMMAND, [&](HWND, UINT, WPARAM wp, LPARAM lp) -> LRESULT {
         notes_.push_back(Note{static_cast<WORD>(wp), HIWORD(static_cast<DWORD>(lp)), acting_});
-        if (HIWORD(static_cast<DWORD>(lp)) == LBN_SELCHANGE) selSeen = SendMessage(lb, LB_GETCURSEL, 0, 0);
+        if (HIWORD(static_cast<DWORD>(lp)) == LBN_SELCHANGE)
+            selSeen = SendMessage(lb, LB_GETCURSEL, 0, 0);
         return 0;
     });
     Act([&] { ClickAt(lb, r.left + 2, r.top + 1); });
@@ -236,7 +245,8 @@ TEST_F(ControlTest, ListBoxClick_SelectsAndNotifiesBeforeReturning) {
     EXPECT_EQ(SendMessage(lb, LB_GETCURSEL, 0, 0), 2);
     notes_.clear();
     Act([&] { SendMessage(lb, LB_SETCURSEL, 0, 0); });
-    EXPECT_EQ(Codes({LBN_SELCHANGE}), std::vector<WORD>{}) << "the program's own selection is not notified";
+    EXPECT_EQ(Codes({LBN_SELCHANGE}), std::vector<WORD>{})
+        << "the program's own selection is not notified";
 }
 
 // One list-box message and the answer it must give.
@@ -267,8 +277,8 @@ TEST_F(ControlTest, ListBoxMessagesTable) {
              {LB_GETCOUNT, 0, nullptr, 0, 5},
              {LB_FINDSTRING, -1, "BAN", 0, 3},
              {LB_FINDSTRING, -1, "ap", 0, 1},
-             {LB_FINDSTRING, 1, "ap", 0, 2},   // starts after item 1
-             {LB_FINDSTRING, 2, "ap", 0, 1},   // wraps round
+             {LB_FINDSTRING, 1, "ap", 0, 2},  // starts after item 1
+             {LB_FINDSTRING, 2, "ap", 0, 1},  // wraps round
              {LB_FINDSTRING, -1, "cherry", 0, LB_ERR},
              {LB_FINDSTRINGEXACT, -1, "PEAR", 0, 4},
              {LB_FINDSTRINGEXACT, -1, "pea", 0, LB_ERR},
@@ -360,7 +370,8 @@ TEST_F(ControlTest, ListBoxMessagesTable) {
         for (const LbStep& s : c.steps) {
             LRESULT got = s.text ? SendMessage(lb, s.msg, static_cast<WPARAM>(s.wParam), s.text)
                                  : SendMessage(lb, s.msg, static_cast<WPARAM>(s.wParam), s.lParam);
-            EXPECT_EQ(got, s.expect) << "step " << n << " (message WM_USER+" << s.msg - WM_USER << ")";
+            EXPECT_EQ(got, s.expect)
+                << "step " << n << " (message WM_USER+" << s.msg - WM_USER << ")";
             ++n;
         }
         DestroyWindow(lb);
@@ -369,7 +380,8 @@ TEST_F(ControlTest, ListBoxMessagesTable) {
 
 TEST_F(ControlTest, ListBoxSortedItems_ReadBackInOrder) {
     HWND lb = Control("LISTBOX", LBS_SORT);
-    for (const char* s : {"delta", "Charlie", "alpha", "bravo"}) SendMessage(lb, LB_ADDSTRING, 0, s);
+    for (const char* s : {"delta", "Charlie", "alpha", "bravo"})
+        SendMessage(lb, LB_ADDSTRING, 0, s);
     std::vector<std::string> got;
     for (int i = 0; i < 4; ++i) {
         char buf[16];
@@ -426,7 +438,8 @@ TEST_F(ControlTest, OwnerDrawListBox_MeasuresOnceAndDrawsEachVisibleItem) {
     EXPECT_EQ(SendMessage(lb, LB_GETITEMHEIGHT, 0, 0), 20);
     for (DWORD d : {7u, 8u, 9u}) SendMessage(lb, LB_ADDSTRING, 0, static_cast<LPARAM>(d));
     UpdateWindow(lb);
-    EXPECT_EQ(drawn, (std::vector<std::pair<UINT, DWORD>>{{0, 7}, {1, 8}})) << "two items fit in 40 pixels";
+    EXPECT_EQ(drawn, (std::vector<std::pair<UINT, DWORD>>{{0, 7}, {1, 8}}))
+        << "two items fit in 40 pixels";
 }
 
 TEST_F(ControlTest, ListBoxSetRedrawOff_PaintsNothingUntilTurnedOn) {
@@ -441,7 +454,8 @@ TEST_F(ControlTest, ListBoxSetRedrawOff_PaintsNothingUntilTurnedOn) {
 }
 
 TEST_F(ControlTest, StaticAndGroupBox_AreTransparentToTheMouseAndSkipTab) {
-    for (auto [cls, style] : {std::pair<LPCSTR, DWORD>{"STATIC", SS_LEFT}, {"BUTTON", BS_GROUPBOX}}) {
+    for (auto [cls, style] :
+         {std::pair<LPCSTR, DWORD>{"STATIC", SS_LEFT}, {"BUTTON", BS_GROUPBOX}}) {
         HWND c = Control(cls, style, "&Name");
         EXPECT_EQ(SendMessage(c, WM_NCHITTEST, 0, 0), HTTRANSPARENT) << cls;
         EXPECT_TRUE(SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_STATIC) << cls;
@@ -466,7 +480,8 @@ TEST_F(ControlTest, ComboBox_SelectionAndEditNotifyThroughTheBox) {
         char buf[16];
         GetWindowText(cb, buf, sizeof buf);
         EXPECT_STREQ(buf, "pear");
-        EXPECT_TRUE(Codes({CBN_SELCHANGE}).empty()) << "the program's own selection is not notified";
+        EXPECT_TRUE(Codes({CBN_SELCHANGE}).empty())
+            << "the program's own selection is not notified";
         // The user picks "apple" in the list.
         if (c.style != CBS_SIMPLE) SendMessage(cb, CB_SHOWDROPDOWN, TRUE, 0);
         EXPECT_EQ(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0), c.style != CBS_SIMPLE);
@@ -477,7 +492,8 @@ TEST_F(ControlTest, ComboBox_SelectionAndEditNotifyThroughTheBox) {
         LRESULT selSeen = -2;
         On(parent_, WM_COMMAND, [&](HWND, UINT, WPARAM wp, LPARAM lp) -> LRESULT {
             notes_.push_back(Note{static_cast<WORD>(wp), HIWORD(static_cast<DWORD>(lp)), acting_});
-            if (HIWORD(static_cast<DWORD>(lp)) == CBN_SELCHANGE) selSeen = SendMessage(cb, CB_GETCURSEL, 0, 0);
+            if (HIWORD(static_cast<DWORD>(lp)) == CBN_SELCHANGE)
+                selSeen = SendMessage(cb, CB_GETCURSEL, 0, 0);
             return 0;
         });
         Act([&] { ClickAt(list, 2, r.top + 1); });
@@ -490,7 +506,8 @@ TEST_F(ControlTest, ComboBox_SelectionAndEditNotifyThroughTheBox) {
         EXPECT_EQ(edit != nullptr, c.hasEdit);
         if (edit) {
             Act([&] { SendMessage(edit, WM_CHAR, 'x', 1); });
-            EXPECT_EQ(Codes({CBN_EDITUPDATE, CBN_EDITCHANGE}), (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
+            EXPECT_EQ(Codes({CBN_EDITUPDATE, CBN_EDITCHANGE}),
+                      (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
         }
         DestroyWindow(cb);
         On(parent_, WM_COMMAND, [this](HWND, UINT, WPARAM wp, LPARAM lp) -> LRESULT {
@@ -525,13 +542,15 @@ TEST_F(ControlTest, ScrollBar_ClicksSendScrollCodesAndTheRangeClampsThePosition)
     for (const Case& c : cases) {
         got.clear();
         ClickAt(sb, 8, c.y);
-        EXPECT_EQ(got, (std::vector<std::pair<WPARAM, int>>{{c.code, 0}, {SB_ENDSCROLL, 0}})) << "y " << c.y;
+        EXPECT_EQ(got, (std::vector<std::pair<WPARAM, int>>{{c.code, 0}, {SB_ENDSCROLL, 0}}))
+            << "y " << c.y;
     }
     got.clear();
     SendMessage(sb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 20));  // on the thumb at the top
     SendMessage(sb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8, 200));
     SendMessage(sb, WM_LBUTTONUP, 0, MAKELPARAM(8, 200));
-    EXPECT_EQ(got, (std::vector<std::pair<WPARAM, int>>{{SB_THUMBTRACK, 10}, {SB_THUMBPOSITION, 10}, {SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(got, (std::vector<std::pair<WPARAM, int>>{
+                       {SB_THUMBTRACK, 10}, {SB_THUMBPOSITION, 10}, {SB_ENDSCROLL, 0}}));
     EXPECT_EQ(GetScrollPos(sb, SB_CTL), 0) << "the parent moves the thumb, not the bar";
 }
 

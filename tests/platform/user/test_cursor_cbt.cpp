@@ -23,13 +23,20 @@ std::string Name(HWND h) {
 
 LRESULT LogProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_ACTIVATEAPP: g_log.push_back(Name(h) + (wParam ? " app on" : " app off")); break;
+        case WM_ACTIVATEAPP:
+            g_log.push_back(Name(h) + (wParam ? " app on" : " app off"));
+            break;
         case WM_SETCURSOR:
-            g_log.push_back(Name(h) + " cursor " + std::to_string(static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)))) +
+            g_log.push_back(Name(h) + " cursor " +
+                            std::to_string(static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)))) +
                             " " + std::to_string(HIWORD(static_cast<DWORD>(lParam))));
             break;
-        case WM_MOUSEMOVE: g_log.push_back(Name(h) + " move"); break;
-        case WM_NCCREATE: g_log.push_back("nccreate"); break;
+        case WM_MOUSEMOVE:
+            g_log.push_back(Name(h) + " move");
+            break;
+        case WM_NCCREATE:
+            g_log.push_back("nccreate");
+            break;
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }
@@ -45,7 +52,8 @@ protected:
         ASSERT_TRUE(RegisterClass(&wc));
     }
     static HWND Make(const char* name, DWORD style = WS_OVERLAPPEDWINDOW, int x = 0) {
-        return CreateWindow("CursorTest", name, style, x, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindow("CursorTest", name, style, x, 0, 200, 150, nullptr, nullptr, nullptr,
+                            nullptr);
     }
     static void Pump() {
         MSG m;
@@ -63,8 +71,18 @@ TEST_F(CursorCbtTest, ActivateAppWhenTheProgramGainsAndLosesActivation) {
     };
     const Step steps[] = {
         {"the first activation", [&] { ShowWindow(a, SW_SHOW); }, {"a app on", "b app on"}},
-        {"between its windows", [&] { ShowWindow(b, SW_SHOW); SetActiveWindow(b); }, {}},
-        {"the last deactivation", [&] { ShowWindow(a, SW_HIDE); ShowWindow(b, SW_HIDE); }, {"a app off", "b app off"}},
+        {"between its windows",
+         [&] {
+             ShowWindow(b, SW_SHOW);
+             SetActiveWindow(b);
+         },
+         {}},
+        {"the last deactivation",
+         [&] {
+             ShowWindow(a, SW_HIDE);
+             ShowWindow(b, SW_HIDE);
+         },
+         {"a app off", "b app off"}},
     };
     for (const Step& s : steps) {
         g_log.clear();
@@ -101,7 +119,9 @@ TEST_F(CursorCbtTest, SetCursorComesBeforeTheMouseMessageWithTheHitTest) {
         PostMouseEvent(WM_MOUSEMOVE, c.at);
         Pump();
         ASSERT_FALSE(g_log.empty()) << c.where;
-        EXPECT_EQ(g_log[0], "w cursor " + std::to_string(c.hit) + " " + std::to_string(WM_MOUSEMOVE)) << c.where;
+        EXPECT_EQ(g_log[0],
+                  "w cursor " + std::to_string(c.hit) + " " + std::to_string(WM_MOUSEMOVE))
+            << c.where;
         if (c.hit == HTCLIENT) {
             EXPECT_EQ(g_log.back(), "w move") << c.where;
         }
@@ -167,7 +187,8 @@ TEST_F(CursorCbtTest, CbtHookRefusesTheActionItIsAskedAbout) {
          }},
         {"focus", HCBT_SETFOCUS,
          [&] {
-             HWND child = CreateWindow("CursorTest", "k", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
+             HWND child = CreateWindow("CursorTest", "k", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a,
+                                       nullptr, nullptr, nullptr);
              SetFocus(a);
              SetFocus(child);
              bool refused = GetFocus() == a;

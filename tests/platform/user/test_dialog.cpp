@@ -33,8 +33,8 @@ BOOL TestDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return msg == WM_INITDIALOG;
 }
 
-DialogItemTemplate Item(const char* cls, const char* text, WORD id, DWORD style, short x, short y, short cx,
-                        short cy) {
+DialogItemTemplate Item(const char* cls, const char* text, WORD id, DWORD style, short x, short y,
+                        short cx, short cy) {
     DialogItemTemplate i;
     i.className = cls;
     i.text = text;
@@ -164,7 +164,8 @@ TEST_F(DialogTest, QuitInsideModalDialog_EndsItAndIsPostedAgain) {
 TEST_F(DialogTest, UnscriptedDialog_FailsWithItsCaptionAndEndsWithCancel) {
     DialogTemplate t = SampleTemplate("Surprise");
     int r = 0;
-    EXPECT_NONFATAL_FAILURE(r = DialogBoxIndirectParam(nullptr, &t, owner_, TestDlgProc, 0), "Surprise");
+    EXPECT_NONFATAL_FAILURE(r = DialogBoxIndirectParam(nullptr, &t, owner_, TestDlgProc, 0),
+                            "Surprise");
     EXPECT_EQ(r, IDCANCEL);
 }
 
@@ -173,7 +174,7 @@ TEST_F(DialogTest, ScriptedKeys_RunThroughTheDialogLoop) {
         std::vector<UINT> keys;
         int result;
     } cases[] = {
-        {{VK_RETURN}, IDOK},                    // the edit has the focus: the default button
+        {{VK_RETURN}, IDOK},  // the edit has the focus: the default button
         {{VK_ESCAPE}, IDCANCEL},
         {{VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_RETURN}, IDCANCEL},  // Enter on a focused push button
     };
@@ -189,7 +190,7 @@ TEST_F(DialogTest, ScriptedKeys_RunThroughTheDialogLoop) {
 TEST_F(DialogTest, KeyboardNavigation) {
     struct Case {
         const char* name;
-        int start;                  // the control focused first
+        int start;                                // the control focused first
         std::vector<std::pair<UINT, bool>> keys;  // key, with Shift
         int focusAfter;
         std::vector<int> checkedAfter;  // the ids of checked buttons among 11, 21, 22, 23
@@ -198,7 +199,11 @@ TEST_F(DialogTest, KeyboardNavigation) {
         {"Tab reaches a group at its checked button", 11, {{VK_TAB, false}}, 21, {}},
         {"Tab wraps round", IDCANCEL, {{VK_TAB, false}}, 10, {}},
         {"Shift+Tab goes back", 10, {{VK_TAB, true}}, IDCANCEL, {}},
-        {"arrows move in the group and check auto radio buttons", 21, {{VK_DOWN, false}, {VK_DOWN, false}}, 23, {23}},
+        {"arrows move in the group and check auto radio buttons",
+         21,
+         {{VK_DOWN, false}, {VK_DOWN, false}},
+         23,
+         {23}},
         {"arrows wrap in the group", 21, {{VK_UP, false}}, 23, {23}},
         {"space clicks a check box", 11, {{VK_SPACE, false}}, 11, {11}},
         {"a mnemonic presses its button", 21, {{'B', false}}, 11, {11}},
@@ -214,8 +219,10 @@ TEST_F(DialogTest, KeyboardNavigation) {
         SetFocus(GetDlgItem(dlg, c.start));
         for (auto [key, shift] : c.keys) {
             if (shift) PostKeyEvent(VK_SHIFT, TRUE);
-            if (key == 'B' || key == 'N') PostCharEvent(static_cast<BYTE>(key + 32));
-            else PressKey(key);
+            if (key == 'B' || key == 'N')
+                PostCharEvent(static_cast<BYTE>(key + 32));
+            else
+                PressKey(key);
             if (shift) PostKeyEvent(VK_SHIFT, FALSE);
             MSG m;
             while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
@@ -288,9 +295,15 @@ TEST_F(DialogTest, ItemHelpers) {
         UINT value;
         BOOL ok;
     } cases[] = {
-        {"123", FALSE, 123, TRUE},    {" 42 ", FALSE, 42, TRUE}, {"-5", TRUE, static_cast<UINT>(static_cast<WORD>(-5)), TRUE},
-        {"-5", FALSE, 0, FALSE},      {"12a", FALSE, 0, FALSE},  {"", FALSE, 0, FALSE},
-        {"65535", FALSE, 65535, TRUE}, {"65536", FALSE, 0, FALSE}, {"40000", TRUE, 0, FALSE},
+        {"123", FALSE, 123, TRUE},
+        {" 42 ", FALSE, 42, TRUE},
+        {"-5", TRUE, static_cast<UINT>(static_cast<WORD>(-5)), TRUE},
+        {"-5", FALSE, 0, FALSE},
+        {"12a", FALSE, 0, FALSE},
+        {"", FALSE, 0, FALSE},
+        {"65535", FALSE, 65535, TRUE},
+        {"65536", FALSE, 0, FALSE},
+        {"40000", TRUE, 0, FALSE},
     };
     for (const Case& c : cases) {
         SetDlgItemText(dlg, 10, c.text);

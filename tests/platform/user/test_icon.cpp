@@ -101,7 +101,8 @@ TEST_F(IconTest, IconResourceIsDecodedWithItsMask) {
 }
 
 TEST_F(IconTest, IconStaticsOfATemplateDrawTheirIcons) {
-    HWND dialog = CreateDialog(GetProgramInstance(), MAKEINTRESOURCE(kIconsDialog), nullptr, nullptr);
+    HWND dialog =
+        CreateDialog(GetProgramInstance(), MAKEINTRESOURCE(kIconsDialog), nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
     ShowWindow(dialog, SW_SHOW);
     HWND square = GetWindow(dialog, GW_CHILD), stock = GetWindow(square, GW_HWNDNEXT);
@@ -116,7 +117,8 @@ TEST_F(IconTest, IconStaticsOfATemplateDrawTheirIcons) {
     Raster out;
     ASSERT_TRUE(RenderWindow(dialog, out));
     auto px = [](COLORREF c) {
-        return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) |
+                                          GetBValue(c));
     };
     RECT sq, st;
     GetWindowRect(square, &sq);

@@ -36,13 +36,20 @@ struct StateCase {
 };
 
 const StateCase kStateCases[] = {
-    {"CheckByCommand", CheckMenuItem, kOpen, MF_BYCOMMAND | MF_CHECKED, MF_UNCHECKED, 0, MF_CHECKED},
-    {"UncheckByPosition", CheckMenuItem, 2, MF_BYPOSITION | MF_UNCHECKED, MF_CHECKED, MF_CHECKED, 0},
-    {"GrayByCommand", EnableMenuItem, kSave, MF_BYCOMMAND | MF_GRAYED, MF_ENABLED, MF_CHECKED, MF_CHECKED | MF_GRAYED},
-    {"DisableByPosition", EnableMenuItem, 0, MF_BYPOSITION | MF_DISABLED, MF_ENABLED, 0, MF_DISABLED},
-    {"GrayInANestedPopup", EnableMenuItem, kDeep, MF_BYCOMMAND | MF_GRAYED, MF_ENABLED, 0, MF_GRAYED},
-    {"CheckMissingCommand", CheckMenuItem, 999, MF_BYCOMMAND | MF_CHECKED, MENU_NOITEM, MENU_NOITEM, MENU_NOITEM},
-    {"EnablePastTheEnd", EnableMenuItem, 9, MF_BYPOSITION | MF_ENABLED, MENU_NOITEM, MENU_NOITEM, MENU_NOITEM},
+    {"CheckByCommand", CheckMenuItem, kOpen, MF_BYCOMMAND | MF_CHECKED, MF_UNCHECKED, 0,
+     MF_CHECKED},
+    {"UncheckByPosition", CheckMenuItem, 2, MF_BYPOSITION | MF_UNCHECKED, MF_CHECKED, MF_CHECKED,
+     0},
+    {"GrayByCommand", EnableMenuItem, kSave, MF_BYCOMMAND | MF_GRAYED, MF_ENABLED, MF_CHECKED,
+     MF_CHECKED | MF_GRAYED},
+    {"DisableByPosition", EnableMenuItem, 0, MF_BYPOSITION | MF_DISABLED, MF_ENABLED, 0,
+     MF_DISABLED},
+    {"GrayInANestedPopup", EnableMenuItem, kDeep, MF_BYCOMMAND | MF_GRAYED, MF_ENABLED, 0,
+     MF_GRAYED},
+    {"CheckMissingCommand", CheckMenuItem, 999, MF_BYCOMMAND | MF_CHECKED, MENU_NOITEM, MENU_NOITEM,
+     MENU_NOITEM},
+    {"EnablePastTheEnd", EnableMenuItem, 9, MF_BYPOSITION | MF_ENABLED, MENU_NOITEM, MENU_NOITEM,
+     MENU_NOITEM},
 };
 
 class MenuState : public ::testing::TestWithParam<StateCase> {};
@@ -123,20 +130,26 @@ protected:
         for (const Rec& r : Log()) {
             char buf[80];
             switch (r.msg) {
-                case WM_INITMENU: std::snprintf(buf, sizeof buf, "INITMENU %u", static_cast<unsigned>(r.wParam)); break;
+                case WM_INITMENU:
+                    std::snprintf(buf, sizeof buf, "INITMENU %u", static_cast<unsigned>(r.wParam));
+                    break;
                 case WM_INITMENUPOPUP:
-                    std::snprintf(buf, sizeof buf, "INITMENUPOPUP %u %u", static_cast<unsigned>(r.wParam),
+                    std::snprintf(buf, sizeof buf, "INITMENUPOPUP %u %u",
+                                  static_cast<unsigned>(r.wParam),
                                   static_cast<unsigned>(LOWORD(r.lParam)));
                     break;
                 case WM_MENUSELECT:
-                    std::snprintf(buf, sizeof buf, "MENUSELECT %u %04X %u", static_cast<unsigned>(r.wParam),
-                                  static_cast<unsigned>(LOWORD(r.lParam)), static_cast<unsigned>(HIWORD(r.lParam)));
+                    std::snprintf(buf, sizeof buf, "MENUSELECT %u %04X %u",
+                                  static_cast<unsigned>(r.wParam),
+                                  static_cast<unsigned>(LOWORD(r.lParam)),
+                                  static_cast<unsigned>(HIWORD(r.lParam)));
                     break;
                 case WM_COMMAND:
                     std::snprintf(buf, sizeof buf, "COMMAND %u %u", static_cast<unsigned>(r.wParam),
                                   static_cast<unsigned>(HIWORD(r.lParam)));
                     break;
-                default: continue;
+                default:
+                    continue;
             }
             out.push_back(buf);
         }
@@ -230,7 +243,8 @@ TEST_F(MenuWindowTest, MouseOnACommandOfTheBarAndOnAPopupItem) {
 
 TEST_F(MenuWindowTest, TrackPopupMenuWithoutInputClosesWithNothingChosen) {
     EXPECT_FALSE(TrackPopupMenu(menu_.file, TPM_LEFTALIGN, 50, 50, 0, hwnd_, nullptr));
-    std::vector<std::string> want = {"INITMENUPOPUP " + Num(menu_.file) + " 0", "MENUSELECT 0 FFFF 0"};
+    std::vector<std::string> want = {"INITMENUPOPUP " + Num(menu_.file) + " 0",
+                                     "MENUSELECT 0 FFFF 0"};
     EXPECT_EQ(MenuSeq(), want);
     Clear();
     PostCharEvent('o');

@@ -1,6 +1,6 @@
-// Menus and the person: a top-level window's menu bar from its class or from CreateWindow, its menus
-// going with it, and pop-ups left open by the queued input (TrackPopupMenu, a drop-down of the
-// bar, the system menu) answered by the scripted user, with the messages before and after.
+// Menus and the person: a top-level window's menu bar from its class or from CreateWindow, its
+// menus going with it, and pop-ups left open by the queued input (TrackPopupMenu, a drop-down of
+// the bar, the system menu) answered by the scripted user, with the messages before and after.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -24,7 +24,9 @@ LRESULT MenuWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     char line[64];
     switch (msg) {
         case WM_INITMENUPOPUP:
-            std::snprintf(line, sizeof line, "INITMENUPOPUP %u %u", static_cast<unsigned>(GetMenuItemCount(HandleFromWord<HMENU>(static_cast<WORD>(wParam)))),
+            std::snprintf(line, sizeof line, "INITMENUPOPUP %u %u",
+                          static_cast<unsigned>(
+                              GetMenuItemCount(HandleFromWord<HMENU>(static_cast<WORD>(wParam)))),
                           static_cast<unsigned>(HIWORD(static_cast<DWORD>(lParam))));
             g_log.push_back(line);
             break;
@@ -53,9 +55,10 @@ protected:
         ASSERT_TRUE(RegisterClass(&wc));
     }
 
-    static HWND Make(const char* cls, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, HWND parent = nullptr,
-                     HMENU menu = nullptr) {
-        return CreateWindow(cls, "Menus", style, 0, 0, 300, 200, parent, menu, GetProgramInstance(), nullptr);
+    static HWND Make(const char* cls, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                     HWND parent = nullptr, HMENU menu = nullptr) {
+        return CreateWindow(cls, "Menus", style, 0, 0, 300, 200, parent, menu, GetProgramInstance(),
+                            nullptr);
     }
 
     static int ClientHeight(HWND h) {
@@ -90,8 +93,10 @@ TEST_F(MenuUserTest, TopLevelWindowsGetTheirMenuBarWhenCreated) {
     };
     const Case cases[] = {
         {"the class's menu", Make("MenuTest"), "&File|&Help"},
-        {"the menu given wins", Make("MenuTest", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, given), "&Given"},
-        {"a child has none", Make("MenuTest", WS_CHILD | WS_VISIBLE, parent, HandleFromWord<HMENU>(7)), nullptr},
+        {"the menu given wins", Make("MenuTest", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, given),
+         "&Given"},
+        {"a child has none",
+         Make("MenuTest", WS_CHILD | WS_VISIBLE, parent, HandleFromWord<HMENU>(7)), nullptr},
         {"a class without one", plain, nullptr},
     };
     for (const Case& c : cases) {
@@ -130,13 +135,17 @@ TEST_F(MenuUserTest, TrackPopupMenuAsksThePersonWhenTheInputRunsOut) {
     };
     const Case cases[] = {
         {"an item of the pop-up", kOpen, TRUE, {"INITMENUPOPUP 3 0", "COMMAND 201"}},
-        {"an item of a pop-up inside", kRecent1, TRUE, {"INITMENUPOPUP 3 0", "INITMENUPOPUP 1 0", "COMMAND 211"}},
+        {"an item of a pop-up inside",
+         kRecent1,
+         TRUE,
+         {"INITMENUPOPUP 3 0", "INITMENUPOPUP 1 0", "COMMAND 211"}},
         {"dismissed", 0, FALSE, {"INITMENUPOPUP 3 0"}},
     };
     for (const Case& c : cases) {
         g_log.clear();
         c.choice ? user_.ChooseMenuItem(c.choice) : user_.DismissMenu();
-        EXPECT_EQ(TrackPopupMenu(file, TPM_LEFTALIGN, 20, 20, 0, h, nullptr), c.chosen) << c.behaviour;
+        EXPECT_EQ(TrackPopupMenu(file, TPM_LEFTALIGN, 20, 20, 0, h, nullptr), c.chosen)
+            << c.behaviour;
         EXPECT_EQ(g_log, c.log) << c.behaviour;
     }
     EXPECT_EQ(user_.Menus().back(), "&Open|&Print|&Recent");
@@ -155,9 +164,11 @@ TEST_F(MenuUserTest, UnscriptedOrImpossibleChoicesFailWithTheItems) {
     EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(TrackPopupMenu(file, 0, 20, 20, 0, h, nullptr)),
                             "unscripted menu [&Open|&Print|&Recent]");
     user_.ChooseMenuItem(kPrint);
-    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(TrackPopupMenu(file, 0, 20, 20, 0, h, nullptr)), "disabled");
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(TrackPopupMenu(file, 0, 20, 20, 0, h, nullptr)),
+                            "disabled");
     user_.ChooseMenuItem(kHelp);
-    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(TrackPopupMenu(file, 0, 20, 20, 0, h, nullptr)), "no such item");
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(TrackPopupMenu(file, 0, 20, 20, 0, h, nullptr)),
+                            "no such item");
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "COMMAND 202"), 0);
 }
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-HWND Owner(WORD value) { return HandleFromWord<HWND>(value); }
+HWND Owner(WORD value) {
+    return HandleFromWord<HWND>(value);
+}
 
 TEST(ScriptedUser, AnswersExpectedBoxesInOrderAndRecordsThem) {
     qvtest::ScriptedUser user;
@@ -97,7 +99,9 @@ struct DefaultCase {
     int answer;
 };
 
-void PrintTo(const DefaultCase& c, std::ostream* os) { *os << "type 0x" << std::hex << c.type; }
+void PrintTo(const DefaultCase& c, std::ostream* os) {
+    *os << "type 0x" << std::hex << c.type;
+}
 
 class DefaultUserTest : public ::testing::TestWithParam<DefaultCase> {};
 
@@ -112,14 +116,15 @@ TEST_P(DefaultUserTest, AnswersTheDefaultButton) {
 INSTANTIATE_TEST_SUITE_P(
     ButtonSets, DefaultUserTest,
     ::testing::Values(DefaultCase{MB_OK, IDOK}, DefaultCase{MB_OK | MB_ICONEXCLAMATION, IDOK},
-                      DefaultCase{MB_OKCANCEL, IDOK}, DefaultCase{MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                      DefaultCase{MB_OKCANCEL, IDOK},
+                      DefaultCase{MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
                       DefaultCase{MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
                       DefaultCase{MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
                       DefaultCase{MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
                       DefaultCase{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO},
                       DefaultCase{MB_YESNO, IDYES},
                       DefaultCase{MB_RETRYCANCEL | MB_DEFBUTTON3, IDRETRY},  // no third: the first
-                      DefaultCase{0x0006, 0}));                             // no such button set
+                      DefaultCase{0x0006, 0}));                              // no such button set
 
 TEST(DefaultUser, WritesCaptionAndTextToStderrInUtf8) {
     SetUser(nullptr);

@@ -11,37 +11,40 @@ namespace {
 using wtest::WindowTest;
 using Seq = std::vector<std::string>;
 
-const std::vector<UINT> kPaintAndHits = {WM_NCPAINT, WM_ERASEBKGND, WM_PAINT, WM_GETTEXT, WM_NCHITTEST};
+const std::vector<UINT> kPaintAndHits = {WM_NCPAINT, WM_ERASEBKGND, WM_PAINT, WM_GETTEXT,
+                                         WM_NCHITTEST};
 
 TEST_F(WindowTest, CreateShowDestroy_SendsWindowsSequence) {
     HWND main = Make("main", WS_OVERLAPPEDWINDOW);
     ASSERT_TRUE(main);
-    EXPECT_EQ(wtest::Recorder::Get().Seq(),
-              (Seq{"main:WM_GETMINMAXINFO", "main:WM_NCCREATE", "main:WM_NCCALCSIZE", "main:WM_CREATE"}));
+    EXPECT_EQ(wtest::Recorder::Get().Seq(), (Seq{"main:WM_GETMINMAXINFO", "main:WM_NCCREATE",
+                                                 "main:WM_NCCALCSIZE", "main:WM_CREATE"}));
 
     Clear();
     HWND child = Make("child", WS_CHILD | WS_VISIBLE, main, {5, 5, 55, 25}, 100);
     ASSERT_TRUE(child);
     EXPECT_EQ(wtest::Recorder::Get().Seq(),
-              (Seq{"child:WM_NCCREATE", "child:WM_NCCALCSIZE", "child:WM_CREATE", "main:WM_PARENTNOTIFY",
-                   "child:WM_SHOWWINDOW", "child:WM_WINDOWPOSCHANGING", "child:WM_WINDOWPOSCHANGED",
-                   "child:WM_SIZE", "child:WM_MOVE"}));
+              (Seq{"child:WM_NCCREATE", "child:WM_NCCALCSIZE", "child:WM_CREATE",
+                   "main:WM_PARENTNOTIFY", "child:WM_SHOWWINDOW", "child:WM_WINDOWPOSCHANGING",
+                   "child:WM_WINDOWPOSCHANGED", "child:WM_SIZE", "child:WM_MOVE"}));
 
     Clear();
     ShowWindow(main, SW_SHOW);
-    EXPECT_EQ(wtest::Recorder::Get().Seq(kPaintAndHits),
-              (Seq{"main:WM_SHOWWINDOW", "main:WM_WINDOWPOSCHANGING", "main:WM_ACTIVATEAPP",
-                   "main:WM_WINDOWPOSCHANGING", "main:WM_NCACTIVATE", "main:WM_ACTIVATE", "main:WM_SETFOCUS",
-                   "main:WM_WINDOWPOSCHANGED", "main:WM_SIZE", "main:WM_MOVE"}));
+    EXPECT_EQ(
+        wtest::Recorder::Get().Seq(kPaintAndHits),
+        (Seq{"main:WM_SHOWWINDOW", "main:WM_WINDOWPOSCHANGING", "main:WM_ACTIVATEAPP",
+             "main:WM_WINDOWPOSCHANGING", "main:WM_NCACTIVATE", "main:WM_ACTIVATE",
+             "main:WM_SETFOCUS", "main:WM_WINDOWPOSCHANGED", "main:WM_SIZE", "main:WM_MOVE"}));
     EXPECT_EQ(GetActiveWindow(), main);
     EXPECT_EQ(GetFocus(), main);
 
     Clear();
     ASSERT_TRUE(DestroyWindow(main));
-    EXPECT_EQ(wtest::Recorder::Get().Seq(kPaintAndHits),
-              (Seq{"main:WM_WINDOWPOSCHANGING", "main:WM_WINDOWPOSCHANGED", "main:WM_NCACTIVATE",
-                   "main:WM_ACTIVATE", "main:WM_ACTIVATEAPP", "main:WM_KILLFOCUS", "main:WM_DESTROY", "child:WM_DESTROY",
-                   "child:WM_NCDESTROY", "main:WM_NCDESTROY"}));
+    EXPECT_EQ(
+        wtest::Recorder::Get().Seq(kPaintAndHits),
+        (Seq{"main:WM_WINDOWPOSCHANGING", "main:WM_WINDOWPOSCHANGED", "main:WM_NCACTIVATE",
+             "main:WM_ACTIVATE", "main:WM_ACTIVATEAPP", "main:WM_KILLFOCUS", "main:WM_DESTROY",
+             "child:WM_DESTROY", "child:WM_NCDESTROY", "main:WM_NCDESTROY"}));
     EXPECT_FALSE(IsWindow(main));
     EXPECT_FALSE(IsWindow(child));
     EXPECT_EQ(GetActiveWindow(), nullptr);
@@ -52,7 +55,8 @@ TEST_F(WindowTest, CreateFailsWhenWmCreateAnswersMinusOne) {
     On(nullptr, WM_CREATE, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return -1; });
     EXPECT_EQ(Make("bad", WS_POPUP), nullptr);
     EXPECT_EQ(wtest::Recorder::Get().Seq(),
-              (Seq{"bad:WM_NCCREATE", "bad:WM_NCCALCSIZE", "bad:WM_CREATE", "bad:WM_DESTROY", "bad:WM_NCDESTROY"}));
+              (Seq{"bad:WM_NCCREATE", "bad:WM_NCCALCSIZE", "bad:WM_CREATE", "bad:WM_DESTROY",
+                   "bad:WM_NCDESTROY"}));
 }
 
 TEST_F(WindowTest, CreateStructCarriesTheArguments) {
@@ -83,9 +87,10 @@ TEST_F(WindowTest, ActivationAndFocusMoveBetweenTopLevelWindows) {
     ASSERT_EQ(GetActiveWindow(), b);
     Clear();
     EXPECT_EQ(SetActiveWindow(a), b);
-    EXPECT_EQ(wtest::Recorder::Get().Seq(kPaintAndHits),
-              (Seq{"b:WM_NCACTIVATE", "b:WM_ACTIVATE", "a:WM_WINDOWPOSCHANGING", "a:WM_WINDOWPOSCHANGED",
-                   "a:WM_NCACTIVATE", "a:WM_ACTIVATE", "b:WM_KILLFOCUS", "a:WM_SETFOCUS"}));
+    EXPECT_EQ(
+        wtest::Recorder::Get().Seq(kPaintAndHits),
+        (Seq{"b:WM_NCACTIVATE", "b:WM_ACTIVATE", "a:WM_WINDOWPOSCHANGING", "a:WM_WINDOWPOSCHANGED",
+             "a:WM_NCACTIVATE", "a:WM_ACTIVATE", "b:WM_KILLFOCUS", "a:WM_SETFOCUS"}));
     auto& log = Log();
     EXPECT_EQ(log[1].wParam, WA_INACTIVE);
     EXPECT_EQ(LOWORD(static_cast<DWORD>(log[1].lParam)), WordFromHwnd(a));
@@ -140,15 +145,42 @@ TEST_P(SetWindowPosTest, SendsTheMessagesOfTheChange) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetWindowPosTest,
     ::testing::Values(
-        PosCase{"move", 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER,
+        PosCase{"move",
+                20,
+                30,
+                0,
+                0,
+                SWP_NOSIZE | SWP_NOZORDER,
                 {"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE", "WM_WINDOWPOSCHANGED", "WM_MOVE"}},
-        PosCase{"size", 0, 0, 50, 50, SWP_NOMOVE | SWP_NOZORDER,
+        PosCase{"size",
+                0,
+                0,
+                50,
+                50,
+                SWP_NOMOVE | SWP_NOZORDER,
                 {"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE", "WM_WINDOWPOSCHANGED", "WM_SIZE"}},
-        PosCase{"both", 1, 2, 3, 4, SWP_NOZORDER,
-                {"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE", "WM_WINDOWPOSCHANGED", "WM_MOVE", "WM_SIZE"}},
+        PosCase{
+            "both",
+            1,
+            2,
+            3,
+            4,
+            SWP_NOZORDER,
+            {"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE", "WM_WINDOWPOSCHANGED", "WM_MOVE", "WM_SIZE"}},
         PosCase{"same place", 10, 10, 100, 50, SWP_NOZORDER, {"WM_WINDOWPOSCHANGING"}},
-        PosCase{"z order", 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE, {"WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED"}},
-        PosCase{"hide", 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW,
+        PosCase{"z order",
+                0,
+                0,
+                0,
+                0,
+                SWP_NOMOVE | SWP_NOSIZE,
+                {"WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED"}},
+        PosCase{"hide",
+                0,
+                0,
+                0,
+                0,
+                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW,
                 {"WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED"}}),
     [](const auto& info) {
         std::string n = info.param.name;
@@ -209,9 +241,12 @@ TEST_F(WindowTest, SendMessageIsDirectAndReentrant) {
         // Inside a's handler: b's answer needs a again.
         return 10 * SendMessage(b, WM_USER, wp, 0) + SendMessage(h, WM_USER, wp - 1, 0);
     });
-    On(b, WM_USER, [&](HWND, UINT, WPARAM wp, LPARAM) -> LRESULT { return SendMessage(a, WM_USER, wp - 1, 0) + 1; });
+    On(b, WM_USER, [&](HWND, UINT, WPARAM wp, LPARAM) -> LRESULT {
+        return SendMessage(a, WM_USER, wp - 1, 0) + 1;
+    });
     EXPECT_EQ(SendMessage(a, WM_USER, 1, 0), 21);  // 10 * (1 + 1) + 1
-    EXPECT_EQ(wtest::Recorder::Get().Seq(), (Seq{"a:WM_USER", "b:WM_USER", "a:WM_USER", "a:WM_USER"}));
+    EXPECT_EQ(wtest::Recorder::Get().Seq(),
+              (Seq{"a:WM_USER", "b:WM_USER", "a:WM_USER", "a:WM_USER"}));
     EXPECT_FALSE(InSendMessage());
     EXPECT_EQ(SendMessage(HwndFromWord(0x7777), WM_USER, 1, 0), 0);  // no such window
 }
@@ -238,8 +273,8 @@ TEST_F(WindowTest, GetMessageTakesSentPostedQuitInputPaintThenTimer) {
         order.push_back(m.message);
         if (m.message != WM_QUIT) DispatchMessage(&m);
     }
-    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT, WM_KEYDOWN, WM_KEYUP, WM_PAINT,
-                                        WM_TIMER}));
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT, WM_KEYDOWN, WM_KEYUP,
+                                        WM_PAINT, WM_TIMER}));
 }
 
 TEST_F(WindowTest, PeekMessageFiltersAndNoRemoveLeavesTheMessage) {

@@ -18,6 +18,7 @@
 namespace wtest {
 
 inline const char* MsgName(UINT msg) {
+    // clang-format off
     switch (msg) {
 #define QV_MSG(m) \
     case m: return #m;
@@ -33,6 +34,7 @@ inline const char* MsgName(UINT msg) {
         QV_MSG(WM_NCLBUTTONDOWN) QV_MSG(WM_USER)
 #undef QV_MSG
     }
+    // clang-format on
     static char buf[16];
     std::snprintf(buf, sizeof buf, "0x%04X", msg);
     return buf;
@@ -108,17 +110,20 @@ protected:
         ResetWindowManager();
         Recorder::Get() = Recorder{};
     }
-    HWND Make(const std::string& name, DWORD style, HWND parent = nullptr, RECT r = {10, 20, 210, 170},
-              WORD id = 0, DWORD exStyle = 0) {
+    HWND Make(const std::string& name, DWORD style, HWND parent = nullptr,
+              RECT r = {10, 20, 210, 170}, WORD id = 0, DWORD exStyle = 0) {
         Recorder::Get().pending = name;
-        HWND h = CreateWindowEx(exStyle, "Recorder", name.c_str(), style, r.left, r.top, r.right - r.left,
-                                r.bottom - r.top, parent, HandleFromWord<HMENU>(id), nullptr, nullptr);
+        HWND h = CreateWindowEx(exStyle, "Recorder", name.c_str(), style, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, parent,
+                                HandleFromWord<HMENU>(id), nullptr, nullptr);
         Recorder::Get().pending.clear();
         return h;
     }
     std::vector<Rec>& Log() { return Recorder::Get().log; }
     void Clear() { Recorder::Get().log.clear(); }
-    void On(HWND h, UINT msg, Handler f) { Recorder::Get().handlers[{WordFromHwnd(h), msg}] = std::move(f); }
+    void On(HWND h, UINT msg, Handler f) {
+        Recorder::Get().handlers[{WordFromHwnd(h), msg}] = std::move(f);
+    }
     void PumpAll() {
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {

@@ -23,8 +23,8 @@ std::vector<Scroll> g_scrolls;
 
 LRESULT ScrollWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_VSCROLL || msg == WM_HSCROLL) {
-        g_scrolls.push_back(
-            Scroll{msg, static_cast<WORD>(wParam), static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)))});
+        g_scrolls.push_back(Scroll{msg, static_cast<WORD>(wParam),
+                                   static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)))});
         EXPECT_EQ(HIWORD(static_cast<DWORD>(lParam)), 0) << "a window's bar names no control";
         return 0;
     }
@@ -40,8 +40,9 @@ protected:
         wc.lpszClassName = "ScrollTest";
         wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
         RegisterClass(&wc);
-        hwnd_ = CreateWindow("ScrollTest", "Scroll", WS_OVERLAPPED | WS_CAPTION | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE,
-                             10, 10, 200, 160, nullptr, nullptr, nullptr, nullptr);
+        hwnd_ = CreateWindow("ScrollTest", "Scroll",
+                             WS_OVERLAPPED | WS_CAPTION | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 10,
+                             10, 200, 160, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd_, nullptr);
     }
 
@@ -59,7 +60,8 @@ protected:
     POINT OnVertical(int offset) const {
         RECT c = Client();
         int top = c.top - 1, bottom = c.bottom + 1;
-        return POINT{c.right + GetSystemMetrics(SM_CXVSCROLL) / 2, offset >= 0 ? top + offset : bottom + offset};
+        return POINT{c.right + GetSystemMetrics(SM_CXVSCROLL) / 2,
+                     offset >= 0 ? top + offset : bottom + offset};
     }
 
     static void Pump() {
@@ -94,7 +96,8 @@ TEST_F(WindowScrollTest, RangeAndPositionAreKeptWithinEachOther) {
     GetScrollRange(hwnd_, SB_HORZ, &lo, &hi);
     EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(20, 30));
 
-    HWND plain = CreateWindow("ScrollTest", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND plain =
+        CreateWindow("ScrollTest", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     SetScrollPos(plain, SB_VERT, 5, FALSE);
     EXPECT_EQ(GetScrollPos(plain, SB_VERT), 0) << "a window without the bar";
 }
@@ -105,7 +108,8 @@ TEST_F(WindowScrollTest, EmptyRangeHidesTheBarAndGivesItsRoomToTheClientArea) {
     SetScrollRange(hwnd_, SB_VERT, 0, 0, TRUE);
     GetClientRect(hwnd_, &hidden);
     EXPECT_FALSE(GetWindowLong(hwnd_, GWL_STYLE) & WS_VSCROLL);
-    EXPECT_EQ(hidden.right - before.right, GetSystemMetrics(SM_CXVSCROLL) - GetSystemMetrics(SM_CXBORDER));
+    EXPECT_EQ(hidden.right - before.right,
+              GetSystemMetrics(SM_CXVSCROLL) - GetSystemMetrics(SM_CXBORDER));
     EXPECT_EQ(hidden.bottom, before.bottom);
     SetScrollRange(hwnd_, SB_VERT, 0, 10, TRUE);
     GetClientRect(hwnd_, &shown);
@@ -132,11 +136,14 @@ TEST_F(WindowScrollTest, ClicksOnTheVerticalBarSendItsCodes) {
         SetScrollPos(hwnd_, SB_VERT, c.pos, FALSE);
         g_scrolls.clear();
         EXPECT_EQ(SendMessage(hwnd_, WM_NCHITTEST, 0,
-                              MAKELPARAM(static_cast<WORD>(OnVertical(c.offset).x), static_cast<WORD>(OnVertical(c.offset).y))),
+                              MAKELPARAM(static_cast<WORD>(OnVertical(c.offset).x),
+                                         static_cast<WORD>(OnVertical(c.offset).y))),
                   HTVSCROLL)
             << c.part;
         ClickAt(OnVertical(c.offset));
-        EXPECT_EQ(g_scrolls, (std::vector<Scroll>{{WM_VSCROLL, c.code, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}})) << c.part;
+        EXPECT_EQ(g_scrolls,
+                  (std::vector<Scroll>{{WM_VSCROLL, c.code, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}))
+            << c.part;
     }
 }
 
@@ -161,7 +168,8 @@ TEST_F(WindowScrollTest, HorizontalBarAndDisabledArrows) {
     RECT c = Client();
     POINT right{c.right - 3, c.bottom + GetSystemMetrics(SM_CYHSCROLL) / 2};
     ClickAt(right);
-    EXPECT_EQ(g_scrolls, (std::vector<Scroll>{{WM_HSCROLL, SB_LINERIGHT, 0}, {WM_HSCROLL, SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(g_scrolls,
+              (std::vector<Scroll>{{WM_HSCROLL, SB_LINERIGHT, 0}, {WM_HSCROLL, SB_ENDSCROLL, 0}}));
 
     EXPECT_TRUE(EnableScrollBar(hwnd_, SB_VERT, ESB_DISABLE_UP));
     EXPECT_FALSE(EnableScrollBar(hwnd_, SB_VERT, ESB_DISABLE_UP)) << "nothing changed";
@@ -169,14 +177,16 @@ TEST_F(WindowScrollTest, HorizontalBarAndDisabledArrows) {
     ClickAt(OnVertical(2));
     EXPECT_TRUE(g_scrolls.empty());
     ClickAt(OnVertical(-3));
-    EXPECT_EQ(g_scrolls, (std::vector<Scroll>{{WM_VSCROLL, SB_LINEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(g_scrolls,
+              (std::vector<Scroll>{{WM_VSCROLL, SB_LINEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}));
 }
 
 TEST_F(WindowScrollTest, ThumbIsDrawnWhereThePositionPutsIt) {
     // The track and the thumb's face share a colour; the thumb shows by its frame lines.
     const int arrow = GetSystemMetrics(SM_CXVSCROLL);
     const COLORREF ink = GetSysColor(COLOR_WINDOWFRAME);
-    const std::uint32_t frame = static_cast<std::uint32_t>((GetRValue(ink) << 16) | (GetGValue(ink) << 8) | GetBValue(ink));
+    const std::uint32_t frame =
+        static_cast<std::uint32_t>((GetRValue(ink) << 16) | (GetGValue(ink) << 8) | GetBValue(ink));
     RECT wr;
     GetWindowRect(hwnd_, &wr);
     // Whether a column of the bar, off the arrows' centre line, crosses a frame line in the

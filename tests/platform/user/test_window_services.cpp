@@ -132,8 +132,10 @@ TEST_F(WindowTest, KeyboardHookSeesEscapeAndCanEatIt) {
     Clear();
     PressKey(VK_ESCAPE);
     PumpAll();
-    EXPECT_EQ(g_hookKeys, (std::vector<std::pair<WPARAM, bool>>{{VK_ESCAPE, true}, {VK_ESCAPE, false}}));
-    EXPECT_EQ(wtest::Recorder::Get().Seq(), (std::vector<std::string>{"w:WM_KEYDOWN", "w:WM_CHAR", "w:WM_KEYUP"}));
+    EXPECT_EQ(g_hookKeys,
+              (std::vector<std::pair<WPARAM, bool>>{{VK_ESCAPE, true}, {VK_ESCAPE, false}}));
+    EXPECT_EQ(wtest::Recorder::Get().Seq(),
+              (std::vector<std::string>{"w:WM_KEYDOWN", "w:WM_CHAR", "w:WM_KEYUP"}));
     EXPECT_EQ(Log()[1].wParam, 0x1B);
     g_eatEscape = true;
     Clear();
@@ -154,9 +156,16 @@ TEST_F(WindowTest, TranslateMessageMakesTheCharacterOfTheKeys) {
         UINT vk;
         int ch;  // 0: none
     } cases[] = {
-        {{}, 'A', 'a'},          {{VK_SHIFT}, 'A', 'A'}, {{VK_CONTROL}, 'C', 3}, {{}, '1', '1'},
-        {{VK_SHIFT}, '1', '!'},  {{}, VK_RETURN, '\r'},  {{}, VK_SPACE, ' '},    {{}, VK_LEFT, 0},
-        {{VK_SHIFT}, VK_OEM_2, '?'}, {{}, VK_NUMPAD0 + 7, '7'},
+        {{}, 'A', 'a'},
+        {{VK_SHIFT}, 'A', 'A'},
+        {{VK_CONTROL}, 'C', 3},
+        {{}, '1', '1'},
+        {{VK_SHIFT}, '1', '!'},
+        {{}, VK_RETURN, '\r'},
+        {{}, VK_SPACE, ' '},
+        {{}, VK_LEFT, 0},
+        {{VK_SHIFT}, VK_OEM_2, '?'},
+        {{}, VK_NUMPAD0 + 7, '7'},
     };
     Make("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     PumpAll();
@@ -227,7 +236,7 @@ TEST(HandleAllocator, TakesBlocksOf256AndReusesFreedValuesLast) {
     EXPECT_EQ(source.given.size(), 1u);
     alloc.Free(0x4210);
     EXPECT_EQ(alloc.Allocate(), 0x4210);  // the only free value
-    WORD fresh = alloc.Allocate();         // none left: a second block
+    WORD fresh = alloc.Allocate();        // none left: a second block
     EXPECT_EQ(fresh, 0x4500);
     alloc.Free(0x4210);
     EXPECT_NE(alloc.Allocate(), 0x4210);  // other free values go first
@@ -289,7 +298,8 @@ TEST_F(WindowTest, InvalidationMakesOneWmPaintWithErase) {
     EXPECT_EQ(u.right, 40);
     EXPECT_EQ(u.bottom, 20);
     PumpAll();
-    EXPECT_EQ(wtest::Recorder::Get().Seq(), (std::vector<std::string>{"w:WM_PAINT", "w:WM_ERASEBKGND"}));
+    EXPECT_EQ(wtest::Recorder::Get().Seq(),
+              (std::vector<std::string>{"w:WM_PAINT", "w:WM_ERASEBKGND"}));
     EXPECT_EQ(seen.rcPaint.left, 10);
     EXPECT_FALSE(seen.fErase);  // the class brush erased it
     EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
@@ -316,7 +326,8 @@ TEST_F(WindowTest, UpdateWindowPaintsAtOnceAndHiddenWindowsWait) {
     ShowWindow(h, SW_SHOWNA);
     Clear();
     UpdateWindow(h);
-    EXPECT_EQ(wtest::Recorder::Get().Seq(), (std::vector<std::string>{"w:WM_PAINT", "w:WM_ERASEBKGND"}));
+    EXPECT_EQ(wtest::Recorder::Get().Seq(),
+              (std::vector<std::string>{"w:WM_PAINT", "w:WM_ERASEBKGND"}));
 }
 
 TEST_F(WindowTest, RenderWindowComposesChildrenClippedToTheParent) {
@@ -337,7 +348,8 @@ TEST_F(WindowTest, RenderWindowComposesChildrenClippedToTheParent) {
     ASSERT_EQ(out.height, 40);
     COLORREF hi = GetSysColor(COLOR_HIGHLIGHT), win = GetSysColor(COLOR_WINDOW);
     auto px = [](COLORREF c) {
-        return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) |
+                                          GetBValue(c));
     };
     EXPECT_EQ(out.At(55, 15), px(hi));   // the child
     EXPECT_EQ(out.At(59, 19), px(hi));   // its last visible pixel
@@ -357,10 +369,12 @@ TEST_F(WindowTest, MouseClicksGoToTheWindowUnderThePointInClientCoordinates) {
     PostMouseEvent(WM_LBUTTONDOWN, p);
     PumpAll();
     auto seq = wtest::Recorder::Get().Seq({WM_NCHITTEST});
-    // Each click is preceded by WM_SETCURSOR, which the child's default procedure offers its parent.
-    EXPECT_EQ(seq, (std::vector<std::string>{"child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONDOWN",
-                                             "child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONUP",
-                                             "child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONDBLCLK"}));
+    // Each click is preceded by WM_SETCURSOR, which the child's default procedure offers its
+    // parent.
+    EXPECT_EQ(seq, (std::vector<std::string>{
+                       "child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONDOWN",
+                       "child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONUP",
+                       "child:WM_SETCURSOR", "main:WM_SETCURSOR", "child:WM_LBUTTONDBLCLK"}));
     std::vector<wtest::Rec> clicks;
     for (auto& r : Log()) {
         if (r.msg != WM_NCHITTEST && r.msg != WM_SETCURSOR) clicks.push_back(r);
@@ -393,9 +407,11 @@ TEST_F(WindowTest, CoordinatesAndFrames) {
     RECT r{0, 0, 100, 50};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
     EXPECT_EQ(r.left, -GetSystemMetrics(SM_CXFRAME));
-    EXPECT_EQ(r.top, -GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYBORDER));
+    EXPECT_EQ(r.top, -GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION) +
+                         GetSystemMetrics(SM_CYBORDER));
     EXPECT_EQ(r.right, 100 + GetSystemMetrics(SM_CXFRAME));
-    HWND main = Make("main", WS_OVERLAPPEDWINDOW, nullptr, {r.left + 50, r.top + 60, r.right + 50, r.bottom + 60});
+    HWND main = Make("main", WS_OVERLAPPEDWINDOW, nullptr,
+                     {r.left + 50, r.top + 60, r.right + 50, r.bottom + 60});
     RECT client;
     GetClientRect(main, &client);
     EXPECT_EQ(client.right, 100);
@@ -497,7 +513,8 @@ TEST_F(WindowTest, EnableWindowSendsWmEnableOnChangeOnly) {
     EXPECT_TRUE(EnableWindow(h, FALSE));
     EXPECT_FALSE(IsWindowEnabled(h));
     EXPECT_TRUE(EnableWindow(h, TRUE));
-    EXPECT_EQ(wtest::Recorder::Get().Seq(), (std::vector<std::string>{"w:WM_ENABLE", "w:WM_ENABLE"}));
+    EXPECT_EQ(wtest::Recorder::Get().Seq(),
+              (std::vector<std::string>{"w:WM_ENABLE", "w:WM_ENABLE"}));
     EXPECT_EQ(Log()[0].wParam, FALSE);
     EXPECT_EQ(Log()[1].wParam, TRUE);
 }

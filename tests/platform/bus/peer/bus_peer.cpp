@@ -44,14 +44,17 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const char* p = static_cast<const char*>(GlobalLock(mem));
         WORD read = p ? static_cast<WORD>(strnlen(p, GlobalSize(mem))) : 0;
         if (p) GlobalUnlock(mem);
-        PostMessage(HwndFromWord(wParam), g_msgs.ack, LOWORD(lParam), MAKELONG(read, LOWORD(lParam)));
+        PostMessage(HwndFromWord(wParam), g_msgs.ack, LOWORD(lParam),
+                    MAKELONG(read, LOWORD(lParam)));
         GlobalFree(mem);  // the copy is this process's own to free
         return 0;
     }
     if (msg == g_msgs.sizeOf || msg == g_msgs.highByte) {
-        HGLOBAL mem = HandleFromWord<HGLOBAL>(msg == g_msgs.sizeOf ? LOWORD(lParam) : HIWORD(lParam));
+        HGLOBAL mem =
+            HandleFromWord<HGLOBAL>(msg == g_msgs.sizeOf ? LOWORD(lParam) : HIWORD(lParam));
         LRESULT r = -1;
-        if (msg == g_msgs.sizeOf && (GlobalFlags(mem) & GMEM_DDESHARE)) r = static_cast<LRESULT>(GlobalSize(mem));
+        if (msg == g_msgs.sizeOf && (GlobalFlags(mem) & GMEM_DDESHARE))
+            r = static_cast<LRESULT>(GlobalSize(mem));
         if (msg == g_msgs.highByte) {
             if (const BYTE* p = static_cast<const BYTE*>(GlobalLock(mem))) {
                 r = LOWORD(lParam) + p[0];
@@ -91,11 +94,12 @@ int main() {
     wc.lpfnWndProc = PeerProc;
     wc.lpszClassName = kPeerClass;
     if (!RegisterClass(&wc)) return 4;
-    HWND hidden = CreateWindow(kPeerClass, kHiddenTitle, WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindow(kPeerClass, kHiddenTitle, WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
     if (!hidden) return 5;
     EnableWindow(hidden, FALSE);
-    g_main = CreateWindow(kPeerClass, kPeerTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
-                          nullptr, nullptr, nullptr, nullptr);
+    g_main = CreateWindow(kPeerClass, kPeerTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                          100, nullptr, nullptr, nullptr, nullptr);
     if (!g_main) return 6;
     if (!CreateWindow("BUTTON", kChildText, WS_CHILD | WS_VISIBLE, 5, 5, 80, 20, g_main,
                       HandleFromWord<HMENU>(100), nullptr, nullptr))
