@@ -92,6 +92,7 @@ const MessageMap& TestFrame::GetMessageMap() const {
     static const MessageMap map(base, {
                                           OnMessage(WM_CREATE, &TestFrame::OnCreateFrame),
                                           OnCommand(ID_ROUTE_FRAME, &TestFrame::OnRouteFrame),
+                                          OnCommandEx(ID_ROUTE_EX, &TestFrame::OnRouteEx),
                                           OnMessage(WM_SHOWWINDOW, &TestFrame::OnShowWindow),
                                       });
     return map;
