@@ -53,6 +53,7 @@ public:
         ui->SetCheck(1);
     }
     void OnRouteRange(UINT id) { Record("view range " + std::to_string(id)); }
+    void OnBarButton() { Record("view bar button"); }
     LRESULT OnCreateView(WPARAM wParam, LPARAM lParam) {
         Record("view WM_CREATE");
         return CView::OnCreate(wParam, lParam);
