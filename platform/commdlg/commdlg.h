@@ -7,7 +7,9 @@
 // modal dialog made from that template: the layer fills and runs the standard controls the
 // template holds (edt1, lst1, lst2, stc1, cmb1, cmb2, OK, Cancel) and the hook (OFN_ENABLEHOOK)
 // sees every message first; the User runs it like any other modal dialog. Without a template the
-// hook is checked for presence but not run, and the colour and font dialogs are questions only.
+// hook is checked for presence but not run, except for a User who works the windows (the
+// display's), who gets the same dialog on the layer's own template; the colour and font dialogs
+// are questions only.
 #pragma once
 
 #include "platform/core/wintypes.h"

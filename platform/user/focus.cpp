@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/user/cursor.h"
+#include "platform/user/window_display.h"
 #include "platform/user/window_internal.h"
 
 using namespace user_internal;
@@ -102,6 +103,18 @@ void FocusLeaving(Wnd* w) {
 }
 
 }  // namespace user_internal
+
+void DeactivateProgram() {
+    State& s = S();
+    if (!s.active) return;
+    if (Wnd* o = Find(s.active)) {
+        Send(o, WM_NCACTIVATE, FALSE, 0);
+        if ((o = Find(s.active))) Send(o, WM_ACTIVATE, WA_INACTIVE, 0);
+    }
+    s.active = 0;
+    SendActivateApp(FALSE);
+    if (s.focus) SetFocus(nullptr);
+}
 
 HWND SetActiveWindow(HWND hwnd) {
     State& s = S();

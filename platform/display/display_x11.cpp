@@ -1,0 +1,72 @@
+// The driver's own X11 calls (display_x11.h).
+#include "platform/display/display_x11.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace display {
+namespace {
+
+void (*g_onGone)() = nullptr;
+
+int OnIoError(Display*) {
+    if (g_onGone) g_onGone();
+    return 0;
+}
+
+bool InfoOf(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+Display* TheDisplay() {
+    // Every SDL window shares the one connection: a hidden probe window lends it.
+    static Display* display = nullptr;
+    if (!display) {
+        SDL_Window* probe =
+            SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        SDL_SysWMinfo info;
+        if (InfoOf(probe, info)) display = info.info.x11.display;
+        if (probe) SDL_DestroyWindow(probe);
+    }
+    return display;
+}
+
+}  // namespace
+
+int X11ConnectionFd() {
+    Display* d = TheDisplay();
+    return d ? ConnectionNumber(d) : -1;
+}
+
+void X11OnConnectionLost(void (*onGone)()) {
+    g_onGone = onGone;
+    XSetIOErrorHandler(OnIoError);
+}
+
+void X11Restack(const std::vector<SDL_Window*>& topFirst, bool raiseFirst) {
+    std::vector<Window> windows;
+    Display* d = nullptr;
+    for (SDL_Window* w : topFirst) {
+        SDL_SysWMinfo info;
+        if (!InfoOf(w, info)) continue;
+        d = info.info.x11.display;
+        windows.push_back(info.info.x11.window);
+    }
+    if (!d || windows.empty()) return;
+    if (raiseFirst) XRaiseWindow(d, windows.front());
+    if (windows.size() > 1) XRestackWindows(d, windows.data(), static_cast<int>(windows.size()));
+}
+
+void X11Focus(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!InfoOf(window, info)) return;
+    XRaiseWindow(info.info.x11.display, info.info.x11.window);
+    XSetInputFocus(info.info.x11.display, info.info.x11.window, RevertToParent, CurrentTime);
+}
+
+void X11Flush() {
+    if (Display* d = TheDisplay()) XFlush(d);
+}
+
+}  // namespace display

@@ -1,0 +1,22 @@
+// The few X11 calls the driver makes past SDL: the connection's descriptor for the loop's wait,
+// the handler of a connection that breaks, the exact stacking of the program's windows, and the
+// input focus. Kept in one file so that Xlib's macros stay out of the driver.
+#pragma once
+
+#include <SDL2/SDL_video.h>
+
+#include <vector>
+
+namespace display {
+
+// The descriptor of SDL's X connection; -1 when SDL does not run on X11.
+int X11ConnectionFd();
+// Calls onGone (which must not return) when the connection to the X server breaks.
+void X11OnConnectionLost(void (*onGone)());
+// Raises the first window to the top when raiseFirst, then stacks the others under it in order.
+void X11Restack(const std::vector<SDL_Window*>& topFirst, bool raiseFirst);
+// Gives the keyboard focus to the window.
+void X11Focus(SDL_Window* window);
+void X11Flush();
+
+}  // namespace display
