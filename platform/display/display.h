@@ -28,5 +28,8 @@ bool StartDisplay(std::string* error = nullptr);
 // driver is not running.
 void StopDisplay();
 bool DisplayRunning();
+// Brings the host windows into step now and waits until the server has carried it out (before a
+// test reads the screen). Does nothing when the driver is not running.
+void PresentNow();
 
 }  // namespace display

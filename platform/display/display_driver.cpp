@@ -470,11 +470,23 @@ void SdlDisplay::HostFocusChanged() {
     focusEvents_ = false;
     SDL_Window* focused = SDL_GetKeyboardFocus();
     WORD h = 0;
-    if (focused) HostOf(SDL_GetWindowID(focused), &h);
+    Host* host = focused ? HostOf(SDL_GetWindowID(focused), &h) : nullptr;
+    if (std::getenv("QV_DISPLAY_TRACE"))
+        std::fprintf(stderr, "display: host focus %u (asked %u)\n", h, focusAsked_);
     if (focusAsked_) {
         // Reports that come before the host has taken the focus the layer gave are stale.
         if (h != focusAsked_ && GetTickCount() - focusAskedAt_ < 1000) return;
         focusAsked_ = 0;
+    }
+    // A pop-up (a menu) never holds the focus, and with no window manager nothing hands it on
+    // when one of the program's windows goes: the focus goes back to the active window.
+    bool popup = host && host->popup;
+    if (popup || (!h && !X11FocusElsewhere())) {
+        if (GetActiveWindow()) {
+            active_ = 0;  // the next Present gives the host focus to the active window again
+            return;
+        }
+        if (popup) return;
     }
     if (!h) {
         if (GetActiveWindow()) DeactivateProgram();
@@ -550,6 +562,13 @@ void StopDisplay() {
     g_user.reset();
     g_driver->Close();
     g_driver.reset();
+}
+
+void PresentNow() {
+    if (!g_driver) return;
+    g_driver->Pump();
+    g_driver->Present();
+    X11Sync();
 }
 
 bool DisplayRunning() {

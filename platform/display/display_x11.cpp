@@ -65,6 +65,19 @@ void X11Focus(SDL_Window* window) {
     XSetInputFocus(info.info.x11.display, info.info.x11.window, RevertToParent, CurrentTime);
 }
 
+void X11Sync() {
+    if (Display* d = TheDisplay()) XSync(d, False);
+}
+
+bool X11FocusElsewhere() {
+    Display* d = TheDisplay();
+    if (!d) return false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus != None && focus != PointerRoot && focus != DefaultRootWindow(d);
+}
+
 void X11Flush() {
     if (Display* d = TheDisplay()) XFlush(d);
 }

@@ -18,5 +18,9 @@ void X11Restack(const std::vector<SDL_Window*>& topFirst, bool raiseFirst);
 // Gives the keyboard focus to the window.
 void X11Focus(SDL_Window* window);
 void X11Flush();
+// Waits until the server has carried out every request sent so far.
+void X11Sync();
+// Whether the keyboard focus is on a window of another program (not none, not the root).
+bool X11FocusElsewhere();
 
 }  // namespace display
