@@ -42,6 +42,9 @@ namespace {
     _exit(1);
 }
 
+// How long the host may take to give a window the focus the layer asked for.
+constexpr DWORD kFocusTakeMs = 500;
+
 // A host window standing for one top-level window of the layer.
 struct Host {
     SDL_Window* window = nullptr;
@@ -67,11 +70,12 @@ public:
     void Present() override;
 
 private:
+    void PumpOnce();
     Host* HostOf(Uint32 windowId, WORD* handle);
     void Sync(WORD handle, Host& host, bool visible, const RECT& rect);
     void Upload(WORD handle, Host& host);
     void Restack(const std::vector<WORD>& order);
-    void SyncFocus(const std::vector<WORD>& order);
+    void SyncFocus(const std::vector<WORD>& order, bool restacked);
     void MatchPointer();
     void HostMoved(WORD handle, Host& host, bool sized, int a, int b);
     void HostFocusChanged();
@@ -110,6 +114,7 @@ bool SdlDisplay::Open(std::string* error) {
     }
     int fd = X11ConnectionFd();
     if (fd < 0) {
+        X11Forget();
         if (error) *error = "the display is not an X11 display";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
@@ -143,6 +148,7 @@ void SdlDisplay::Close() {
     hosts_.clear();
     for (auto& [shape, cursor] : systemCursors_) SDL_FreeCursor(cursor);
     systemCursors_.clear();
+    X11Forget();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SetSystemMetric(-1, 0);
     SetScreenDeviceCaps(0, 0, 0);
@@ -182,8 +188,9 @@ void SdlDisplay::Present() {
             ++it;
         }
     }
-    if (order != stacked_) Restack(order);
-    SyncFocus(order);
+    bool restacked = order != stacked_;
+    if (restacked) Restack(order);
+    SyncFocus(order, restacked);
     MatchPointer();
     DWORD generation = GetDisplayGeneration();
     bool anyWhole = false;
@@ -318,13 +325,15 @@ void SdlDisplay::Restack(const std::vector<WORD>& order) {
     stacked_ = order;
 }
 
-void SdlDisplay::SyncFocus(const std::vector<WORD>& order) {
+void SdlDisplay::SyncFocus(const std::vector<WORD>& order, bool restacked) {
     WORD active = WordFromHwnd(GetActiveWindow());
     if (active == active_) return;
     active_ = active;
     auto it = hosts_.find(active);
     if (!active || it == hosts_.end() || !it->second.shown || it->second.popup) return;
     if (std::find(order.begin(), order.end(), active) == order.end()) return;
+    // The program's windows come to the top of the screen, in the layer's order.
+    if (!restacked) Restack(order);
     X11Focus(it->second.window);
     focusAsked_ = active;
     focusAskedAt_ = GetTickCount();
@@ -371,6 +380,15 @@ void SdlDisplay::MatchPointer() {
 // --------------------------------------------------------------------------------
 
 void SdlDisplay::Pump() {
+    // Handling events can make round trips, which read further events into Xlib's queue: the
+    // pump goes on until that queue is empty.
+    for (int round = 0; round < 16; ++round) {
+        PumpOnce();
+        if (!X11EventsWaiting()) break;
+    }
+}
+
+void SdlDisplay::PumpOnce() {
     SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -474,19 +492,21 @@ void SdlDisplay::HostFocusChanged() {
     if (std::getenv("QV_DISPLAY_TRACE"))
         std::fprintf(stderr, "display: host focus %u (asked %u)\n", h, focusAsked_);
     if (focusAsked_) {
-        // Reports that come before the host has taken the focus the layer gave are stale.
-        if (h != focusAsked_ && GetTickCount() - focusAskedAt_ < 1000) return;
-        focusAsked_ = 0;
-    }
-    // A pop-up (a menu) never holds the focus, and with no window manager nothing hands it on
-    // when one of the program's windows goes: the focus goes back to the active window.
-    bool popup = host && host->popup;
-    if (popup || (!h && !X11FocusElsewhere())) {
-        if (GetActiveWindow()) {
-            active_ = 0;  // the next Present gives the host focus to the active window again
+        // Reports that come before the host has taken the focus the layer gave are stale; the
+        // state is looked at again once the host has had time to take it.
+        if (h != focusAsked_ && GetTickCount() - focusAskedAt_ < kFocusTakeMs) {
+            focusEvents_ = true;
+            SetTimer(nullptr, 0, kFocusTakeMs,
+                     [](HWND, UINT, UINT id, DWORD) { KillTimer(nullptr, id); });
             return;
         }
-        if (popup) return;
+        focusAsked_ = 0;
+    }
+    // A pop-up (a menu) never holds the focus (with no window manager SDL gives it the focus as
+    // it shows): the focus goes back to the active window.
+    if (host && host->popup) {
+        active_ = 0;  // the next Present gives the host focus to the active window again
+        return;
     }
     if (!h) {
         if (GetActiveWindow()) DeactivateProgram();

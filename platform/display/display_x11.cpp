@@ -8,6 +8,7 @@ namespace display {
 namespace {
 
 void (*g_onGone)() = nullptr;
+Display* g_display = nullptr;  // SDL's connection, while its video runs
 
 int OnIoError(Display*) {
     if (g_onGone) g_onGone();
@@ -21,7 +22,7 @@ bool InfoOf(SDL_Window* window, SDL_SysWMinfo& info) {
 
 Display* TheDisplay() {
     // Every SDL window shares the one connection: a hidden probe window lends it.
-    static Display* display = nullptr;
+    Display*& display = g_display;
     if (!display) {
         SDL_Window* probe =
             SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
@@ -61,21 +62,20 @@ void X11Restack(const std::vector<SDL_Window*>& topFirst, bool raiseFirst) {
 void X11Focus(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!InfoOf(window, info)) return;
-    XRaiseWindow(info.info.x11.display, info.info.x11.window);
     XSetInputFocus(info.info.x11.display, info.info.x11.window, RevertToParent, CurrentTime);
+}
+
+bool X11EventsWaiting() {
+    Display* d = TheDisplay();
+    return d && XEventsQueued(d, QueuedAlready) > 0;
+}
+
+void X11Forget() {
+    g_display = nullptr;
 }
 
 void X11Sync() {
     if (Display* d = TheDisplay()) XSync(d, False);
-}
-
-bool X11FocusElsewhere() {
-    Display* d = TheDisplay();
-    if (!d) return false;
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    return focus != None && focus != PointerRoot && focus != DefaultRootWindow(d);
 }
 
 void X11Flush() {

@@ -15,12 +15,15 @@ int X11ConnectionFd();
 void X11OnConnectionLost(void (*onGone)());
 // Raises the first window to the top when raiseFirst, then stacks the others under it in order.
 void X11Restack(const std::vector<SDL_Window*>& topFirst, bool raiseFirst);
-// Gives the keyboard focus to the window.
+// Gives the keyboard focus to the window (its stacking stays as it is).
 void X11Focus(SDL_Window* window);
 void X11Flush();
+// Whether events have been read from the connection that SDL has not yet taken (a round trip
+// reads them): they would never wake a wait on the descriptor.
+bool X11EventsWaiting();
+// SDL's video is closing: its connection goes with it.
+void X11Forget();
 // Waits until the server has carried out every request sent so far.
 void X11Sync();
-// Whether the keyboard focus is on a window of another program (not none, not the root).
-bool X11FocusElsewhere();
 
 }  // namespace display

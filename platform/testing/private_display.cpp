@@ -26,7 +26,7 @@ int MsLeft(Clock::time_point deadline) {
 
 // Forks and executes argv (searched in PATH) with standard output into outFd (or /dev/null)
 // and the extra descriptor keep left open as the same number; -1 on failure.
-int Spawn(const std::vector<std::string>& argv, int outFd, int keep = -1) {
+int Spawn(const std::vector<std::string>& argv, int outFd, int keep = -1, bool errorsToo = false) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -38,7 +38,10 @@ int Spawn(const std::vector<std::string>& argv, int outFd, int keep = -1) {
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, STDIN_FILENO);
     dup2(outFd >= 0 ? outFd : devnull, STDOUT_FILENO);
-    if (!std::getenv("QV_DISPLAY_TEST_VERBOSE")) dup2(devnull, STDERR_FILENO);
+    if (errorsToo && outFd >= 0)
+        dup2(outFd, STDERR_FILENO);
+    else if (!std::getenv("QV_DISPLAY_TEST_VERBOSE"))
+        dup2(devnull, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != keep) close(fd);
     execvp(args[0], args.data());
@@ -219,19 +222,22 @@ bool PrivateDisplay::Screenshot(Raster& out) {
                   bytesPerLine = Big32(p + 48), red = Big32(p + 56), green = Big32(p + 60),
                   blue = Big32(p + 64), colours = Big32(p + 76);
     std::size_t data = headerSize + std::size_t{colours} * 12;
-    if (format != 2 || bits != 32 || data + std::size_t{bytesPerLine} * height > xwd.size()) {
-        error_ = "xwd wrote an image this reader does not take";
+    // A 24-bit image has three bytes a pixel (its lines may be padded further).
+    std::uint32_t stride = bits / 8;
+    if (format != 2 || (bits != 24 && bits != 32) || std::size_t{stride} * width > bytesPerLine ||
+        data + std::size_t{bytesPerLine} * height > xwd.size()) {
+        error_ = "xwd wrote an image this reader does not take (format " + std::to_string(format) +
+                 ", " + std::to_string(bits) + " bits, " + std::to_string(xwd.size()) + " bytes)";
         return false;
     }
     out.Resize(static_cast<int>(width), static_cast<int>(height));
     for (std::uint32_t y = 0; y < height; ++y) {
         const unsigned char* row = p + data + std::size_t{y} * bytesPerLine;
         for (std::uint32_t x = 0; x < width; ++x) {
-            const unsigned char* q = row + x * 4;
-            std::uint32_t v = byteOrder
-                                  ? Big32(q)
-                                  : (std::uint32_t{q[3]} << 24) | (std::uint32_t{q[2]} << 16) |
-                                        (std::uint32_t{q[1]} << 8) | q[0];
+            const unsigned char* q = row + x * stride;
+            std::uint32_t v = 0;
+            for (std::uint32_t b = 0; b < stride; ++b)
+                v |= std::uint32_t{q[byteOrder ? b : stride - 1 - b]} << (8 * (stride - 1 - b));
             out.At(static_cast<int>(x), static_cast<int>(y)) =
                 (Channel(v, red) << 16) | (Channel(v, green) << 8) | Channel(v, blue);
         }
@@ -242,7 +248,7 @@ bool PrivateDisplay::Screenshot(Raster& out) {
 bool PrivateDisplay::StartProgram(const std::vector<std::string>& argv, Child& child) {
     int fds[2] = {-1, -1};
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    int pid = Spawn(argv, fds[1]);
+    int pid = Spawn(argv, fds[1], -1, true);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);

@@ -35,8 +35,8 @@ public:
     // Ends the server at once, as a display that goes away.
     void Kill();
 
-    // Starts a program with these arguments on this display; its standard output comes back
-    // through ReadLine. The program is killed when the PrivateDisplay goes.
+    // Starts a program with these arguments on this display; its standard output and error come
+    // back through ReadLine. The program is killed when the PrivateDisplay goes.
     struct Child {
         int pid = -1;
         int out = -1;  // its standard output

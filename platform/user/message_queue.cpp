@@ -265,14 +265,20 @@ bool Fetch(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
     return false;
 }
 
-// Fetch, letting the display's waiting events in when the queue has nothing for the caller.
+// Fetch, letting the display's waiting events in when the queue has nothing for the caller, and
+// showing the display what changed before the loop reports an empty queue or waits. Events that
+// arrive while it shows (the host's answers to it) are let in at once: once read from the
+// connection they would never wake the wait.
 bool FetchWithDisplay(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
     if (Fetch(out, hwnd, first, last, remove)) return true;
     if (!g_display) return false;
     g_display->Pump();
     if (Fetch(out, hwnd, first, last, remove)) return true;
-    if (g_display) g_display->Present();
-    return false;
+    if (!g_display) return false;
+    g_display->Present();
+    if (!g_display) return false;
+    g_display->Pump();
+    return Fetch(out, hwnd, first, last, remove);
 }
 
 bool Pending() {
