@@ -11,6 +11,7 @@
 #include <unistd.h>
 #define SDL_MAIN_HANDLED
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,11 @@ namespace {
 
 // How long the host may take to give a window the focus the layer asked for.
 constexpr DWORD kFocusTakeMs = 500;
+
+// Wakes the loop after ms, so that the host's state is looked at again (a one-shot timer).
+void WakeLater(DWORD ms) {
+    SetTimer(nullptr, 0, ms, [](HWND, UINT, UINT id, DWORD) { KillTimer(nullptr, id); });
+}
 
 // A host window standing for one top-level window of the layer.
 struct Host {
@@ -92,6 +98,7 @@ private:
     WORD focusAsked_ = 0;        // a host focus asked for and not yet confirmed
     DWORD focusAskedAt_ = 0;
     bool focusEvents_ = false;  // the host's focus moved since the last look
+    WORD hostFocus_ = 0;        // the window the host's keyboard focus is on, 0 for none of ours
     bool captured_ = false;
     HCURSOR cursor_ = nullptr;
     int cursorShown_ = 1;
@@ -102,6 +109,8 @@ private:
 
 bool SdlDisplay::Open(std::string* error) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // The window surfaces stay plain X images: no GL context is made behind them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -137,6 +146,8 @@ bool SdlDisplay::Open(std::string* error) {
         if (revents & (POLLHUP | POLLERR | POLLNVAL)) DisplayGone();
     });
     SDL_StartTextInput();
+    // The raw focus events (display_x11.h).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
 }
 
@@ -334,6 +345,7 @@ void SdlDisplay::SyncFocus(const std::vector<WORD>& order, bool restacked) {
     if (std::find(order.begin(), order.end(), active) == order.end()) return;
     // The program's windows come to the top of the screen, in the layer's order.
     if (!restacked) Restack(order);
+    if (hostFocus_ == active) return;  // the host has it already
     X11Focus(it->second.window);
     focusAsked_ = active;
     focusAskedAt_ = GetTickCount();
@@ -411,10 +423,6 @@ void SdlDisplay::PumpOnce() {
                     case SDL_WINDOWEVENT_EXPOSED:
                         host->wholeUpload = true;
                         break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        focusEvents_ = true;
-                        break;
                 }
                 break;
             }
@@ -444,6 +452,21 @@ void SdlDisplay::PumpOnce() {
             case SDL_TEXTINPUT:
                 Text(e.text.text);
                 break;
+            case SDL_SYSWMEVENT: {
+                unsigned long window = 0;
+                int change = X11FocusEvent(e.syswm.msg, &window);
+                WORD h = 0;
+                for (auto& [handle, host] : hosts_)
+                    if (host.window && X11WindowOf(host.window) == window) h = handle;
+                if (change > 0) {
+                    hostFocus_ = h;
+                    focusEvents_ = true;
+                } else if (change < 0 && hostFocus_ == h) {
+                    hostFocus_ = 0;
+                    focusEvents_ = true;
+                }
+                break;
+            }
         }
     }
     if (focusEvents_) HostFocusChanged();
@@ -486,9 +509,9 @@ void SdlDisplay::HostMoved(WORD handle, Host& host, bool sized, int a, int b) {
 
 void SdlDisplay::HostFocusChanged() {
     focusEvents_ = false;
-    SDL_Window* focused = SDL_GetKeyboardFocus();
-    WORD h = 0;
-    Host* host = focused ? HostOf(SDL_GetWindowID(focused), &h) : nullptr;
+    WORD h = hostFocus_;
+    auto found = hosts_.find(h);
+    Host* host = found == hosts_.end() ? nullptr : &found->second;
     if (std::getenv("QV_DISPLAY_TRACE"))
         std::fprintf(stderr, "display: host focus %u (asked %u)\n", h, focusAsked_);
     if (focusAsked_) {
@@ -496,8 +519,7 @@ void SdlDisplay::HostFocusChanged() {
         // state is looked at again once the host has had time to take it.
         if (h != focusAsked_ && GetTickCount() - focusAskedAt_ < kFocusTakeMs) {
             focusEvents_ = true;
-            SetTimer(nullptr, 0, kFocusTakeMs,
-                     [](HWND, UINT, UINT id, DWORD) { KillTimer(nullptr, id); });
+            WakeLater(kFocusTakeMs);
             return;
         }
         focusAsked_ = 0;

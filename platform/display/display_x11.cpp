@@ -65,6 +65,25 @@ void X11Focus(SDL_Window* window) {
     XSetInputFocus(info.info.x11.display, info.info.x11.window, RevertToParent, CurrentTime);
 }
 
+int X11FocusEvent(const SDL_SysWMmsg* msg, unsigned long* window) {
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& e = msg->msg.x11.event;
+    if (e.type != FocusIn && e.type != FocusOut) return 0;
+    // Grabs move no focus; the pointer's and a window's inner moves are not the window's own.
+    if (e.xfocus.mode != NotifyNormal && e.xfocus.mode != NotifyWhileGrabbed) return 0;
+    int detail = e.xfocus.detail;
+    if (detail == NotifyInferior || detail == NotifyPointer || detail == NotifyPointerRoot ||
+        detail == NotifyDetailNone)
+        return 0;
+    if (window) *window = e.xfocus.window;
+    return e.type == FocusIn ? 1 : -1;
+}
+
+unsigned long X11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    return InfoOf(window, info) ? info.info.x11.window : 0;
+}
+
 bool X11EventsWaiting() {
     Display* d = TheDisplay();
     return d && XEventsQueued(d, QueuedAlready) > 0;

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL_video.h>
 
+struct SDL_SysWMmsg;
+
 #include <vector>
 
 namespace display {
@@ -21,6 +23,12 @@ void X11Flush();
 // Whether events have been read from the connection that SDL has not yet taken (a round trip
 // reads them): they would never wake a wait on the descriptor.
 bool X11EventsWaiting();
+// A raw X event SDL passed on (SDL_SYSWMEVENT) that moves the keyboard focus: +1 when it came to
+// the window *window, -1 when it left it, 0 for any other event. SDL itself reports a focus
+// change only a while after it happened; these say it at once.
+int X11FocusEvent(const SDL_SysWMmsg* msg, unsigned long* window);
+// The X window of an SDL window (0 for none).
+unsigned long X11WindowOf(SDL_Window* window);
 // SDL's video is closing: its connection goes with it.
 void X11Forget();
 // Waits until the server has carried out every request sent so far.
