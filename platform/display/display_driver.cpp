@@ -445,6 +445,12 @@ void SdlDisplay::PumpOnce() {
                 }
                 break;
             }
+            case SDL_MOUSEWHEEL: {
+                // SDL's y is positive away from the person.
+                int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+                if (notches) PostWheelEvent(lastMouse_, notches);
+                break;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 Key(e.key);

@@ -14,6 +14,7 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/atoms.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/window_display.h"
 #include "platform/user/window_internal.h"
 
@@ -803,6 +804,16 @@ void PostMouseEvent(UINT message, POINT pt) {
     if (button) UpdateKeyState(s.asyncState, button, down);
     s.cursor = pt;
     s.input.push_back(InputEvent{message, 0, 0, pt, GetTickCount()});
+}
+
+void PostWheelEvent(POINT pt, int notches) {
+    Wnd* w = Find(S().capture);
+    if (!w) w = Find(WindowFromPoint(pt));
+    while (w && !(w->style & WS_VSCROLL)) w = (w->style & WS_CHILD) ? Find(w->parent) : nullptr;
+    if (!w || notches == 0) return;
+    WPARAM code = notches > 0 ? SB_LINEDOWN : SB_LINEUP;
+    for (int i = 0; i < 3 * std::abs(notches); ++i) PostMessage(H(w), WM_VSCROLL, code, 0);
+    PostMessage(H(w), WM_VSCROLL, SB_ENDSCROLL, 0);
 }
 
 SHORT GetKeyState(int vk) {

@@ -41,6 +41,12 @@ DWORD GetDisplayGeneration();
 // A key event as PostKeyEvent makes it, with extra key data bits.
 void PostKeyEventEx(UINT vk, BOOL down, LPARAM extraKeyData);
 
+// The mouse wheel at pt (screen coordinates), notches towards the person positive. The window
+// under the point, or the nearest of its ancestors with a vertical scroll bar (WS_VSCROLL),
+// scrolls three lines a notch (WM_VSCROLL SB_LINEUP or SB_LINEDOWN, then SB_ENDSCROLL), as the
+// wheel worked for programs that knew no wheel; where no window has one, nothing happens.
+void PostWheelEvent(POINT pt, int notches);
+
 // The host moved the activation to a window of another program: the active window (if any)
 // becomes inactive and the program hears WM_ACTIVATEAPP, as when the last active window goes.
 void DeactivateProgram();

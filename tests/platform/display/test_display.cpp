@@ -444,6 +444,32 @@ TEST_F(DisplayTest, Display_MenuOpenedByAltAndAMnemonic) {
     EXPECT_EQ(g_menuEvents, (std::vector<std::string>{"initmenupopup", "command 100"}));
 }
 
+std::vector<std::string> g_scrolls;
+
+LRESULT ScrolledProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_VSCROLL) g_scrolls.push_back(std::to_string(wParam));
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(DisplayTest, Display_WheelScrollsTheWindowUnderThePointer) {
+    g_scrolls.clear();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ScrolledProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = "Scrolled";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindow("Scrolled", "Scrolled", WS_OVERLAPPEDWINDOW | WS_VSCROLL, 60, 60, 300,
+                             200, nullptr, nullptr, GetProgramInstance(), nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    Settle();
+    POINT pt = CenterOf(hwnd);
+    // Button 5 is a notch towards the person.
+    ASSERT_TRUE(
+        server_.Xdotool({"mousemove", std::to_string(pt.x), std::to_string(pt.y), "click", "5"}));
+    EXPECT_TRUE(RunUntil([] { return g_scrolls.size() >= 4; }));
+    EXPECT_EQ(g_scrolls, (std::vector<std::string>{"1", "1", "1", "8"}));
+}
+
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

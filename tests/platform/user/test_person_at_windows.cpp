@@ -1,8 +1,8 @@
 // A user who works the layer's windows (the display's user, here scripted): a pop-up menu shown
 // as a window of its own that waits for input, highlights the item under the pointer and goes
 // when chosen or dismissed; the message box as a dialog of the layer, its buttons in the Windows
-// order with the default one, Escape as Windows takes it; and the plain open dialog run on the
-// layer's own template.
+// order with the default one, Escape as Windows takes it; the plain open dialog run on the
+// layer's own template; and the wheel scrolling the nearest window with a vertical scroll bar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "platform/testing/sandbox.h"
 #include "platform/user/dialog.h"
 #include "platform/user/menu.h"
+#include "platform/user/window_display.h"
 
 namespace {
 
@@ -230,6 +231,45 @@ TEST_F(PersonTest, PlainOpenDialogRunsOnTheLayersTemplate) {
     EXPECT_TRUE(GetOpenFileName(&ofn));
     EXPECT_STREQ(file, "C:\\BOOKS\\GUIDE.QVJ");
     EXPECT_TRUE(person_.CommonDialogs().empty());  // nothing was a question
+}
+
+std::vector<std::string> g_scrolls;
+
+LRESULT ScrolledProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_VSCROLL) g_scrolls.push_back(std::to_string(wParam));
+    return DefWindowProc(h, msg, wParam, lParam);
+}
+
+TEST_F(PersonTest, WheelScrollsTheNearestWindowWithAVerticalScrollBar) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ScrolledProc;
+    wc.hInstance = GetProgramInstance();
+    wc.lpszClassName = "Scrolled";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND view = CreateWindow("Scrolled", "View", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE, 320,
+                             0, 300, 200, nullptr, nullptr, GetProgramInstance(), nullptr);
+    HWND inner = CreateWindow("Scrolled", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, view,
+                              nullptr, GetProgramInstance(), nullptr);
+    POINT onInner{0, 0};
+    ClientToScreen(inner, &onInner);
+    onInner.x += 5;
+    onInner.y += 5;
+    struct Case {
+        POINT at;
+        int notches;
+        std::vector<std::string> scrolls;
+    } cases[] = {
+        {onInner, 1, {"1", "1", "1", "8"}},                  // the child has none: its parent
+        {onInner, -2, {"0", "0", "0", "0", "0", "0", "8"}},  // away from the person
+        {POINT{150, 100}, 1, {}},                            // the owner window has no bar
+    };
+    for (const Case& c : cases) {
+        g_scrolls.clear();
+        PostWheelEvent(c.at, c.notches);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+        EXPECT_EQ(g_scrolls, c.scrolls) << c.notches;
+    }
 }
 
 }  // namespace
