@@ -177,20 +177,6 @@ BOOL ColorProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-DialogItemTemplate Item(const char* cls, const char* text, WORD id, DWORD style, short x, short y,
-                        short cx, short cy) {
-    DialogItemTemplate i;
-    i.className = cls;
-    i.text = text;
-    i.id = id;
-    i.style = WS_CHILD | WS_VISIBLE | style;
-    i.x = x;
-    i.y = y;
-    i.cx = cx;
-    i.cy = cy;
-    return i;
-}
-
 }  // namespace
 
 BOOL RunColorDialog(const CHOOSECOLOR& cc, DWORD& colour) {
@@ -211,20 +197,20 @@ BOOL RunColorDialog(const CHOOSECOLOR& cc, DWORD& colour) {
     t.caption = "Color";
     t.cx = static_cast<short>(gridWidth + 16);
     short y = 4;
-    t.items.push_back(Item("STATIC", "&Basic Colors:", 0xFFFF, SS_LEFT, 4, y, gridWidth, 9));
+    t.items.push_back(DialogItem("STATIC", "&Basic Colors:", 0xFFFF, SS_LEFT, 4, y, gridWidth, 9));
     y += 10;
-    t.items.push_back(
-        Item(WC_COLORGRID, "", kBasic, WS_TABSTOP | WS_GROUP, 4, y, gridWidth, duY(6 * kCell)));
+    t.items.push_back(DialogItem(WC_COLORGRID, "", kBasic, WS_TABSTOP | WS_GROUP, 4, y, gridWidth,
+                                 duY(6 * kCell)));
     y = static_cast<short>(y + duY(6 * kCell) + 4);
-    t.items.push_back(Item("STATIC", "&Custom Colors:", 0xFFFF, SS_LEFT, 4, y, gridWidth, 9));
+    t.items.push_back(DialogItem("STATIC", "&Custom Colors:", 0xFFFF, SS_LEFT, 4, y, gridWidth, 9));
     y += 10;
-    t.items.push_back(
-        Item(WC_COLORGRID, "", kCustom, WS_TABSTOP | WS_GROUP, 4, y, gridWidth, duY(2 * kCell)));
+    t.items.push_back(DialogItem(WC_COLORGRID, "", kCustom, WS_TABSTOP | WS_GROUP, 4, y, gridWidth,
+                                 duY(2 * kCell)));
     y = static_cast<short>(y + duY(2 * kCell) + 6);
     t.items.push_back(
-        Item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, y, 40, 14));
-    t.items.push_back(
-        Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 48, y, 40, 14));
+        DialogItem("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, y, 40, 14));
+    t.items.push_back(DialogItem("BUTTON", "Cancel", IDCANCEL,
+                                 BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 48, y, 40, 14));
     t.cy = static_cast<short>(y + 20);
     ColorRun run{&cc, colour, colour};
     LParamOf token(&run);

@@ -21,16 +21,7 @@ const DialogTemplate& StandardFileTemplate() {
         d.caption = "Open";
         auto add = [&d](const char* cls, const char* text, WORD id, DWORD style, short x, short y,
                         short cx, short cy) {
-            DialogItemTemplate i;
-            i.className = cls;
-            i.text = text;
-            i.id = id;
-            i.style = WS_CHILD | WS_VISIBLE | style;
-            i.x = x;
-            i.y = y;
-            i.cx = cx;
-            i.cy = cy;
-            d.items.push_back(std::move(i));
+            d.items.push_back(DialogItem(cls, text, id, style, x, y, cx, cy));
         };
         const DWORD list =
             LBS_SORT | LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | WS_TABSTOP;

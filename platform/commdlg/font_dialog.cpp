@@ -137,20 +137,6 @@ BOOL FontProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-DialogItemTemplate Item(const char* cls, const char* text, WORD id, DWORD style, short x, short y,
-                        short cx, short cy) {
-    DialogItemTemplate i;
-    i.className = cls;
-    i.text = text;
-    i.id = id;
-    i.style = WS_CHILD | WS_VISIBLE | style;
-    i.x = x;
-    i.y = y;
-    i.cx = cx;
-    i.cy = cy;
-    return i;
-}
-
 }  // namespace
 
 BOOL RunFontDialog(const CHOOSEFONT& cf, LOGFONT& font) {
@@ -165,21 +151,21 @@ BOOL RunFontDialog(const CHOOSEFONT& cf, LOGFONT& font) {
     t.cx = 252;
     t.cy = 140;
     const DWORD list = LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
-    t.items.push_back(Item("STATIC", "&Font:", 0xFFFF, SS_LEFT, 6, 4, 80, 9));
-    t.items.push_back(Item("LISTBOX", "", kFaces, list | WS_GROUP, 6, 14, 88, 76));
-    t.items.push_back(Item("STATIC", "Font St&yle:", 0xFFFF, SS_LEFT, 100, 4, 60, 9));
-    t.items.push_back(Item("LISTBOX", "", kStyles, list | WS_GROUP, 100, 14, 60, 76));
-    t.items.push_back(Item("STATIC", "&Size:", 0xFFFF, SS_LEFT, 166, 4, 30, 9));
-    t.items.push_back(Item("LISTBOX", "", kSizes, list | WS_GROUP, 166, 14, 30, 76));
-    t.items.push_back(
-        Item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 204, 14, 42, 14));
-    t.items.push_back(
-        Item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 204, 32, 42, 14));
-    t.items.push_back(Item("BUTTON", "Stri&keout", kStrikeout,
-                           BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 6, 96, 60, 10));
-    t.items.push_back(
-        Item("BUTTON", "&Underline", kUnderline, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 110, 60, 10));
-    t.items.push_back(Item(WC_FONTSAMPLE, "", kSample, 0, 100, 96, 146, 38));
+    t.items.push_back(DialogItem("STATIC", "&Font:", 0xFFFF, SS_LEFT, 6, 4, 80, 9));
+    t.items.push_back(DialogItem("LISTBOX", "", kFaces, list | WS_GROUP, 6, 14, 88, 76));
+    t.items.push_back(DialogItem("STATIC", "Font St&yle:", 0xFFFF, SS_LEFT, 100, 4, 60, 9));
+    t.items.push_back(DialogItem("LISTBOX", "", kStyles, list | WS_GROUP, 100, 14, 60, 76));
+    t.items.push_back(DialogItem("STATIC", "&Size:", 0xFFFF, SS_LEFT, 166, 4, 30, 9));
+    t.items.push_back(DialogItem("LISTBOX", "", kSizes, list | WS_GROUP, 166, 14, 30, 76));
+    t.items.push_back(DialogItem("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+                                 204, 14, 42, 14));
+    t.items.push_back(DialogItem("BUTTON", "Cancel", IDCANCEL,
+                                 BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 204, 32, 42, 14));
+    t.items.push_back(DialogItem("BUTTON", "Stri&keout", kStrikeout,
+                                 BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 6, 96, 60, 10));
+    t.items.push_back(DialogItem("BUTTON", "&Underline", kUnderline, BS_AUTOCHECKBOX | WS_TABSTOP,
+                                 6, 110, 60, 10));
+    t.items.push_back(DialogItem(WC_FONTSAMPLE, "", kSample, 0, 100, 96, 146, 38));
     FontRun run{&cf, font};
     LParamOf token(&run);
     if (DialogBoxIndirectParam(GetProgramInstance(), &t, cf.hwndOwner, FontProc,

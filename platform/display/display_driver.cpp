@@ -478,29 +478,31 @@ void SdlDisplay::PumpOnce() {
     if (focusEvents_) HostFocusChanged();
 }
 
-// The host placed (sized) the window: a report of the driver's own request is dropped, with the
-// ones asked before it; anything else is the host's own move, which the layer follows.
+// Whether a report of the host is one of the requests asked of it (which then goes, with the
+// ones asked before it); otherwise the list is cleared: the host has moved on by itself.
+template <typename T, typename Same>
+bool Reported(std::deque<T>& asked, Same same) {
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (same(asked[i])) {
+            asked.erase(asked.begin(), asked.begin() + static_cast<long>(i) + 1);
+            return true;
+        }
+    }
+    asked.clear();
+    return false;
+}
+
+// The host placed (sized) the window: a report of the driver's own request is dropped; anything
+// else is the host's own move, which the layer follows.
 void SdlDisplay::HostMoved(WORD handle, Host& host, bool sized, int a, int b) {
     if (sized) {
-        for (std::size_t i = 0; i < host.pushedSizes.size(); ++i) {
-            if (host.pushedSizes[i].cx == a && host.pushedSizes[i].cy == b) {
-                host.pushedSizes.erase(host.pushedSizes.begin(),
-                                       host.pushedSizes.begin() + static_cast<long>(i) + 1);
-                return;
-            }
-        }
-        host.pushedSizes.clear();
+        if (Reported(host.pushedSizes, [&](const SIZE& s) { return s.cx == a && s.cy == b; }))
+            return;
         host.rect.right = host.rect.left + a;
         host.rect.bottom = host.rect.top + b;
     } else {
-        for (std::size_t i = 0; i < host.pushedPlaces.size(); ++i) {
-            if (host.pushedPlaces[i].x == a && host.pushedPlaces[i].y == b) {
-                host.pushedPlaces.erase(host.pushedPlaces.begin(),
-                                        host.pushedPlaces.begin() + static_cast<long>(i) + 1);
-                return;
-            }
-        }
-        host.pushedPlaces.clear();
+        if (Reported(host.pushedPlaces, [&](const POINT& p) { return p.x == a && p.y == b; }))
+            return;
         OffsetRect(&host.rect, a - host.rect.left, b - host.rect.top);
     }
     RECT layer;

@@ -92,20 +92,6 @@ std::string TextOf(HWND hwnd) {
     return buffer;
 }
 
-DialogItemTemplate Item(const char* cls, const char* text, WORD id, DWORD style, short x, short y,
-                        short cx, short cy) {
-    DialogItemTemplate i;
-    i.className = cls;
-    i.text = text;
-    i.id = id;
-    i.style = WS_CHILD | WS_VISIBLE | style;
-    i.x = x;
-    i.y = y;
-    i.cx = cx;
-    i.cy = cy;
-    return i;
-}
-
 // A dialog of the usual controls.
 DialogTemplate FormTemplate() {
     DialogTemplate t;
@@ -115,13 +101,16 @@ DialogTemplate FormTemplate() {
     t.cx = 180;
     t.cy = 100;
     t.caption = "Form";
-    t.items.push_back(Item("STATIC", "&Name:", 100, SS_LEFT, 6, 8, 30, 9));
-    t.items.push_back(Item("EDIT", "", 10, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 6, 80, 12));
-    t.items.push_back(Item("BUTTON", "&Send", 11, BS_DEFPUSHBUTTON | WS_TABSTOP, 126, 6, 48, 14));
-    t.items.push_back(Item("BUTTON", "&Urgent", 12, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 26, 60, 12));
-    t.items.push_back(Item("BUTTON", "Kind", 101, BS_GROUPBOX, 6, 42, 100, 50));
+    t.items.push_back(DialogItem("STATIC", "&Name:", 100, SS_LEFT, 6, 8, 30, 9));
     t.items.push_back(
-        Item("LISTBOX", "", 13, WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 110, 26, 64, 66));
+        DialogItem("EDIT", "", 10, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 6, 80, 12));
+    t.items.push_back(
+        DialogItem("BUTTON", "&Send", 11, BS_DEFPUSHBUTTON | WS_TABSTOP, 126, 6, 48, 14));
+    t.items.push_back(
+        DialogItem("BUTTON", "&Urgent", 12, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 26, 60, 12));
+    t.items.push_back(DialogItem("BUTTON", "Kind", 101, BS_GROUPBOX, 6, 42, 100, 50));
+    t.items.push_back(
+        DialogItem("LISTBOX", "", 13, WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 110, 26, 64, 66));
     t.items.back().items = {"Letter", "Parcel", "Telegram"};
     return t;
 }
