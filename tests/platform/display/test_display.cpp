@@ -3,10 +3,13 @@
 // moves and sizes from either side; a message box and a menu worked by the person; two programs
 // of one desktop handing the activation back and forth as the person clicks; and a display that
 // goes away. Each test starts its own server, and a watchdog ends a test that would hang.
+#include <SDL2/SDL_events.h>
+#include <SDL2/SDL_video.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <sstream>
@@ -204,6 +207,13 @@ TEST_F(DisplayTest, Display_DialogFromTemplateShowsItsHeadlessRender) {
     SendDlgItemMessage(dialog, 13, LB_SETCURSEL, 1, 0);
     Settle();
     EXPECT_EQ(DifferingPixels(dialog, &first), 0) << first;
+    // The layer's screen is the server's.
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 1024);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 24);
+    ReleaseDC(nullptr, screen);
     // The screen around the window is the server's own black.
     RECT r;
     GetWindowRect(dialog, &r);
@@ -301,6 +311,25 @@ TEST_F(DisplayTest, Display_ClickAndTypingArriveAsTheScriptedInput) {
     EXPECT_GE(shown.size(), 30u);  // focus, the clicks' downs and ups, three messages a key
 }
 
+TEST_F(DisplayTest, Display_HostTextComesAsWindows1252WithQuestionMarksForTheRest) {
+    DialogTemplate t = FormTemplate();
+    HWND dialog = CreateDialogIndirectParam(GetProgramInstance(), &t, nullptr, FormProc, 0);
+    g_dialog = dialog;
+    Settle();
+    HWND edit = GetDlgItem(dialog, 10);
+    Click(CenterOf(edit));
+    ASSERT_TRUE(RunUntil([&] { return GetFocus() == edit; }));
+    // The host's text input as SDL hands it on (xdotool cannot type what the server's keyboard
+    // map lacks in time for a client to read it): the euro sign and z with caron are in
+    // Windows-1252, the CJK character is not.
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "\xe2\x82\xac\xc5\xbe\xe4\xb8\xad!");
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    const std::string wanted = "\x80\x9e?!";
+    EXPECT_TRUE(RunUntil([&] { return TextOf(edit) == wanted; })) << TextOf(edit);
+}
+
 TEST_F(DisplayTest, Display_MovesAndSizesAgreeFromEitherSide) {
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
@@ -346,6 +375,18 @@ TEST_F(DisplayTest, Display_MovesAndSizesAgreeFromEitherSide) {
     Settle();
     EXPECT_NE(hostGeometry().find(geometryOf(r)), std::string::npos) << hostGeometry();
     EXPECT_EQ(DifferingPixels(hwnd, &first), 0) << first;
+
+    // The host's close request (as a window manager's close box sends it) is SC_CLOSE.
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    for (Uint32 id = 1; id < 64; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "Movable window") e.window.windowID = id;
+    }
+    ASSERT_NE(e.window.windowID, 0u);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_TRUE(RunUntil([&] { return !IsWindow(hwnd); }));
 }
 
 TEST_F(DisplayTest, Display_MessageBoxAnsweredByAClick) {
