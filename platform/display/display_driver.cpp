@@ -520,8 +520,6 @@ void SdlDisplay::HostFocusChanged() {
     WORD h = hostFocus_;
     auto found = hosts_.find(h);
     Host* host = found == hosts_.end() ? nullptr : &found->second;
-    if (std::getenv("QV_DISPLAY_TRACE"))
-        std::fprintf(stderr, "display: host focus %u (asked %u)\n", h, focusAsked_);
     if (focusAsked_) {
         // Reports that come before the host has taken the focus the layer gave are stale; the
         // state is looked at again once the host has had time to take it.
