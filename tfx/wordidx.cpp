@@ -463,7 +463,7 @@ WORD TfxWordIndexCreate(LPCSTR path, TfxWordIndex* index, LPCSTR creator, DWORD 
     SetCacheRegions(index, false);
     BYTE info[kInfoSize] = {};
     PutU32(info + 12, recordSize);
-    s->file.Seek(DataStart(index));
+    s->file.Seek(index->header.headerSize);
     if (!s->file.Write(info, sizeof info)) return Finish(index, FileError(index), false);
     if (WORD r = FromHuge(TfxHugeArrayCreate(&s->entries, kEntrySize, 100, 0, 100)))
         return Finish(index, r, false);
