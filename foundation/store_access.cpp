@@ -24,13 +24,18 @@ std::string StoreErrorText(WORD code) {
 
 bool StoreGetValue(HSTORE store, HSTORETABLE table, const std::string& key, DWORD index,
                    std::string* value, DWORD capacity) {
+    // One buffer serves every call (the system has one thread): values are read often.
+    static std::vector<char> buffer;
     try {
-        std::vector<char> buffer(capacity ? capacity : 1);
-        DWORD size = static_cast<DWORD>(buffer.size());
-        BOOL found = FALSE;
-        if (!STORERETRIEVE(store, table, key.c_str(), index, buffer.data(), &size, &found) ||
-            !found)
-            return false;
+        if (buffer.size() < capacity) buffer.resize(capacity);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    DWORD size = capacity ? capacity : 1;
+    BOOL found = FALSE;
+    if (!STORERETRIEVE(store, table, key.c_str(), index, buffer.data(), &size, &found) || !found)
+        return false;
+    try {
         value->assign(buffer.data(), size);
     } catch (const std::bad_alloc&) {
         return false;

@@ -24,7 +24,7 @@ std::string StoreErrorText(WORD code);
 
 // Value index of key, at most capacity - 1 bytes of it; false when there is none.
 bool StoreGetValue(HSTORE store, HSTORETABLE table, const std::string& key, DWORD index,
-                   std::string* value, DWORD capacity = 65536);
+                   std::string* value, DWORD capacity = 0x20000);
 // The number of values of key (0 when it is missing or the call fails).
 DWORD StoreValueCount(HSTORE store, HSTORETABLE table, const std::string& key);
 
