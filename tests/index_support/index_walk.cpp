@@ -34,7 +34,8 @@ struct CdxWalk {
     std::set<DWORD> seen;
     std::vector<char> text = std::vector<char>(0x10000), targets = std::vector<char>(0x10000);
 
-    bool Level(DWORD level, int depth) {
+    // The entries of a level, each cleaned text searched in the level's tree.
+    bool Level(DWORD level, DWORD levelTree, int depth) {
         for (DWORD n = 0; n < 0x100000; ++n) {
             DWORD children = 0, childLevel = 0, tree = 0, count = 0;
             if (!IndexGetEntry(file, level, n, text.data(), 0xFFFF, &children, &childLevel, &tree,
@@ -45,10 +46,9 @@ struct CdxWalk {
                      "IndexGetEntry");
                 return false;
             }
-            if (trees && tree) {
+            if (trees && levelTree) {
                 DWORD number = 0;
-                const std::string child = CleanIndexText(text.data());
-                if (WORD e = trees->FindInTree(tree, child, &number))
+                if (WORD e = trees->FindInTree(levelTree, CleanIndexText(text.data()), &number))
                     Note(*outcome, e, {TFX_PAGE_INVALID}, "FindInTree");
             }
             if (children) {
@@ -61,7 +61,7 @@ struct CdxWalk {
                     }
                     return false;
                 }
-                if (!Level(childLevel, depth + 1)) return false;
+                if (!Level(childLevel, tree, depth + 1)) return false;
             }
         }
         outcome->unexpected = true;
@@ -136,7 +136,7 @@ WalkOutcome WalkIndexFile(LPCSTR dosPath) {
         DWORD count = 0, tree = 0;
         IndexGetCounts(file, &count, &tree);
         CdxWalk walk{file, haveTrees ? &trees : nullptr, cdx, &o, {}};
-        if (count) walk.Level(0, 0);
+        if (count) walk.Level(0, cdx ? tree : 0, 0);
     }
     IndexClose(file);
     return o;

@@ -265,7 +265,9 @@ def compact_index(entries, fields=None):
     out = bytearray(header(WORDINDEX, 3))
     out += struct.pack("<IIII", len(records), len(words), len(entries), 0)
     out += records + words + table
-    tree, root = build_tree([(w, offsets[n]) for n, (w, _) in enumerate(entries)], len(out), fields)
+    tree_fields = [] if fields is not None else None
+    tree, root = build_tree([(w, offsets[n]) for n, (w, _) in enumerate(entries)], len(out),
+                            tree_fields)
     struct.pack_into("<I", out, 66, root)
     out += tree
     if fields is not None:
@@ -286,6 +288,7 @@ def compact_index(entries, fields=None):
         for n in range(len(entries)):
             fields.append((table_at + 8 * n, 4, "entry word offset"))
             fields.append((table_at + 8 * n + 4, 4, "entry first record"))
+        fields += tree_fields
     return bytes(out), root, tree_nodes(tree, 0)
 
 
