@@ -216,10 +216,11 @@ int DumpIndexFile(const std::string& file, LPCSTR path, Kind kind,
             std::printf("index\t%u\t%s\n", n, Out(name).c_str());
             std::vector<std::pair<std::string, std::string>> properties;
             std::set<DWORD> seen;
-            if (!IndexSelect(index, n) ||
-                !(kind == Kind::Cdx ? CdxProperties(path, n, &properties)
-                                    : QvxProperties(path, n, &properties)))
+            if (!IndexSelect(index, n))
                 status = Fail(file, IndexGetLastErrorText());
+            else if (!(kind == Kind::Cdx ? CdxProperties(path, n, &properties)
+                                         : QvxProperties(path, n, &properties)))
+                status = Fail(file, kind == Kind::Cdx ? "Invalid index file" : "No Database");
             for (const auto& [key, value] : properties)
                 std::printf("property\t%s\t%s\n", Out(key).c_str(), Out(value).c_str());
             if (status == 0 && !DumpLevel(index, 0, 0, &seen))
