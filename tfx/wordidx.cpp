@@ -456,7 +456,9 @@ WORD TfxWordIndexCreate(LPCSTR path, TfxWordIndex* index, LPCSTR creator, DWORD 
     index->state = 1;
     index->header.fileType = TFX_FILETYPE_WORDINDEX;
     index->header.version = TFX_WORDIDX_VERSION;
-    if (creator) std::strncpy(index->header.creator, creator, sizeof index->header.creator);
+    if (creator)  // up to 32 bytes, the rest zeros
+        std::memcpy(index->header.creator, creator,
+                    std::min(std::strlen(creator), sizeof index->header.creator));
     if (TfxWriteStdHeader(index->handle, &index->header) != 0)
         return Finish(index, TFX_WORDIDX_IO, false);
     index->info = TfxWordIndexInfo{0, 0, 0, recordSize};

@@ -1,6 +1,7 @@
 // Word indexes of 2,000 to 200,000 words: building (create, add, close), optimising, and finding
 // every word and as many absent ones (version 2 on demand, version 2 in memory, compact), each
-// timed in a child process of its own so that its peak memory (ru_maxrss) is its own; the
+// timed in a child process of its own so that its peak memory (ru_maxrss, and what it added to
+// the memory it began with) is its own; the
 // counters give the time per word and per n log2 n, whose flatness across sizes shows the growth.
 // Also random 512-byte reads of one file through the cached file and through plain DOS reads in
 // one run, with their ratio. The 2,000-word cases are the small input CI runs once.
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -70,12 +72,28 @@ std::string Path(const char* kind, size_t n) {
     return std::string("C:\\") + kind + std::to_string(n) + ".QVV";
 }
 
+// The words of a size (present) and as many others (absent), made once, before any timing.
+const std::vector<std::string>& Present(size_t n) {
+    static std::map<size_t, std::vector<std::string>> words;
+    auto it = words.find(n);
+    return it != words.end() ? it->second : words.emplace(n, Words(n, 1)).first->second;
+}
+
+const std::vector<std::string>& Absent(size_t n) {
+    static std::map<size_t, std::vector<std::string>> words;
+    auto it = words.find(n);
+    if (it != words.end()) return it->second;
+    std::vector<std::string> absent = Words(n, 2);
+    for (std::string& w : absent) w += '#';
+    return words.emplace(n, std::move(absent)).first->second;
+}
+
 WORD Build(size_t n) {
     TfxWordIndex index;
     if (WORD r = TfxWordIndexCreate(Path("V", n).c_str(), &index, "bench", TFX_WORDIDX_VARIABLE))
         return r;
     DWORD i = 0;
-    for (const std::string& w : Words(n, 1)) {
+    for (const std::string& w : Present(n)) {
         if (WORD r = TfxWordIndexAdd(&index, w.c_str(), &i, sizeof i)) return r;
         ++i;
     }
@@ -91,18 +109,26 @@ WORD Query(const std::string& path, WORD flags, size_t n) {
     TfxWordIndex index;
     if (WORD r = TfxWordIndexOpen(path.c_str(), &index, flags)) return r;
     DWORD entry = 0;
-    for (const std::string& w : Words(n, 1))
+    for (const std::string& w : Present(n))
         if (TfxWordIndexFind(&index, w.c_str(), &entry) != 0) return 100;
-    for (const std::string& w : Words(n, 2))
-        if (TfxWordIndexFind(&index, (w + "#").c_str(), &entry) != 5) return 101;
+    for (const std::string& w : Absent(n))
+        if (TfxWordIndexFind(&index, w.c_str(), &entry) != 5) return 101;
     return TfxWordIndexClose(&index);
 }
 
 struct Measured {
     double seconds = 0;
     double peakMb = 0;
+    double startMb = 0;  // what the child had from its parent (the word lists) when it began
     int status = -1;
 };
+
+double ResidentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
 
 // Runs work in a child process: its time (measured in the child) and its peak memory.
 template <typename Work>
@@ -112,16 +138,21 @@ Measured InChild(Work work) {
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
+        const double startMb = ResidentMb();
         const auto start = std::chrono::steady_clock::now();
         const WORD r = work();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        (void)!write(pipeFds[1], &seconds, sizeof seconds);
+        const double figures[2] = {
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            startMb};
+        (void)!write(pipeFds[1], figures, sizeof figures);
         _exit(r);
     }
     close(pipeFds[1]);
     Measured m;
-    (void)!read(pipeFds[0], &m.seconds, sizeof m.seconds);
+    double figures[2] = {};
+    (void)!read(pipeFds[0], figures, sizeof figures);
+    m.seconds = figures[0];
+    m.startMb = figures[1];
     close(pipeFds[0]);
     int status = 0;
     rusage usage{};
@@ -135,6 +166,7 @@ void Report(benchmark::State& state, const Measured& m, size_t n) {
     if (m.status != 0) state.SkipWithError(("failed with " + std::to_string(m.status)).c_str());
     state.SetIterationTime(m.seconds);
     state.counters["peak_MB"] = m.peakMb;
+    state.counters["added_MB"] = m.peakMb - m.startMb;
     state.counters["us_per_word"] = m.seconds * 1e6 / static_cast<double>(n);
     state.counters["ns_per_nlogn"] =
         m.seconds * 1e9 / (static_cast<double>(n) * std::log2(static_cast<double>(n)));
@@ -143,6 +175,7 @@ void Report(benchmark::State& state, const Measured& m, size_t n) {
 void BM_Build(benchmark::State& state) {
     TheDrive();
     const size_t n = static_cast<size_t>(state.range(0));
+    Present(n);
     for (auto _ : state) Report(state, InChild([n] { return Build(n); }), n);
 }
 
@@ -162,6 +195,7 @@ void BM_Query(benchmark::State& state) {
         state.SkipWithError("the index could not be made");
     const std::string path = Path(kind == 2 ? "C" : "V", n);
     const WORD flags = kind == 1 ? TFX_WORDIDX_MEMORY_TABLES : 0;
+    Absent(n);
     state.SetLabel(kind == 0 ? "v2 on demand" : kind == 1 ? "v2 in memory" : "compact");
     for (auto _ : state) Report(state, InChild([&] { return Query(path, flags, n); }), 2 * n);
 }
