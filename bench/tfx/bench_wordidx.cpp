@@ -1,12 +1,13 @@
 // Word indexes of 2,000 to 200,000 words: building (create, add, close), optimising, and finding
 // every word and as many absent ones (version 2 on demand, version 2 in memory, compact), each
-// timed in a child process of its own so that its peak memory (ru_maxrss, and what it added to
-// the memory it began with) is its own; the
+// timed in a child process of its own so that its peak memory (and what it added to the memory
+// it began with) is its own; the
 // counters give the time per word and per n log2 n, whose flatness across sizes shows the growth.
 // Also random 512-byte reads of one file through the cached file and through plain DOS reads in
 // one run, with their ratio. The 2,000-word cases are the small input CI runs once.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,15 +120,18 @@ WORD Query(const std::string& path, WORD flags, size_t n) {
 struct Measured {
     double seconds = 0;
     double peakMb = 0;
-    double startMb = 0;  // what the child had from its parent (the word lists) when it began
+    double startMb = 0;  // what the child held when the work began (the word lists among it)
     int status = -1;
 };
 
-double ResidentMb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+// A figure of /proc/self/status ("VmRSS", "VmHWM") in MB.
+double StatusMb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
 }
 
 // Runs work in a child process: its time (measured in the child) and its peak memory.
@@ -138,27 +142,32 @@ Measured InChild(Work work) {
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
-        const double startMb = ResidentMb();
+        // Freed memory back to the system and the peak reset to now, so that the peak the work
+        // reaches counts what it added.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double startMb = StatusMb("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         const WORD r = work();
-        const double figures[2] = {
+        const double figures[3] = {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            startMb};
+            startMb, StatusMb("VmHWM")};
         (void)!write(pipeFds[1], figures, sizeof figures);
         _exit(r);
     }
     close(pipeFds[1]);
     Measured m;
-    double figures[2] = {};
+    double figures[3] = {};
     (void)!read(pipeFds[0], figures, sizeof figures);
     m.seconds = figures[0];
     m.startMb = figures[1];
+    m.peakMb = figures[2];
     close(pipeFds[0]);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (m.peakMb <= 0) m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return m;
 }
 
