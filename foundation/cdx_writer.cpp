@@ -448,7 +448,8 @@ BOOL WriteLibraryIndexFile(LPCSTR libraryPath, LPCSTR projectIni, LPCSTR storePa
         return FALSE;
     }
     if (!STOREOPENEX(store, storePath, STORE_MODE_READ)) {
-        SetProblemFromLibrary(kProblemKeyedStore, store);
+        const WORD code = STOREGETLASTERROR(store);
+        SetProblemText(static_cast<SHORT>(code), StoreErrorText(code).c_str(), TRUE);
         STOREDESTROY(store);
         return FALSE;
     }

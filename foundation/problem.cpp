@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/context/rule_context.h"
-#include "foundation/store_access.h"
 #include "platform/afx/afx_file.h"
 #include "platform/core/codepage.h"
 #include "platform/libs/qvcmp/qvcmp.h"
@@ -14,7 +13,6 @@
 #include "platform/libs/qvlib/qvlib.h"
 #include "platform/libs/qvlnk/qvlnk.h"
 #include "platform/libs/qvstl/qvstl.h"
-#include "platform/libs/tvstr/tvstr.h"
 #include "platform/res/resource.h"
 #include "platform/user/user.h"
 #include "tfx/tfx_error.h"
@@ -120,12 +118,6 @@ void SetProblemFromLibrary(int component, DWORD handle) {
             QVLNKLASTERRORMSG(handle, text.buffer, kProblemTextMax);
             theProblem.m_text = text.Text();
             break;
-        case kProblemKeyedStore: {
-            const WORD code = STOREGETLASTERROR(static_cast<HSTORE>(handle));
-            theProblem.m_code = static_cast<SHORT>(code);
-            theProblem.m_text = Cut(StoreErrorText(code));
-            break;
-        }
         case kProblemConcordance:
             theProblem.m_code = QVFTRLASTERRORCODE(handle);
             QVFTRLASTERRORMSG(handle, text.buffer, kProblemTextMax);

@@ -31,7 +31,6 @@ extern CProblem theProblem;
 enum ProblemComponent {
     kProblemCompiler = 1,      // QVCMP400, by handle
     kProblemLinkDatabase = 2,  // QVLNK, by handle
-    kProblemKeyedStore = 3,    // TVSTR300, by store handle
     kProblemConcordance = 4,   // QVFTR321, by handle
     kProblemRuleContext = 5,   // a rule context
     kProblemLibrary = 6,       // QVLIB400, no handle
