@@ -20,6 +20,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/libs/qvlib/qvlib.h"
 #include "platform/libs/tvstr/tvstr.h"
+#include "tfx/byte_order.h"
 #include "tfx/prefix_tree.h"
 #include "tfx/tfx_file.h"
 
@@ -30,15 +31,6 @@ constexpr DWORD kSlotSize = 20;
 constexpr DWORD kMaxShort = 0xFFFF;
 constexpr size_t kMaxByte = 0xFF;
 constexpr int kSortedDepths = 4;
-
-void PutU32(std::string& out, DWORD v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-}
-
-void PutU16(std::string& out, DWORD v) {
-    out += static_cast<char>(v);
-    out += static_cast<char>(v >> 8);
-}
 
 // The output: buffered writes at a running position, and patches of bytes already written.
 class Output : public TfxTreeSink {
@@ -237,14 +229,14 @@ Outcome Writer::WriteAll() {
     std::string dir;
     for (Directory& d : indexes) {
         if (d.name.size() > kMaxShort) d.name.resize(kMaxShort);
-        PutU16(dir, static_cast<DWORD>(d.name.size()));
+        TfxAppendU16(dir, static_cast<DWORD>(d.name.size()));
         dir += d.name;
         d.slotAt = TFX_STDHDR_SIZE + 8 + static_cast<DWORD>(dir.size());
         dir.append(kSlotSize, '\0');
     }
     std::string head;
-    PutU32(head, static_cast<DWORD>(dir.size() + 4));
-    PutU32(head, static_cast<DWORD>(indexes.size()));
+    TfxAppendU32(head, static_cast<DWORD>(dir.size() + 4));
+    TfxAppendU32(head, static_cast<DWORD>(indexes.size()));
     if (!out_.Write(head) || !out_.Write(dir)) return Outcome::Failed;
 
     total_ = static_cast<DWORD>(indexes.size() * 256);
@@ -291,7 +283,7 @@ Outcome Writer::WriteIndex(const Directory& index, DWORD sequence) {
     }
     const DWORD properties = out_.Position();
     std::string size;
-    PutU32(size, static_cast<DWORD>(block.size()));
+    TfxAppendU32(size, static_cast<DWORD>(block.size()));
     if (!out_.Write(size) || !out_.Write(block)) return Outcome::Failed;
 
     firstTwo_ = 0;
@@ -305,7 +297,7 @@ Outcome Writer::WriteIndex(const Directory& index, DWORD sequence) {
         if (o != Outcome::Done) return o;
     }
     std::string slot;
-    for (DWORD v : {properties, top.count, top.table, top.first, top.tree}) PutU32(slot, v);
+    for (DWORD v : {properties, top.count, top.table, top.first, top.tree}) TfxAppendU32(slot, v);
     return out_.Patch(index.slotAt, slot) ? Outcome::Done : Outcome::Failed;
 }
 
@@ -374,23 +366,23 @@ Outcome Writer::WriteEntries(const std::string& parentKey, int depth, LevelInfo*
     for (size_t j = 0; j < entries.size(); ++j) {
         const Entry& e = entries[j];
         std::string b;
-        PutU32(b, static_cast<DWORD>(j));
-        PutU16(b, static_cast<DWORD>(e.text.size()));
+        TfxAppendU32(b, static_cast<DWORD>(j));
+        TfxAppendU16(b, static_cast<DWORD>(e.text.size()));
         b += e.text;
-        PutU32(b, e.childCount);
+        TfxAppendU32(b, e.childCount);
         if (e.childCount) {
-            PutU32(b, e.child.table);
-            PutU32(b, e.child.first);
-            PutU32(b, e.child.tree);
+            TfxAppendU32(b, e.child.table);
+            TfxAppendU32(b, e.child.first);
+            TfxAppendU32(b, e.child.tree);
         }
-        PutU32(b, static_cast<DWORD>(e.targets.size()));
+        TfxAppendU32(b, static_cast<DWORD>(e.targets.size()));
         for (const std::string& t : e.targets) {
-            PutU16(b, static_cast<DWORD>(t.size()));
+            TfxAppendU16(b, static_cast<DWORD>(t.size()));
             b += t;
         }
-        PutU32(b, static_cast<DWORD>(e.ranges.size()));
+        TfxAppendU32(b, static_cast<DWORD>(e.ranges.size()));
         for (const Range& r : e.ranges)
-            for (DWORD v : {r.node[0], r.node[1], r.first, r.last}) PutU32(b, v);
+            for (DWORD v : {r.node[0], r.node[1], r.first, r.last}) TfxAppendU32(b, v);
         b += static_cast<char>(e.marked ? 1 : 0);
         bytes.push_back(std::move(b));
     }
@@ -401,7 +393,7 @@ Outcome Writer::WriteEntries(const std::string& parentKey, int depth, LevelInfo*
     std::string table;
     for (const std::string& b : bytes) {
         if (at > 0xFFFFFFFFull) return Outcome::Failed;
-        PutU32(table, static_cast<DWORD>(at));
+        TfxAppendU32(table, static_cast<DWORD>(at));
         at += b.size();
     }
     if (!out_.Write(table)) return Outcome::Failed;

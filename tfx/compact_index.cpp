@@ -10,6 +10,7 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/profile.h"
+#include "tfx/byte_order.h"
 #include "tfx/prefix_tree.h"
 #include "tfx/wordidx.h"
 
@@ -70,10 +71,6 @@ std::string SectionFor(LPCSTR path) {
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.resize(dot);
     return name;
-}
-
-DWORD GetU32(const BYTE* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24;
 }
 
 }  // namespace
@@ -142,10 +139,10 @@ WORD CTfxCompactIndex::Open(LPCSTR path, WORD flags, bool* isCompact) {
     } catch (const CFileException&) {
         return TFX_WORDIDX_IO;
     }
-    m_recordSize = GetU32(info);
-    m_wordSize = GetU32(info + 4);
-    m_count = GetU32(info + 8);
-    m_root = GetU32(info + 12);
+    m_recordSize = TfxGetU32(info);
+    m_wordSize = TfxGetU32(info + 4);
+    m_count = TfxGetU32(info + 8);
+    m_root = TfxGetU32(info + 12);
     const unsigned long long wordsAt =
         TFX_COMPACT_DATA_OFFSET + static_cast<unsigned long long>(m_recordSize);
     const unsigned long long entriesAt = wordsAt + m_wordSize;
@@ -240,7 +237,7 @@ WORD CTfxCompactIndex::Find(std::string_view word, DWORD* entry) {
     m_words.SeekFromBase(after);
     if (!m_words.Read(numbers, sizeof numbers)) return Status(m_words);
     if (TfxTreeCompare(word, stored) != 0) return TFX_WORDIDX_NOTFOUND;
-    const DWORD number = GetU32(numbers);
+    const DWORD number = TfxGetU32(numbers);
     if (number >= m_count) return TFX_WORDIDX_BADFILE;
     *entry = number;
     return TFX_WORDIDX_OK;
@@ -256,7 +253,7 @@ WORD CTfxCompactIndex::Read(DWORD entry, LPBYTE* buffer, DWORD* length, WORD mod
         BYTE pair[8];
         m_entries.SeekFromBase(8 * entry);
         if (!m_entries.Read(pair, sizeof pair)) return Status(m_entries);
-        position = GetU32(pair + 4);
+        position = TfxGetU32(pair + 4);
         m_readEntry = entry;
         m_readPosition = position;
     }
@@ -265,7 +262,7 @@ WORD CTfxCompactIndex::Read(DWORD entry, LPBYTE* buffer, DWORD* length, WORD mod
     BYTE word[4];
     m_records.SeekFromBase(position);
     if (!m_records.Read(word, sizeof word)) return Status(m_records);
-    const DWORD stored = GetU32(word);
+    const DWORD stored = TfxGetU32(word);
     const DWORD size = stored & ~TFX_COMPACT_LAST_RECORD;
     // A record that runs past its area is damage, not a short record.
     if (static_cast<unsigned long long>(position) + 4 + size > m_recordSize)
@@ -296,5 +293,5 @@ WORD CTfxCompactIndex::GetWord(DWORD entry, std::string* word) {
     m_entries.SeekFromBase(8 * entry);
     if (!m_entries.Read(pair, sizeof pair)) return Status(m_entries);
     DWORD after = 0;
-    return ReadWordAt(GetU32(pair), word, &after);
+    return ReadWordAt(TfxGetU32(pair), word, &after);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/kernel/dos_replace.h"
 #include "platform/kernel/dosfile.h"
+#include "tfx/byte_order.h"
 #include "tfx/compact_index.h"
 #include "tfx/prefix_tree.h"
 #include "tfx/wordidx.h"
@@ -28,10 +29,6 @@ namespace {
 
 constexpr size_t kGather = 65536;
 constexpr UINT kPiece = 32768;
-
-void PutU32(std::string& out, DWORD v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-}
 
 // Writes any length through a framework file (whose writes take 16-bit counts).
 void WriteAll(CFile& file, const void* data, size_t length) {
@@ -138,7 +135,7 @@ WORD Optimise(TfxWordIndex& index, LPCSTR output, COptimiseClient& client, std::
                 return TFX_OPTIMISE_TOO_LARGE;
             }
             head.clear();
-            PutU32(head, length | (i + 1 == n ? TFX_COMPACT_LAST_RECORD : 0));
+            TfxAppendU32(head, length | (i + 1 == n ? TFX_COMPACT_LAST_RECORD : 0));
             try {
                 records.Add(head);
                 records.Add(data, length);
@@ -164,13 +161,13 @@ WORD Optimise(TfxWordIndex& index, LPCSTR output, COptimiseClient& client, std::
         const unsigned long long at = words.Written();
         if (at > 0xFFFFFFFFull) return TFX_WORDIDX_IO;
         tail.assign(1, '\0');
-        PutU32(tail, e);
-        PutU32(tail, static_cast<DWORD>(first));
+        TfxAppendU32(tail, e);
+        TfxAppendU32(tail, static_cast<DWORD>(first));
         words.Add(word);
         words.Add(tail);
         tail.clear();
-        PutU32(tail, static_cast<DWORD>(at));
-        PutU32(tail, static_cast<DWORD>(first));
+        TfxAppendU32(tail, static_cast<DWORD>(at));
+        TfxAppendU32(tail, static_cast<DWORD>(first));
         entries.Add(tail);
         if (!client.m_wordOffsets.Append(static_cast<LONG>(at))) return TFX_WORDIDX_IO;
         if (progress.Report(1, e, count)) return TFX_OPTIMISE_CANCELLED;
@@ -187,10 +184,10 @@ WORD Optimise(TfxWordIndex& index, LPCSTR output, COptimiseClient& client, std::
     header.version = TFX_WORDIDX_COMPACT_VERSION;
     if (TfxWriteStdHeader(client.m_headerFile.m_hFile, &header) != 0) return TFX_WORDIDX_IO;
     std::string info;
-    PutU32(info, static_cast<DWORD>(records.Written()));
-    PutU32(info, static_cast<DWORD>(words.Written()));
-    PutU32(info, count);
-    PutU32(info, 0);
+    TfxAppendU32(info, static_cast<DWORD>(records.Written()));
+    TfxAppendU32(info, static_cast<DWORD>(words.Written()));
+    TfxAppendU32(info, count);
+    TfxAppendU32(info, 0);
     WriteAll(client.m_infoFile, info.data(), info.size());
 
     // 4. The output, on a work file beside it.
@@ -222,7 +219,7 @@ WORD Optimise(TfxWordIndex& index, LPCSTR output, COptimiseClient& client, std::
     DWORD root = 0;
     if (WORD r = tree.End(sink, &root)) return r;
     info.clear();
-    PutU32(info, root);
+    TfxAppendU32(info, root);
     client.m_output.Seek(TFX_COMPACT_INFO_OFFSET + 12, CFile::begin);
     client.m_output.Write(info.data(), 4);
     client.m_output.Flush();

@@ -13,6 +13,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/tempname.h"
 #include "platform/libs/qvlib/qvlib.h"
+#include "tfx/byte_order.h"
 #include "tfx/prefix_tree.h"
 #include "tfx/tfx_file.h"
 
@@ -20,10 +21,6 @@ namespace {
 
 constexpr DWORD kNoPage = 0xFFFFFFFF;
 constexpr DWORD kSlotSize = 20;
-
-DWORD GetU32(const BYTE* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24;
-}
 
 // A cache size from qvviewer.ini: a decimal number (a minus sign counts as 0), the default when
 // the key is missing or the number is 65536 or more.
@@ -155,10 +152,10 @@ WORD CTfxPageReader::ReadDirectory() {
     BYTE header[TFX_STDHDR_SIZE];
     if (Read(0, header, sizeof header)) return TFX_PAGE_INVALID;
     const WORD headerSize = static_cast<WORD>(header[8] | header[9] << 8);
-    if (GetU32(header) != TFX_STDHDR_MAGIC1 || GetU32(header + 4) != TFX_STDHDR_MAGIC2 ||
-        GetU32(header + 10) != TFX_FILETYPE_CDX || headerSize < TFX_STDHDR_SIZE)
+    if (TfxGetU32(header) != TFX_STDHDR_MAGIC1 || TfxGetU32(header + 4) != TFX_STDHDR_MAGIC2 ||
+        TfxGetU32(header + 10) != TFX_FILETYPE_CDX || headerSize < TFX_STDHDR_SIZE)
         return TFX_PAGE_INVALID;
-    m_version = GetU32(header + 14);
+    m_version = TfxGetU32(header + 14);
     if (m_version >> 16) return TFX_PAGE_VERSION;
     DWORD size = 0, count = 0;
     if (ReadU32(headerSize, &size) || ReadU32(headerSize + 4u, &count) || size < 4)
@@ -181,7 +178,8 @@ WORD CTfxPageReader::ReadDirectory() {
             index.name.assign(reinterpret_cast<const char*>(dir.data() + at), nameLength);
             at += nameLength;
             const BYTE* s = dir.data() + at;
-            index.slot = {GetU32(s), GetU32(s + 4), GetU32(s + 8), GetU32(s + 12), GetU32(s + 16)};
+            index.slot = {TfxGetU32(s), TfxGetU32(s + 4), TfxGetU32(s + 8), TfxGetU32(s + 12),
+                          TfxGetU32(s + 16)};
             at += kSlotSize;
             m_indexes.push_back(std::move(index));
         }
@@ -282,7 +280,7 @@ WORD CTfxPageReader::Read(DWORD offset, void* buffer, DWORD length) {
 WORD CTfxPageReader::ReadU32(DWORD offset, DWORD* value) {
     BYTE b[4];
     if (WORD r = Read(offset, b, 4)) return r;
-    *value = GetU32(b);
+    *value = TfxGetU32(b);
     return TFX_PAGE_OK;
 }
 

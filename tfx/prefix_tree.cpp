@@ -11,18 +11,11 @@
 #include <algorithm>
 #include <new>
 
+#include "tfx/byte_order.h"
 namespace {
 
 DWORD Width(DWORD largest) {
     return largest < 0x100 ? 1 : largest < 0x10000 ? 2 : 4;
-}
-
-void Put(std::string& out, DWORD value, DWORD width) {
-    for (DWORD i = 0; i < width; ++i) out += static_cast<char>(value >> (8 * i));
-}
-
-void PutAt(std::string& out, size_t at, DWORD value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 struct Key {
@@ -77,19 +70,19 @@ public:
         }
         const DWORD self = static_cast<DWORD>(offset);
         const std::string_view firstKey = keys_[first].text;
-        Put(out_, parent, 4);
+        TfxAppendLE(out_, parent, 4);
         out_ += static_cast<char>((node.lengthWidth - 1) * 16 + (node.valueWidth - 1));
-        Put(out_, gathered - inherited, node.lengthWidth);
+        TfxAppendLE(out_, gathered - inherited, node.lengthWidth);
         out_.append(firstKey.substr(inherited, gathered - inherited));
         out_ += static_cast<char>(node.chosen.size());
         std::vector<size_t> childFields;
         for (size_t j = 0; j < node.chosen.size(); ++j) {
             const Key& key = keys_[node.chosen[j]];
-            Put(out_, node.stored[j], node.lengthWidth);
+            TfxAppendLE(out_, node.stored[j], node.lengthWidth);
             out_.append(key.text.substr(gathered, node.stored[j]));
             childFields.push_back(out_.size());
-            Put(out_, 0, 4);
-            Put(out_, key.value, node.valueWidth);
+            TfxAppendLE(out_, 0, 4);
+            TfxAppendLE(out_, key.value, node.valueWidth);
         }
         for (size_t j = 0; j < node.chosen.size(); ++j) {
             const size_t from = node.chosen[j] + 1;
@@ -97,7 +90,7 @@ public:
             if (from >= to) continue;
             const DWORD child = Build(from, to - from, gathered, &keys_[node.chosen[j]], self);
             if (failed_) return 0;
-            PutAt(out_, childFields[j], child);
+            TfxPutU32At(out_, childFields[j], child);
         }
         return self;
     }

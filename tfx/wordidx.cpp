@@ -16,6 +16,7 @@
 #include "platform/kernel/dos_replace.h"
 #include "platform/kernel/dosfile.h"
 #include "platform/kernel/memory.h"
+#include "tfx/byte_order.h"
 #include "tfx/cachfile.h"
 #include "tfx/compact_index.h"
 #include "tfx/tfx_huge.h"
@@ -112,14 +113,6 @@ WORD FileError(TfxWordIndex* index) {
     return FromStatus(index->impl->file.GetStatus());
 }
 
-DWORD GetU32(const BYTE* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24;
-}
-
-void PutU32(BYTE* p, DWORD v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
 // Words compare with A-Z folded to a-z, as unsigned bytes (version 2) or signed (version 1);
 // a word that begins another sorts first.
 int CompareWords(std::string_view a, std::string_view b, bool signedBytes) {
@@ -145,7 +138,7 @@ WORD GetEntry(TfxWordIndex* index, DWORD n, Entry* entry) {
     BYTE bytes[kEntrySize];
     index->impl->file.Seek(static_cast<DWORD>(table + static_cast<unsigned long long>(n) * 12));
     if (!index->impl->file.Read(bytes, sizeof bytes)) return FileError(index);
-    *entry = Entry{GetU32(bytes), GetU32(bytes + 4), GetU32(bytes + 8)};
+    *entry = Entry{TfxGetU32(bytes), TfxGetU32(bytes + 4), TfxGetU32(bytes + 8)};
     return TFX_WORDIDX_OK;
 }
 
@@ -417,8 +410,8 @@ WORD ReadRecord(TfxWordIndex* index, DWORD offset, LPBYTE* buffer, DWORD* length
     BYTE bytes[8];
     s->file.Seek(DataStart(index) + offset);
     if (!s->file.Read(bytes, head)) return FileError(index);
-    const DWORD next = GetU32(bytes);
-    const DWORD size = variable ? GetU32(bytes + 4) : index->info.recordSize;
+    const DWORD next = TfxGetU32(bytes);
+    const DWORD size = variable ? TfxGetU32(bytes + 4) : index->info.recordSize;
     // A chain runs forward and every record lies inside the data area.
     if ((next != TFX_WORDIDX_NONE && (next <= offset || next >= data)) ||
         size > data - offset - head)
@@ -464,7 +457,7 @@ WORD TfxWordIndexCreate(LPCSTR path, TfxWordIndex* index, LPCSTR creator, DWORD 
     index->info = TfxWordIndexInfo{0, 0, 0, recordSize};
     SetCacheRegions(index, false);
     BYTE info[kInfoSize] = {};
-    PutU32(info + 12, recordSize);
+    TfxPutU32(info + 12, recordSize);
     s->file.Seek(index->header.headerSize);
     if (!s->file.Write(info, sizeof info)) return Finish(index, FileError(index), false);
     if (WORD r = FromHuge(TfxHugeArrayCreate(&s->entries, kEntrySize, 100, 0, 100)))
@@ -519,8 +512,8 @@ WORD TfxWordIndexOpen(LPCSTR path, TfxWordIndex* index, WORD flags) {
     BYTE info[kInfoSize];
     s->file.Seek(index->header.headerSize);
     if (!s->file.Read(info, sizeof info)) return Finish(index, FileError(index), false);
-    index->info =
-        TfxWordIndexInfo{GetU32(info), GetU32(info + 4), GetU32(info + 8), GetU32(info + 12)};
+    index->info = TfxWordIndexInfo{TfxGetU32(info), TfxGetU32(info + 4), TfxGetU32(info + 8),
+                                   TfxGetU32(info + 12)};
     const unsigned long long end = static_cast<unsigned long long>(DataStart(index)) +
                                    index->info.dataSize + index->info.heapSize +
                                    static_cast<unsigned long long>(index->info.count) * 12;
@@ -547,10 +540,10 @@ WORD TfxWordIndexClose(TfxWordIndex* index) {
     if (index->info.heapSize && !s->file.Write(s->heap.data(), index->info.heapSize))
         result = FileError(index);
     BYTE info[kInfoSize];
-    PutU32(info, index->info.count);
-    PutU32(info + 4, index->info.dataSize);
-    PutU32(info + 8, index->info.heapSize);
-    PutU32(info + 12, index->info.recordSize);
+    TfxPutU32(info, index->info.count);
+    TfxPutU32(info + 4, index->info.dataSize);
+    TfxPutU32(info + 8, index->info.heapSize);
+    TfxPutU32(info + 12, index->info.recordSize);
     s->file.Seek(index->header.headerSize);
     if (result == TFX_WORDIDX_OK && !s->file.Write(info, sizeof info)) result = FileError(index);
     if (result == TFX_WORDIDX_OK && !s->file.Flush()) result = FileError(index);
@@ -584,8 +577,8 @@ WORD TfxWordIndexAdd(TfxWordIndex* index, LPCSTR word, const void* data, DWORD l
     if (static_cast<unsigned long long>(DataStart(index)) + offset + head + size > 0xFFFFFFFFull)
         return TFX_WORDIDX_IO;
     BYTE bytes[8];
-    PutU32(bytes, TFX_WORDIDX_NONE);
-    PutU32(bytes + 4, length);
+    TfxPutU32(bytes, TFX_WORDIDX_NONE);
+    TfxPutU32(bytes + 4, length);
     s->file.Seek(DataStart(index) + offset);
     if (!s->file.Write(bytes, head)) return FileError(index);
     // A fixed-size record takes what the caller gave, up to the record size, then zeros.
@@ -602,7 +595,7 @@ WORD TfxWordIndexAdd(TfxWordIndex* index, LPCSTR word, const void* data, DWORD l
     Entry e;
     if (WORD g = GetEntry(index, position, &e)) return g;
     if (e.last != TFX_WORDIDX_NONE) {
-        PutU32(bytes, offset);
+        TfxPutU32(bytes, offset);
         s->file.Seek(DataStart(index) + e.last);
         if (!s->file.Write(bytes, 4)) return FileError(index);
     }

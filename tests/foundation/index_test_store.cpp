@@ -1,12 +1,17 @@
 // Helpers of the index-file tests (see index_test_store.h).
 #include "tests/foundation/index_test_store.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <map>
 #include <sstream>
 
+#include "foundation/cdx_writer.h"
 #include "platform/libs/qvlib/qvlib.h"
 #include "platform/libs/tvstr/tvstr.h"
+#include "tfx/page_reader.h"
+#include "tfx/prefix_tree.h"
 
 namespace idxtest {
 
@@ -89,6 +94,29 @@ std::vector<WalkedIndex> WalkIndexes(IndexFile* file) {
         out.push_back(std::move(index));
     }
     return out;
+}
+
+size_t ExpectTextsInTrees(LPCSTR cdxPath, const std::vector<WalkedLevel>& levels) {
+    CTfxPageReader reader;
+    EXPECT_EQ(reader.OpenIndexFile(cdxPath), TFX_PAGE_OK);
+    size_t searched = 0;
+    for (const WalkedLevel& level : levels) {
+        if (level.texts.size() < 2) {
+            EXPECT_EQ(level.tree, 0u);
+            continue;
+        }
+        for (size_t n = 0; n < level.texts.size(); ++n) {
+            // Of texts equal without A-Z case the tree keeps the first.
+            const std::string clean = CleanIndexText(level.texts[n]);
+            size_t first = 0;
+            while (TfxTreeCompare(CleanIndexText(level.texts[first]), clean) != 0) ++first;
+            DWORD number = 0xFFFF;
+            EXPECT_EQ(reader.FindInTree(level.tree, clean, &number), 0);
+            EXPECT_EQ(number, first) << clean;
+            ++searched;
+        }
+    }
+    return searched;
 }
 
 }  // namespace idxtest

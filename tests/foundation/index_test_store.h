@@ -43,5 +43,9 @@ struct WalkedIndex {
 };
 // Every index of an open file and its entries, depth first.
 std::vector<WalkedIndex> WalkIndexes(IndexFile* file);
+// Expects the tree of every level (of two entries or more) of the .cdx file at cdxPath to give
+// each entry's cleaned text the number of the first entry with that text (A-Z case ignored);
+// answers how many texts were searched.
+size_t ExpectTextsInTrees(LPCSTR cdxPath, const std::vector<WalkedLevel>& levels);
 
 }  // namespace idxtest

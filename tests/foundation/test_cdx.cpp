@@ -117,24 +117,7 @@ TEST_F(CdxTest, TheFixtureReadsBackThroughTheIndexInterface) {
     IndexClose(file);
 
     // Every cleaned text is found in its level's tree with its number.
-    CTfxPageReader reader;
-    ASSERT_EQ(reader.OpenIndexFile(kCdx), TFX_PAGE_OK);
-    for (const auto& index : walked)
-        for (const auto& level : index.levels) {
-            if (level.texts.size() < 2) {
-                EXPECT_EQ(level.tree, 0u);
-                continue;
-            }
-            for (size_t n = 0; n < level.texts.size(); ++n) {
-                // Of texts equal without A-Z case the tree keeps the first.
-                const std::string clean = CleanIndexText(level.texts[n]);
-                size_t first = 0;
-                while (TfxTreeCompare(CleanIndexText(level.texts[first]), clean) != 0) ++first;
-                DWORD number = 0xFFFF;
-                ASSERT_EQ(reader.FindInTree(level.tree, clean, &number), 0);
-                EXPECT_EQ(number, first) << level.texts[n];
-            }
-        }
+    for (const auto& index : walked) idxtest::ExpectTextsInTrees(kCdx, index.levels);
 }
 
 TEST_F(CdxTest, TheWriterWritesTheFixtureFromItsStoreAndLibrary) {

@@ -278,21 +278,7 @@ TEST_F(IndexTablesTest, AnExportListFromTheStructureExpertReadsTheSameFromBothKi
     IndexClose(qvx);
     IndexClose(cdx);
 
-    CTfxPageReader reader;
-    ASSERT_EQ(reader.OpenIndexFile("C:\\PROJ\\GUIDE.CDX"), TFX_PAGE_OK);
-    size_t searched = 0;
-    for (const auto& level : fromCdx[0].levels) {
-        if (level.texts.size() < 2) continue;
-        for (size_t n = 0; n < level.texts.size(); ++n) {
-            const std::string clean = CleanIndexText(level.texts[n]);
-            size_t first = 0;
-            while (TfxTreeCompare(CleanIndexText(level.texts[first]), clean) != 0) ++first;
-            DWORD number = 0xFFFF;
-            ASSERT_EQ(reader.FindInTree(level.tree, clean, &number), 0);
-            EXPECT_EQ(number, first) << clean;
-            ++searched;
-        }
-    }
+    const size_t searched = idxtest::ExpectTextsInTrees("C:\\PROJ\\GUIDE.CDX", fromCdx[0].levels);
     EXPECT_GE(searched, 10u);
 }
 

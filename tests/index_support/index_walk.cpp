@@ -72,6 +72,18 @@ struct CdxWalk {
 
 }  // namespace
 
+std::vector<std::string> ReadRecords(TfxWordIndex& index, DWORD entry) {
+    std::vector<std::string> out;
+    LPBYTE data = nullptr;
+    DWORD length = 0;
+    for (WORD r = TfxWordIndexRead(&index, entry, &data, &length, TFX_WORDIDX_FIRST); r == 0;
+         r = TfxWordIndexRead(&index, entry, &data, &length, TFX_WORDIDX_NEXT)) {
+        out.emplace_back(reinterpret_cast<char*>(data), length);
+        TfxWordIndexFreeData(&index, data);
+    }
+    return out;
+}
+
 WalkOutcome WalkWordIndex(LPCSTR dosPath, WORD flags) {
     WalkOutcome o;
     TfxWordIndex index;

@@ -6,10 +6,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/wintypes.h"
 
+struct TfxWordIndex;
+
 namespace idxtest {
+
+// Every record of an entry, first to last (empty when a read fails).
+std::vector<std::string> ReadRecords(TfxWordIndex& index, DWORD entry);
 
 struct WalkOutcome {
     bool failed = false;      // a call gave the reader's error

@@ -16,6 +16,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/testing/sandbox_drives.h"
 #include "tests/index_support/index_fixtures.h"
+#include "tests/index_support/index_walk.h"
 #include "tfx/compact_index.h"
 #include "tfx/optimise.h"
 #include "tfx/wordidx.h"
@@ -24,18 +25,6 @@ namespace {
 
 using idxtest::Fixtures;
 using idxtest::Unhex;
-
-std::vector<std::string> Records(TfxWordIndex& index, DWORD entry) {
-    std::vector<std::string> out;
-    LPBYTE data = nullptr;
-    DWORD length = 0;
-    for (WORD r = TfxWordIndexRead(&index, entry, &data, &length, TFX_WORDIDX_FIRST); r == 0;
-         r = TfxWordIndexRead(&index, entry, &data, &length, TFX_WORDIDX_NEXT)) {
-        out.emplace_back(reinterpret_cast<char*>(data), length);
-        TfxWordIndexFreeData(&index, data);
-    }
-    return out;
-}
 
 std::string UpperAZ(const std::string& w) {
     std::string u;
@@ -117,7 +106,7 @@ TEST_F(CompactIndexTest, TheFixturesReadBackAndTheOptimiserWritesTheirBytes) {
                     << idxtest::Hex(word);
                 EXPECT_EQ(found, n);
                 const std::vector<std::string> expectedRecords = idxtest::UnhexRecords(e[2]);
-                EXPECT_EQ(Records(index, n), expectedRecords);
+                EXPECT_EQ(idxtest::ReadRecords(index, n), expectedRecords);
             }
             for (const auto& m : s.Lines("missing")) {
                 DWORD found = 0;
@@ -179,7 +168,7 @@ TEST_F(CompactIndexTest, WordSetsSurviveTheOptimiserInEveryOpenMode) {
             for (DWORD e = 0; e < TfxWordIndexGetCount(&index); ++e) {
                 std::string w;
                 ASSERT_EQ(TfxWordIndexGetWordString(&index, e, &w), 0);
-                seen.emplace_back(w, Records(index, e));
+                seen.emplace_back(w, idxtest::ReadRecords(index, e));
             }
             if (mode == 0) content = seen;
             EXPECT_EQ(seen, content) << "mode " << mode;
@@ -197,7 +186,7 @@ TEST_F(CompactIndexTest, WordSetsSurviveTheOptimiserInEveryOpenMode) {
                 std::string w;
                 ASSERT_EQ(TfxWordIndexGetWordString(&index, e, &w), 0);
                 EXPECT_EQ(w, content[e].first);
-                EXPECT_EQ(Records(index, e), content[e].second);
+                EXPECT_EQ(idxtest::ReadRecords(index, e), content[e].second);
                 DWORD found = 0;
                 ASSERT_EQ(TfxWordIndexFind(&index, w.c_str(), &found), 0)
                     << "mode " << mode << " word " << idxtest::Hex(w);
@@ -242,13 +231,14 @@ TEST_F(CompactIndexTest, ReadingOnAnotherEntryStartsAtItsFirstRecord) {
     DWORD repeat = 0, other = 0;
     ASSERT_EQ(TfxWordIndexFind(&index, "repeat", &repeat), 0);
     for (other = 0; other < TfxWordIndexGetCount(&index); ++other)
-        if (other != repeat && !Records(index, other).empty()) break;
+        if (other != repeat && !idxtest::ReadRecords(index, other).empty()) break;
     LPBYTE data = nullptr;
     DWORD length = 0;
     ASSERT_EQ(TfxWordIndexRead(&index, repeat, &data, &length, TFX_WORDIDX_FIRST), 0);
     TfxWordIndexFreeData(&index, data);
     ASSERT_EQ(TfxWordIndexRead(&index, other, &data, &length, TFX_WORDIDX_NEXT), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), Records(index, other)[0]);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length),
+              idxtest::ReadRecords(index, other)[0]);
     TfxWordIndexFreeData(&index, data);
     ASSERT_EQ(TfxWordIndexRead(&index, repeat, &data, &length, TFX_WORDIDX_LAST), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), "one")

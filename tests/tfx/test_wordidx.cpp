@@ -16,6 +16,7 @@
 #include "platform/kernel/dosfile.h"
 #include "platform/testing/sandbox_drives.h"
 #include "tests/index_support/index_fixtures.h"
+#include "tests/index_support/index_walk.h"
 #include "tfx/wordidx.h"
 
 namespace {
@@ -26,17 +27,6 @@ using idxtest::Unhex;
 constexpr WORD kModes[] = {0, TFX_WORDIDX_MEMORY_TABLES, TFX_WORDIDX_CHANGE};
 
 // Every record of an entry, through modes 0 and 1.
-std::vector<std::string> Records(TfxWordIndex& index, DWORD entry) {
-    std::vector<std::string> out;
-    LPBYTE data = nullptr;
-    DWORD length = 0;
-    for (WORD r = TfxWordIndexRead(&index, entry, &data, &length, TFX_WORDIDX_FIRST); r == 0;
-         r = TfxWordIndexRead(&index, entry, &data, &length, TFX_WORDIDX_NEXT)) {
-        out.emplace_back(reinterpret_cast<char*>(data), length);
-        EXPECT_EQ(TfxWordIndexFreeData(&index, data), 0);
-    }
-    return out;
-}
 
 class WordIndexTest : public testing::Test {
 protected:
@@ -77,7 +67,7 @@ TEST_F(WordIndexTest, TheFixturesReadBackInEveryOpenMode) {
                 ASSERT_EQ(TfxWordIndexFind(&index, word.c_str(), &found), 0) << idxtest::Hex(word);
                 EXPECT_EQ(found, n);
                 const std::vector<std::string> expected = idxtest::UnhexRecords(e[2]);
-                EXPECT_EQ(Records(index, n), expected) << idxtest::Hex(word);
+                EXPECT_EQ(idxtest::ReadRecords(index, n), expected) << idxtest::Hex(word);
             }
             for (const auto& m : s.Lines("missing")) {
                 DWORD position = 0;
@@ -149,7 +139,7 @@ TEST_F(WordIndexTest, ChainsCaseAndTheEditsOfAnIndex) {
     ASSERT_EQ(TfxWordIndexAdd(&index, "\xe9t\xe9", "4", 1), 0);
     EXPECT_EQ(TfxWordIndexGetCount(&index), 4u) << "A-Z case alone makes no new word";
     ASSERT_EQ(TfxWordIndexFind(&index, "Word", &entry), 0);
-    EXPECT_EQ(Records(index, entry), (std::vector<std::string>{"1", "22"}));
+    EXPECT_EQ(idxtest::ReadRecords(index, entry), (std::vector<std::string>{"1", "22"}));
     LPBYTE data = nullptr;
     DWORD length = 0;
     ASSERT_EQ(TfxWordIndexRead(&index, entry, &data, &length, TFX_WORDIDX_LAST), 0);
