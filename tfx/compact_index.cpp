@@ -221,77 +221,90 @@ WORD CTfxCompactIndex::ReadWordAt(DWORD offset, std::string* word, DWORD* afterN
 }
 
 WORD CTfxCompactIndex::Find(std::string_view word, DWORD* entry) {
-    if (!m_open) return TFX_WORDIDX_IO;
-    if (m_count == 0) return TFX_WORDIDX_NOTFOUND;
-    DWORD offset = 0;
-    if (m_root != 0) {
-        const WORD r = m_tree.FindInTree(m_root, word, &offset);
-        if (r != TFX_PAGE_OK)
-            return r == TFX_PAGE_INTERNAL ? TFX_WORDIDX_MEMORY : TFX_WORDIDX_BADFILE;
+    try {
+        if (!m_open) return TFX_WORDIDX_IO;
+        if (m_count == 0) return TFX_WORDIDX_NOTFOUND;
+        DWORD offset = 0;
+        if (m_root != 0) {
+            const WORD r = m_tree.FindInTree(m_root, word, &offset);
+            if (r != TFX_PAGE_OK)
+                return r == TFX_PAGE_INTERNAL ? TFX_WORDIDX_MEMORY : TFX_WORDIDX_BADFILE;
+        }
+        std::string stored;
+        DWORD after = 0;
+        if (WORD r = ReadWordAt(offset, &stored, &after)) return r;
+        if (static_cast<unsigned long long>(after) + 8 > m_wordSize) return TFX_WORDIDX_BADFILE;
+        BYTE numbers[8];
+        m_words.SeekFromBase(after);
+        if (!m_words.Read(numbers, sizeof numbers)) return Status(m_words);
+        if (TfxTreeCompare(word, stored) != 0) return TFX_WORDIDX_NOTFOUND;
+        const DWORD number = TfxGetU32(numbers);
+        if (number >= m_count) return TFX_WORDIDX_BADFILE;
+        *entry = number;
+        return TFX_WORDIDX_OK;
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
     }
-    std::string stored;
-    DWORD after = 0;
-    if (WORD r = ReadWordAt(offset, &stored, &after)) return r;
-    if (static_cast<unsigned long long>(after) + 8 > m_wordSize) return TFX_WORDIDX_BADFILE;
-    BYTE numbers[8];
-    m_words.SeekFromBase(after);
-    if (!m_words.Read(numbers, sizeof numbers)) return Status(m_words);
-    if (TfxTreeCompare(word, stored) != 0) return TFX_WORDIDX_NOTFOUND;
-    const DWORD number = TfxGetU32(numbers);
-    if (number >= m_count) return TFX_WORDIDX_BADFILE;
-    *entry = number;
-    return TFX_WORDIDX_OK;
 }
 
 WORD CTfxCompactIndex::Read(DWORD entry, LPBYTE* buffer, DWORD* length, WORD mode) {
-    if (!m_open) return TFX_WORDIDX_IO;
-    if (entry >= m_count) return TFX_WORDIDX_BADENTRY;
-    DWORD position;
-    if (mode == 1 && entry == m_readEntry) {
-        position = m_readPosition;
-    } else {
-        BYTE pair[8];
-        m_entries.SeekFromBase(8 * entry);
-        if (!m_entries.Read(pair, sizeof pair)) return Status(m_entries);
-        position = TfxGetU32(pair + 4);
-        m_readEntry = entry;
-        m_readPosition = position;
-    }
-    if (position == 0xFFFFFFFF) return TFX_WORDIDX_NOTFOUND;
-    if (static_cast<unsigned long long>(position) + 4 > m_recordSize) return TFX_WORDIDX_BADFILE;
-    BYTE word[4];
-    m_records.SeekFromBase(position);
-    if (!m_records.Read(word, sizeof word)) return Status(m_records);
-    const DWORD stored = TfxGetU32(word);
-    const DWORD size = stored & ~TFX_COMPACT_LAST_RECORD;
-    // A record that runs past its area is damage, not a short record.
-    if (static_cast<unsigned long long>(position) + 4 + size > m_recordSize)
-        return TFX_WORDIDX_BADFILE;
-    if (buffer) {
-        HGLOBAL block = GlobalAlloc(GHND, size ? size : 1);
-        LPBYTE data = block ? static_cast<LPBYTE>(GlobalLock(block)) : nullptr;
-        if (!data) {
-            if (block) GlobalFree(block);
-            return TFX_WORDIDX_MEMORY;
+    try {
+        if (!m_open) return TFX_WORDIDX_IO;
+        if (entry >= m_count) return TFX_WORDIDX_BADENTRY;
+        DWORD position;
+        if (mode == 1 && entry == m_readEntry) {
+            position = m_readPosition;
+        } else {
+            BYTE pair[8];
+            m_entries.SeekFromBase(8 * entry);
+            if (!m_entries.Read(pair, sizeof pair)) return Status(m_entries);
+            position = TfxGetU32(pair + 4);
+            m_readEntry = entry;
+            m_readPosition = position;
         }
-        if (size && !m_records.Read(data, size)) {
-            GlobalUnlock(block);
-            GlobalFree(block);
-            return Status(m_records);
+        if (position == 0xFFFFFFFF) return TFX_WORDIDX_NOTFOUND;
+        if (static_cast<unsigned long long>(position) + 4 > m_recordSize)
+            return TFX_WORDIDX_BADFILE;
+        BYTE word[4];
+        m_records.SeekFromBase(position);
+        if (!m_records.Read(word, sizeof word)) return Status(m_records);
+        const DWORD stored = TfxGetU32(word);
+        const DWORD size = stored & ~TFX_COMPACT_LAST_RECORD;
+        // A record that runs past its area is damage, not a short record.
+        if (static_cast<unsigned long long>(position) + 4 + size > m_recordSize)
+            return TFX_WORDIDX_BADFILE;
+        if (buffer) {
+            HGLOBAL block = GlobalAlloc(GHND, size ? size : 1);
+            LPBYTE data = block ? static_cast<LPBYTE>(GlobalLock(block)) : nullptr;
+            if (!data) {
+                if (block) GlobalFree(block);
+                return TFX_WORDIDX_MEMORY;
+            }
+            if (size && !m_records.Read(data, size)) {
+                GlobalUnlock(block);
+                GlobalFree(block);
+                return Status(m_records);
+            }
+            *buffer = data;
         }
-        *buffer = data;
+        if (length) *length = size;
+        m_readPosition = (stored & TFX_COMPACT_LAST_RECORD) ? 0xFFFFFFFF : position + 4 + size;
+        return TFX_WORDIDX_OK;
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
     }
-    if (length) *length = size;
-    m_readPosition = (stored & TFX_COMPACT_LAST_RECORD) ? 0xFFFFFFFF : position + 4 + size;
-    return TFX_WORDIDX_OK;
 }
 
 WORD CTfxCompactIndex::GetWord(DWORD entry, std::string* word) {
-    if (!m_open) return TFX_WORDIDX_IO;
-    if (entry >= m_count) return TFX_WORDIDX_BADENTRY;
-    BYTE pair[8];
-    m_entries.SeekFromBase(8 * entry);
-    if (!m_entries.Read(pair, sizeof pair)) return Status(m_entries);
-    DWORD after = 0;
-    return ReadWordAt(TfxGetU32(pair), word, &after);
+    try {
+        if (!m_open) return TFX_WORDIDX_IO;
+        if (entry >= m_count) return TFX_WORDIDX_BADENTRY;
+        BYTE pair[8];
+        m_entries.SeekFromBase(8 * entry);
+        if (!m_entries.Read(pair, sizeof pair)) return Status(m_entries);
+        DWORD after = 0;
+        return ReadWordAt(TfxGetU32(pair), word, &after);
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
+    }
 }

@@ -438,202 +438,232 @@ WORD ReadRecord(TfxWordIndex* index, DWORD offset, LPBYTE* buffer, DWORD* length
 }  // namespace
 
 WORD TfxWordIndexCreate(LPCSTR path, TfxWordIndex* index, LPCSTR creator, DWORD recordSize) {
-    if (!index) return TFX_WORDIDX_IO;
-    if (WORD r = StartRecord(index, path)) return r;
-    TfxWordIndexState* s = index->impl;
-    s->created = true;
-    if (WORD r = BeginWork(index, path, false)) return Finish(index, r, false);
-    if (!s->file.Open(s->work.c_str(), CTfxCachedFile::kModeCreate, kBlockSize, nullptr))
-        return Finish(index, FileError(index), false);
-    index->handle = s->file.GetHandle();
-    index->state = 1;
-    index->header.fileType = TFX_FILETYPE_WORDINDEX;
-    index->header.version = TFX_WORDIDX_VERSION;
-    if (creator)  // up to 32 bytes, the rest zeros
-        std::memcpy(index->header.creator, creator,
-                    std::min(std::strlen(creator), sizeof index->header.creator));
-    if (TfxWriteStdHeader(index->handle, &index->header) != 0)
-        return Finish(index, TFX_WORDIDX_IO, false);
-    index->info = TfxWordIndexInfo{0, 0, 0, recordSize};
-    SetCacheRegions(index, false);
-    BYTE info[kInfoSize] = {};
-    TfxPutU32(info + 12, recordSize);
-    s->file.Seek(index->header.headerSize);
-    if (!s->file.Write(info, sizeof info)) return Finish(index, FileError(index), false);
-    if (WORD r = FromHuge(TfxHugeArrayCreate(&s->entries, kEntrySize, 100, 0, 100)))
-        return Finish(index, r, false);
-    index->flags = TFX_WORDIDX_CHANGE;
-    index->state = 3;
-    return TFX_WORDIDX_OK;
+    try {
+        if (!index) return TFX_WORDIDX_IO;
+        if (WORD r = StartRecord(index, path)) return r;
+        TfxWordIndexState* s = index->impl;
+        s->created = true;
+        if (WORD r = BeginWork(index, path, false)) return Finish(index, r, false);
+        if (!s->file.Open(s->work.c_str(), CTfxCachedFile::kModeCreate, kBlockSize, nullptr))
+            return Finish(index, FileError(index), false);
+        index->handle = s->file.GetHandle();
+        index->state = 1;
+        index->header.fileType = TFX_FILETYPE_WORDINDEX;
+        index->header.version = TFX_WORDIDX_VERSION;
+        if (creator)  // up to 32 bytes, the rest zeros
+            std::memcpy(index->header.creator, creator,
+                        std::min(std::strlen(creator), sizeof index->header.creator));
+        if (TfxWriteStdHeader(index->handle, &index->header) != 0)
+            return Finish(index, TFX_WORDIDX_IO, false);
+        index->info = TfxWordIndexInfo{0, 0, 0, recordSize};
+        SetCacheRegions(index, false);
+        BYTE info[kInfoSize] = {};
+        TfxPutU32(info + 12, recordSize);
+        s->file.Seek(index->header.headerSize);
+        if (!s->file.Write(info, sizeof info)) return Finish(index, FileError(index), false);
+        if (WORD r = FromHuge(TfxHugeArrayCreate(&s->entries, kEntrySize, 100, 0, 100)))
+            return Finish(index, r, false);
+        index->flags = TFX_WORDIDX_CHANGE;
+        index->state = 3;
+        return TFX_WORDIDX_OK;
+    } catch (const std::bad_alloc&) {
+        return index && index->impl ? Finish(index, TFX_WORDIDX_MEMORY, false) : TFX_WORDIDX_MEMORY;
+    }
 }
 
 WORD TfxWordIndexOpen(LPCSTR path, TfxWordIndex* index, WORD flags) {
-    if (!index) return TFX_WORDIDX_IO;
-    if (WORD r = StartRecord(index, path)) return r;
-    TfxWordIndexState* s = index->impl;
-    index->flags = flags;
-    if (!(flags & TFX_WORDIDX_CHANGE)) {
-        s->compact.reset(new (std::nothrow) CTfxCompactIndex);
-        if (!s->compact) return Finish(index, TFX_WORDIDX_MEMORY, false);
-        bool isCompact = false;
-        const WORD r = s->compact->Open(path, flags, &isCompact);
-        if (isCompact) {
+    try {
+        if (!index) return TFX_WORDIDX_IO;
+        if (WORD r = StartRecord(index, path)) return r;
+        TfxWordIndexState* s = index->impl;
+        index->flags = flags;
+        if (!(flags & TFX_WORDIDX_CHANGE)) {
+            s->compact.reset(new (std::nothrow) CTfxCompactIndex);
+            if (!s->compact) return Finish(index, TFX_WORDIDX_MEMORY, false);
+            bool isCompact = false;
+            const WORD r = s->compact->Open(path, flags, &isCompact);
+            if (isCompact) {
+                if (r != TFX_WORDIDX_OK) return Finish(index, r, false);
+                index->header = s->compact->GetHeader();
+                index->info.count = s->compact->GetCount();
+                index->state = 3;
+                return TFX_WORDIDX_OK;
+            }
+            s->compact.reset();
             if (r != TFX_WORDIDX_OK) return Finish(index, r, false);
-            index->header = s->compact->GetHeader();
-            index->info.count = s->compact->GetCount();
-            index->state = 3;
-            return TFX_WORDIDX_OK;
         }
-        s->compact.reset();
-        if (r != TFX_WORDIDX_OK) return Finish(index, r, false);
+        const bool change = flags & TFX_WORDIDX_CHANGE;
+        if (change) {
+            if (WORD r = BeginWork(index, path, true)) return Finish(index, r, false);
+        }
+        const std::string& file = change ? s->work : s->target;
+        if (!s->file.Open(file.c_str(), change ? CTfxCachedFile::kModeReadWrite : 0, kBlockSize,
+                          nullptr))
+            return Finish(index, TFX_WORDIDX_IO, false);
+        index->handle = s->file.GetHandle();
+        index->state = 1;
+        long at = 0;
+        if (_dos_seek(index->handle, 0, DOS_SEEK_SET, &at) != 0)
+            return Finish(index, TFX_WORDIDX_IO, false);
+        if (WORD r = TfxReadStdHeader(index->handle, &index->header))
+            return Finish(index, r == 1 ? TFX_WORDIDX_IO : TFX_WORDIDX_BADFILE, false);
+        if (index->header.fileType != TFX_FILETYPE_WORDINDEX ||
+            (index->header.version != 1 && index->header.version != 2) ||
+            index->header.headerSize < TFX_STDHDR_SIZE)
+            return Finish(index, TFX_WORDIDX_BADFILE, false);
+        long length = 0;
+        if (_dos_seek(index->handle, 0, DOS_SEEK_END, &length) != 0)
+            return Finish(index, TFX_WORDIDX_IO, false);
+        BYTE info[kInfoSize];
+        s->file.Seek(index->header.headerSize);
+        if (!s->file.Read(info, sizeof info)) return Finish(index, FileError(index), false);
+        index->info = TfxWordIndexInfo{TfxGetU32(info), TfxGetU32(info + 4), TfxGetU32(info + 8),
+                                       TfxGetU32(info + 12)};
+        const unsigned long long end = static_cast<unsigned long long>(DataStart(index)) +
+                                       index->info.dataSize + index->info.heapSize +
+                                       static_cast<unsigned long long>(index->info.count) * 12;
+        if (end > static_cast<unsigned long long>(length))
+            return Finish(index, TFX_WORDIDX_BADFILE, false);
+        // The info block was read straight from the file; the regions come now.
+        SetCacheRegions(index, true);
+        if (flags & (TFX_WORDIDX_MEMORY_TABLES | TFX_WORDIDX_CHANGE)) {
+            if (WORD r = LoadTables(index)) return Finish(index, r, false);
+        }
+        index->state = 3;
+        return TFX_WORDIDX_OK;
+    } catch (const std::bad_alloc&) {
+        return index && index->impl ? Finish(index, TFX_WORDIDX_MEMORY, false) : TFX_WORDIDX_MEMORY;
     }
-    const bool change = flags & TFX_WORDIDX_CHANGE;
-    if (change) {
-        if (WORD r = BeginWork(index, path, true)) return Finish(index, r, false);
-    }
-    const std::string& file = change ? s->work : s->target;
-    if (!s->file.Open(file.c_str(), change ? CTfxCachedFile::kModeReadWrite : 0, kBlockSize,
-                      nullptr))
-        return Finish(index, TFX_WORDIDX_IO, false);
-    index->handle = s->file.GetHandle();
-    index->state = 1;
-    long at = 0;
-    if (_dos_seek(index->handle, 0, DOS_SEEK_SET, &at) != 0)
-        return Finish(index, TFX_WORDIDX_IO, false);
-    if (WORD r = TfxReadStdHeader(index->handle, &index->header))
-        return Finish(index, r == 1 ? TFX_WORDIDX_IO : TFX_WORDIDX_BADFILE, false);
-    if (index->header.fileType != TFX_FILETYPE_WORDINDEX ||
-        (index->header.version != 1 && index->header.version != 2) ||
-        index->header.headerSize < TFX_STDHDR_SIZE)
-        return Finish(index, TFX_WORDIDX_BADFILE, false);
-    long length = 0;
-    if (_dos_seek(index->handle, 0, DOS_SEEK_END, &length) != 0)
-        return Finish(index, TFX_WORDIDX_IO, false);
-    BYTE info[kInfoSize];
-    s->file.Seek(index->header.headerSize);
-    if (!s->file.Read(info, sizeof info)) return Finish(index, FileError(index), false);
-    index->info = TfxWordIndexInfo{TfxGetU32(info), TfxGetU32(info + 4), TfxGetU32(info + 8),
-                                   TfxGetU32(info + 12)};
-    const unsigned long long end = static_cast<unsigned long long>(DataStart(index)) +
-                                   index->info.dataSize + index->info.heapSize +
-                                   static_cast<unsigned long long>(index->info.count) * 12;
-    if (end > static_cast<unsigned long long>(length))
-        return Finish(index, TFX_WORDIDX_BADFILE, false);
-    // The info block was read straight from the file; the regions come now.
-    SetCacheRegions(index, true);
-    if (flags & (TFX_WORDIDX_MEMORY_TABLES | TFX_WORDIDX_CHANGE)) {
-        if (WORD r = LoadTables(index)) return Finish(index, r, false);
-    }
-    index->state = 3;
-    return TFX_WORDIDX_OK;
 }
 
 WORD TfxWordIndexClose(TfxWordIndex* index) {
-    if (!index || !index->impl || !(index->state & 2)) return TFX_WORDIDX_IO;
-    TfxWordIndexState* s = index->impl;
-    if (IsCompact(index) || !index->modified) return Finish(index, TFX_WORDIDX_OK, s->created);
-    if (!(index->state & 1) && TfxWordIndexReacquire(index) != TFX_WORDIDX_OK)
-        return Finish(index, TFX_WORDIDX_IO, false);
-    WORD result = TFX_WORDIDX_OK;
-    const DWORD heapAt = DataStart(index) + index->info.dataSize;
-    s->file.Seek(heapAt);
-    if (index->info.heapSize && !s->file.Write(s->heap.data(), index->info.heapSize))
-        result = FileError(index);
-    BYTE info[kInfoSize];
-    TfxPutU32(info, index->info.count);
-    TfxPutU32(info + 4, index->info.dataSize);
-    TfxPutU32(info + 8, index->info.heapSize);
-    TfxPutU32(info + 12, index->info.recordSize);
-    s->file.Seek(index->header.headerSize);
-    if (result == TFX_WORDIDX_OK && !s->file.Write(info, sizeof info)) result = FileError(index);
-    if (result == TFX_WORDIDX_OK && !s->file.Flush()) result = FileError(index);
-    long at = 0;
-    if (result == TFX_WORDIDX_OK) {
-        if (_dos_seek(index->handle, static_cast<long>(heapAt) + index->info.heapSize, DOS_SEEK_SET,
-                      &at) != 0)
+    try {
+        if (!index || !index->impl || !(index->state & 2)) return TFX_WORDIDX_IO;
+        TfxWordIndexState* s = index->impl;
+        if (IsCompact(index) || !index->modified) return Finish(index, TFX_WORDIDX_OK, s->created);
+        if (!(index->state & 1) && TfxWordIndexReacquire(index) != TFX_WORDIDX_OK)
+            return Finish(index, TFX_WORDIDX_IO, false);
+        WORD result = TFX_WORDIDX_OK;
+        const DWORD heapAt = DataStart(index) + index->info.dataSize;
+        s->file.Seek(heapAt);
+        if (index->info.heapSize && !s->file.Write(s->heap.data(), index->info.heapSize))
+            result = FileError(index);
+        BYTE info[kInfoSize];
+        TfxPutU32(info, index->info.count);
+        TfxPutU32(info + 4, index->info.dataSize);
+        TfxPutU32(info + 8, index->info.heapSize);
+        TfxPutU32(info + 12, index->info.recordSize);
+        s->file.Seek(index->header.headerSize);
+        if (result == TFX_WORDIDX_OK && !s->file.Write(info, sizeof info))
+            result = FileError(index);
+        if (result == TFX_WORDIDX_OK && !s->file.Flush()) result = FileError(index);
+        long at = 0;
+        if (result == TFX_WORDIDX_OK) {
+            if (_dos_seek(index->handle, static_cast<long>(heapAt) + index->info.heapSize,
+                          DOS_SEEK_SET, &at) != 0)
+                result = TFX_WORDIDX_IO;
+            else
+                result = FromHuge(TfxHugeArraySave(s->entries, index->handle));
+        }
+        if (result == TFX_WORDIDX_OK && TfxUpdateStdHeader(index->handle, &index->header) != 0)
             result = TFX_WORDIDX_IO;
-        else
-            result = FromHuge(TfxHugeArraySave(s->entries, index->handle));
+        return Finish(index, result, true);
+    } catch (const std::bad_alloc&) {
+        return index && index->impl ? Finish(index, TFX_WORDIDX_MEMORY, false) : TFX_WORDIDX_MEMORY;
     }
-    if (result == TFX_WORDIDX_OK && TfxUpdateStdHeader(index->handle, &index->header) != 0)
-        result = TFX_WORDIDX_IO;
-    return Finish(index, result, true);
 }
 
 WORD TfxWordIndexAdd(TfxWordIndex* index, LPCSTR word, const void* data, DWORD length) {
-    if (!index || !index->impl || !(index->state & 2) || !word) return TFX_WORDIDX_IO;
-    if (IsCompact(index) || !CanChange(index)) return TFX_WORDIDX_BADFILE;
-    if (!(index->state & 1)) return TFX_WORDIDX_IO;
-    TfxWordIndexState* s = index->impl;
-    DWORD position = 0;
-    WORD r = Search(index, word, &position);
-    if (r == TFX_WORDIDX_NOTFOUND) r = InsertEntry(index, position, word);
-    if (r != TFX_WORDIDX_OK) return r;
+    try {
+        if (!index || !index->impl || !(index->state & 2) || !word) return TFX_WORDIDX_IO;
+        if (IsCompact(index) || !CanChange(index)) return TFX_WORDIDX_BADFILE;
+        if (!(index->state & 1)) return TFX_WORDIDX_IO;
+        TfxWordIndexState* s = index->impl;
+        DWORD position = 0;
+        WORD r = Search(index, word, &position);
+        if (r == TFX_WORDIDX_NOTFOUND) r = InsertEntry(index, position, word);
+        if (r != TFX_WORDIDX_OK) return r;
 
-    const bool variable = index->info.recordSize == TFX_WORDIDX_VARIABLE;
-    const DWORD size = variable ? length : index->info.recordSize;
-    const DWORD head = variable ? 8 : 4;
-    const DWORD offset = index->info.dataSize;
-    if (static_cast<unsigned long long>(DataStart(index)) + offset + head + size > 0xFFFFFFFFull)
-        return TFX_WORDIDX_IO;
-    BYTE bytes[8];
-    TfxPutU32(bytes, TFX_WORDIDX_NONE);
-    TfxPutU32(bytes + 4, length);
-    s->file.Seek(DataStart(index) + offset);
-    if (!s->file.Write(bytes, head)) return FileError(index);
-    // A fixed-size record takes what the caller gave, up to the record size, then zeros.
-    const DWORD given = std::min(size, data ? length : 0);
-    if (given && !s->file.Write(data, given)) return FileError(index);
-    static const BYTE zeros[512] = {};
-    for (DWORD left = size - given; left > 0;) {
-        const DWORD n = std::min<DWORD>(left, sizeof zeros);
-        if (!s->file.Write(zeros, n)) return FileError(index);
-        left -= n;
-    }
-    index->info.dataSize = offset + head + size;
+        const bool variable = index->info.recordSize == TFX_WORDIDX_VARIABLE;
+        const DWORD size = variable ? length : index->info.recordSize;
+        const DWORD head = variable ? 8 : 4;
+        const DWORD offset = index->info.dataSize;
+        if (static_cast<unsigned long long>(DataStart(index)) + offset + head + size >
+            0xFFFFFFFFull)
+            return TFX_WORDIDX_IO;
+        BYTE bytes[8];
+        TfxPutU32(bytes, TFX_WORDIDX_NONE);
+        TfxPutU32(bytes + 4, length);
+        s->file.Seek(DataStart(index) + offset);
+        if (!s->file.Write(bytes, head)) return FileError(index);
+        // A fixed-size record takes what the caller gave, up to the record size, then zeros.
+        const DWORD given = std::min(size, data ? length : 0);
+        if (given && !s->file.Write(data, given)) return FileError(index);
+        static const BYTE zeros[512] = {};
+        for (DWORD left = size - given; left > 0;) {
+            const DWORD n = std::min<DWORD>(left, sizeof zeros);
+            if (!s->file.Write(zeros, n)) return FileError(index);
+            left -= n;
+        }
+        index->info.dataSize = offset + head + size;
 
-    Entry e;
-    if (WORD g = GetEntry(index, position, &e)) return g;
-    if (e.last != TFX_WORDIDX_NONE) {
-        TfxPutU32(bytes, offset);
-        s->file.Seek(DataStart(index) + e.last);
-        if (!s->file.Write(bytes, 4)) return FileError(index);
+        Entry e;
+        if (WORD g = GetEntry(index, position, &e)) return g;
+        if (e.last != TFX_WORDIDX_NONE) {
+            TfxPutU32(bytes, offset);
+            s->file.Seek(DataStart(index) + e.last);
+            if (!s->file.Write(bytes, 4)) return FileError(index);
+        }
+        if (e.first == TFX_WORDIDX_NONE) e.first = offset;
+        e.last = offset;
+        index->modified = 1;
+        return SetEntry(index, position, e);
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
     }
-    if (e.first == TFX_WORDIDX_NONE) e.first = offset;
-    e.last = offset;
-    index->modified = 1;
-    return SetEntry(index, position, e);
 }
 
 WORD TfxWordIndexFind(TfxWordIndex* index, LPCSTR word, DWORD* entry) {
-    if (!index || !index->impl || !(index->state & 2) || !word || !entry) return TFX_WORDIDX_IO;
-    if (IsCompact(index)) return index->impl->compact->Find(word, entry);
-    return Search(index, word, entry);
+    try {
+        if (!index || !index->impl || !(index->state & 2) || !word || !entry) return TFX_WORDIDX_IO;
+        if (IsCompact(index)) return index->impl->compact->Find(word, entry);
+        return Search(index, word, entry);
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
+    }
 }
 
 WORD TfxWordIndexFindOrAdd(TfxWordIndex* index, LPCSTR word, DWORD* entry) {
-    if (!index || !index->impl || !(index->state & 2) || !word || !entry) return TFX_WORDIDX_IO;
-    if (IsCompact(index) || !CanChange(index)) return TFX_WORDIDX_BADFILE;
-    WORD r = Search(index, word, entry);
-    if (r == TFX_WORDIDX_NOTFOUND) r = InsertEntry(index, *entry, word);
-    if (r == TFX_WORDIDX_OK) index->modified = 1;
-    return r;
+    try {
+        if (!index || !index->impl || !(index->state & 2) || !word || !entry) return TFX_WORDIDX_IO;
+        if (IsCompact(index) || !CanChange(index)) return TFX_WORDIDX_BADFILE;
+        WORD r = Search(index, word, entry);
+        if (r == TFX_WORDIDX_NOTFOUND) r = InsertEntry(index, *entry, word);
+        if (r == TFX_WORDIDX_OK) index->modified = 1;
+        return r;
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
+    }
 }
 
 WORD TfxWordIndexRead(TfxWordIndex* index, DWORD entry, LPBYTE* buffer, DWORD* length, WORD mode) {
-    if (!index || !index->impl || !(index->state & 2)) return TFX_WORDIDX_IO;
-    if (IsCompact(index)) return index->impl->compact->Read(entry, buffer, length, mode);
-    if (!(index->state & 1)) return TFX_WORDIDX_IO;
-    DWORD offset;
-    if (mode == TFX_WORDIDX_NEXT) {
-        offset = index->readPosition;
-    } else {
-        Entry e;
-        if (WORD r = GetEntry(index, entry, &e)) return r;
-        offset = mode == TFX_WORDIDX_LAST ? e.last : e.first;
+    try {
+        if (!index || !index->impl || !(index->state & 2)) return TFX_WORDIDX_IO;
+        if (IsCompact(index)) return index->impl->compact->Read(entry, buffer, length, mode);
+        if (!(index->state & 1)) return TFX_WORDIDX_IO;
+        DWORD offset;
+        if (mode == TFX_WORDIDX_NEXT) {
+            offset = index->readPosition;
+        } else {
+            Entry e;
+            if (WORD r = GetEntry(index, entry, &e)) return r;
+            offset = mode == TFX_WORDIDX_LAST ? e.last : e.first;
+        }
+        if (offset == TFX_WORDIDX_NONE) return TFX_WORDIDX_NOTFOUND;
+        return ReadRecord(index, offset, buffer, length);
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
     }
-    if (offset == TFX_WORDIDX_NONE) return TFX_WORDIDX_NOTFOUND;
-    return ReadRecord(index, offset, buffer, length);
 }
 
 WORD TfxWordIndexFreeData(TfxWordIndex*, LPBYTE buffer) {
@@ -645,32 +675,44 @@ WORD TfxWordIndexFreeData(TfxWordIndex*, LPBYTE buffer) {
 }
 
 WORD TfxWordIndexGetWordString(TfxWordIndex* index, DWORD entry, std::string* word) {
-    if (!index || !index->impl || !(index->state & 2) || !word) return TFX_WORDIDX_IO;
-    if (IsCompact(index)) return index->impl->compact->GetWord(entry, word);
-    if (entry >= index->info.count) return TFX_WORDIDX_BADENTRY;
-    if (!InMemory(index) && !(index->state & 1)) return TFX_WORDIDX_IO;
-    return EntryWord(index, entry, 0xFFFFFFFF, word);
+    try {
+        if (!index || !index->impl || !(index->state & 2) || !word) return TFX_WORDIDX_IO;
+        if (IsCompact(index)) return index->impl->compact->GetWord(entry, word);
+        if (entry >= index->info.count) return TFX_WORDIDX_BADENTRY;
+        if (!InMemory(index) && !(index->state & 1)) return TFX_WORDIDX_IO;
+        return EntryWord(index, entry, 0xFFFFFFFF, word);
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
+    }
 }
 
 WORD TfxWordIndexGetWord(TfxWordIndex* index, DWORD entry, LPSTR buffer, DWORD size) {
-    std::string word;
-    if (WORD r = TfxWordIndexGetWordString(index, entry, &word)) return r;
-    if (size == 0 || !buffer) return TFX_WORDIDX_OK;
-    const size_t n = std::min<size_t>(word.size(), size - 1);
-    std::memcpy(buffer, word.data(), n);
-    buffer[n] = '\0';
-    return TFX_WORDIDX_OK;
+    try {
+        std::string word;
+        if (WORD r = TfxWordIndexGetWordString(index, entry, &word)) return r;
+        if (size == 0 || !buffer) return TFX_WORDIDX_OK;
+        const size_t n = std::min<size_t>(word.size(), size - 1);
+        std::memcpy(buffer, word.data(), n);
+        buffer[n] = '\0';
+        return TFX_WORDIDX_OK;
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
+    }
 }
 
 WORD TfxWordIndexDelete(TfxWordIndex* index, LPCSTR word) {
-    if (!index || !index->impl || !(index->state & 2) || !word) return TFX_WORDIDX_IO;
-    if (IsCompact(index) || !CanChange(index)) return TFX_WORDIDX_BADFILE;
-    DWORD position = 0;
-    if (WORD r = Search(index, word, &position)) return r;
-    if (WORD r = FromHuge(TfxHugeArrayDelete(index->impl->entries, position))) return r;
-    --index->info.count;
-    index->modified = 1;
-    return TFX_WORDIDX_OK;
+    try {
+        if (!index || !index->impl || !(index->state & 2) || !word) return TFX_WORDIDX_IO;
+        if (IsCompact(index) || !CanChange(index)) return TFX_WORDIDX_BADFILE;
+        DWORD position = 0;
+        if (WORD r = Search(index, word, &position)) return r;
+        if (WORD r = FromHuge(TfxHugeArrayDelete(index->impl->entries, position))) return r;
+        --index->info.count;
+        index->modified = 1;
+        return TFX_WORDIDX_OK;
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
+    }
 }
 
 DWORD TfxWordIndexGetCount(const TfxWordIndex* index) {
@@ -678,26 +720,34 @@ DWORD TfxWordIndexGetCount(const TfxWordIndex* index) {
 }
 
 WORD TfxWordIndexRelease(TfxWordIndex* index) {
-    if (!index || !index->impl || !(index->state & 1)) return TFX_WORDIDX_IO;
-    if (IsCompact(index)) return TFX_WORDIDX_BADFILE;
-    const BOOL flushed = index->impl->file.Close();
-    index->handle = -1;
-    index->state &= ~1;
-    return flushed ? TFX_WORDIDX_OK : FileError(index);
+    try {
+        if (!index || !index->impl || !(index->state & 1)) return TFX_WORDIDX_IO;
+        if (IsCompact(index)) return TFX_WORDIDX_BADFILE;
+        const BOOL flushed = index->impl->file.Close();
+        index->handle = -1;
+        index->state &= ~1;
+        return flushed ? TFX_WORDIDX_OK : FileError(index);
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
+    }
 }
 
 WORD TfxWordIndexReacquire(TfxWordIndex* index) {
-    if (!index || !index->impl || !(index->state & 2)) return TFX_WORDIDX_IO;
-    if (index->state & 1) return TFX_WORDIDX_OK;
-    TfxWordIndexState* s = index->impl;
-    const bool change = CanChange(index);
-    WORD same = 0;
-    if (!s->file.Open(
-            (change ? s->work : s->target).c_str(),
-            (change ? CTfxCachedFile::kModeReadWrite : 0) | CTfxCachedFile::kModeKeepCache,
-            kBlockSize, &same))
-        return TFX_WORDIDX_IO;
-    index->handle = s->file.GetHandle();
-    index->state |= 1;
-    return TFX_WORDIDX_OK;
+    try {
+        if (!index || !index->impl || !(index->state & 2)) return TFX_WORDIDX_IO;
+        if (index->state & 1) return TFX_WORDIDX_OK;
+        TfxWordIndexState* s = index->impl;
+        const bool change = CanChange(index);
+        WORD same = 0;
+        if (!s->file.Open(
+                (change ? s->work : s->target).c_str(),
+                (change ? CTfxCachedFile::kModeReadWrite : 0) | CTfxCachedFile::kModeKeepCache,
+                kBlockSize, &same))
+            return TFX_WORDIDX_IO;
+        index->handle = s->file.GetHandle();
+        index->state |= 1;
+        return TFX_WORDIDX_OK;
+    } catch (const std::bad_alloc&) {
+        return TFX_WORDIDX_MEMORY;
+    }
 }

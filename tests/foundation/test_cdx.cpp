@@ -114,7 +114,17 @@ TEST_F(CdxTest, TheFixtureReadsBackThroughTheIndexInterface) {
             << "a value not shorter than the buffer";
     }
     EXPECT_FALSE(IndexGetProperty(file, "Missing", nullptr, 0));
+    EXPECT_FALSE(IndexSelect(file, 2));
+    EXPECT_STREQ(IndexGetLastErrorText(), "Index doesn't exist");
     IndexClose(file);
+
+    // The page reader also finds an index's slot by name, A-Z case ignored.
+    CTfxPageReader byName;
+    ASSERT_EQ(byName.OpenIndexFile(kCdx), TFX_PAGE_OK);
+    DWORD n = 9;
+    EXPECT_EQ(byName.FindIndex("KEYWORDS", &n, nullptr), 0);
+    EXPECT_EQ(n, 1u);
+    EXPECT_NE(byName.FindIndex("Keyword", &n, nullptr), 0);
 
     // Every cleaned text is found in its level's tree with its number.
     for (const auto& index : walked) idxtest::ExpectTextsInTrees(kCdx, index.levels);

@@ -16,6 +16,7 @@
 #include "foundation/index_file.h"
 #include "foundation/index_tables.h"
 #include "foundation/store_access.h"
+#include "platform/afx/afx_file.h"
 #include "platform/kernel/dosfile.h"
 #include "platform/libs/tvstr/tvstr.h"
 #include "platform/testing/sandbox.h"
@@ -280,6 +281,30 @@ TEST_F(IndexTablesTest, AnExportListFromTheStructureExpertReadsTheSameFromBothKi
 
     const size_t searched = idxtest::ExpectTextsInTrees("C:\\PROJ\\GUIDE.CDX", fromCdx[0].levels);
     EXPECT_GE(searched, 10u);
+}
+
+TEST_F(IndexTablesTest, AnExpandedCopyIsOutOfDateWhenItsSourcesAreNewer) {
+    EXPECT_TRUE(IndexTablesOutOfDate(kStore, kExport)) << "both missing";
+    WriteStore({});
+    EXPECT_TRUE(IndexTablesOutOfDate(kStore, kExport)) << "no copy";
+    Put("C:\\PROJ\\EXPORT\\GUIDE.QVX", Host(kStore));
+    const auto stamp = [&](LPCSTR path, int seconds) {
+        CFileStatus status;
+        ASSERT_TRUE(CFile::GetStatus(path, status));
+        status.m_mtime = CTime(static_cast<crt::time_t>(1000000000 + seconds));
+        CFile::SetStatus(path, status);
+    };
+    stamp(kStore, 0);
+    stamp("C:\\PROJ\\EXPORT\\GUIDE.QVX", 10);
+    EXPECT_FALSE(IndexTablesOutOfDate(kStore, kExport));
+    Put("C:\\PROJ\\EXPORT\\A.qvi", "0\t0\tA\t\r\n");
+    stamp("C:\\PROJ\\EXPORT\\A.qvi", 5);
+    EXPECT_FALSE(IndexTablesOutOfDate(kStore, kExport));
+    stamp("C:\\PROJ\\EXPORT\\A.qvi", 20);
+    EXPECT_TRUE(IndexTablesOutOfDate(kStore, kExport)) << "an export list is newer";
+    stamp("C:\\PROJ\\EXPORT\\A.qvi", 5);
+    stamp(kStore, 30);
+    EXPECT_TRUE(IndexTablesOutOfDate(kStore, kExport)) << "the index is newer";
 }
 
 TEST(CleanIndexText, FormattingCodesGoWithOneBlankAfterThem) {

@@ -254,6 +254,26 @@ TEST_F(WordIndexTest, AProcessThatDiesBeforeClosingLeavesTheTargetByteForByte) {
     }
 }
 
+TEST_F(WordIndexTest, TheFileHandleCanBeLetGoAndTakenAgain) {
+    TfxWordIndex index;
+    ASSERT_EQ(TfxWordIndexCreate("C:\\R.QVV", &index, "r", TFX_WORDIDX_VARIABLE), 0);
+    ASSERT_EQ(TfxWordIndexAdd(&index, "kept", "1", 1), 0);
+    ASSERT_EQ(TfxWordIndexRelease(&index), 0);
+    EXPECT_EQ(index.handle, -1);
+    EXPECT_EQ(TfxWordIndexAdd(&index, "refused", "2", 1), 1) << "no handle, no change";
+    ASSERT_EQ(TfxWordIndexReacquire(&index), 0);
+    ASSERT_EQ(TfxWordIndexAdd(&index, "kept", "3", 1), 0);
+    DWORD entry = 0;
+    ASSERT_EQ(TfxWordIndexFind(&index, "kept", &entry), 0);
+    EXPECT_EQ(idxtest::ReadRecords(index, entry), (std::vector<std::string>{"1", "3"}));
+    ASSERT_EQ(TfxWordIndexRelease(&index), 0);
+    ASSERT_EQ(TfxWordIndexClose(&index), 0) << "closing takes the handle again to write";
+    ASSERT_EQ(TfxWordIndexOpen("C:\\R.QVV", &index, 0), 0);
+    ASSERT_EQ(TfxWordIndexFind(&index, "KEPT", &entry), 0);
+    EXPECT_EQ(idxtest::ReadRecords(index, entry), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(TfxWordIndexClose(&index), 0);
+}
+
 TEST_F(WordIndexTest, ChangesOfACompactIndexAreRefused) {
     Put("C:\\C.QVV", Fixtures::Get().Bytes("compact_one.qvv"));
     TfxWordIndex index;
