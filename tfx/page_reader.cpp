@@ -232,9 +232,13 @@ WORD CTfxPageReader::GetPage(DWORD offset, const Page** page) {
                  _dos_read(m_tempHandle, m_scratch.data(), kPageSize, &n) == 0 && n == kPageSize;
             fromSlot = ok;
         }
-        ok = ok &&
-             _dos_seek(m_tempHandle, static_cast<long>(own) * kPageSize, DOS_SEEK_SET, &at) == 0 &&
-             _dos_write(m_tempHandle, victim->data.data(), kPageSize, &n) == 0 && n == kPageSize;
+        // Pages are never changed, so a page whose slot still holds it need not be written again.
+        if (m_slotMap[own] != victim->offset)
+            ok = ok &&
+                 _dos_seek(m_tempHandle, static_cast<long>(own) * kPageSize, DOS_SEEK_SET, &at) ==
+                     0 &&
+                 _dos_write(m_tempHandle, victim->data.data(), kPageSize, &n) == 0 &&
+                 n == kPageSize;
         if (ok) {
             m_slotMap[own] = victim->offset;
         } else {
