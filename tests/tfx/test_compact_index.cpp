@@ -130,6 +130,27 @@ std::vector<std::string> WordSet(size_t n, unsigned seed) {
     return out;
 }
 
+using Content = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// Every word is found at its entry (also in other A-Z case), and its near misses (a byte more,
+// a byte less) that are no words of the index give 5.
+void ExpectFinds(TfxWordIndex& index, const Content& content, WORD mode) {
+    std::set<std::string> folded;
+    for (const auto& entry : content) folded.insert(Fold(entry.first));
+    for (DWORD e = 0; e < content.size(); ++e) {
+        const std::string& w = content[e].first;
+        DWORD found = 0;
+        ASSERT_EQ(TfxWordIndexFind(&index, UpperAZ(w).c_str(), &found), 0)
+            << "mode " << mode << " word " << idxtest::Hex(w);
+        EXPECT_EQ(found, e);
+        for (const std::string& near : {w + "\x01", w.substr(0, w.size() - 1)}) {
+            if (near.empty() || folded.count(Fold(near))) continue;
+            EXPECT_EQ(TfxWordIndexFind(&index, near.c_str(), &found), 5)
+                << "mode " << mode << " near miss " << idxtest::Hex(near);
+        }
+    }
+}
+
 TEST_F(CompactIndexTest, WordSetsSurviveTheOptimiserInEveryOpenMode) {
     struct Case {
         std::string what;
@@ -161,10 +182,10 @@ TEST_F(CompactIndexTest, WordSetsSurviveTheOptimiserInEveryOpenMode) {
         ASSERT_EQ(TfxWordIndexClose(&index), 0);
 
         // What the word index holds, by entry, in each of its modes.
-        std::vector<std::pair<std::string, std::vector<std::string>>> content;
+        Content content;
         for (WORD mode : {WORD{0}, TFX_WORDIDX_MEMORY_TABLES, TFX_WORDIDX_CHANGE}) {
             ASSERT_EQ(TfxWordIndexOpen("C:\\SET.QVV", &index, mode), 0);
-            std::vector<std::pair<std::string, std::vector<std::string>>> seen;
+            Content seen;
             for (DWORD e = 0; e < TfxWordIndexGetCount(&index); ++e) {
                 std::string w;
                 ASSERT_EQ(TfxWordIndexGetWordString(&index, e, &w), 0);
@@ -172,11 +193,10 @@ TEST_F(CompactIndexTest, WordSetsSurviveTheOptimiserInEveryOpenMode) {
             }
             if (mode == 0) content = seen;
             EXPECT_EQ(seen, content) << "mode " << mode;
+            ExpectFinds(index, seen, mode);
             ASSERT_EQ(TfxWordIndexClose(&index), 0);
         }
 
-        std::set<std::string> folded;
-        for (const auto& [w, records] : content) folded.insert(Fold(w));
         COptimiseClient client;
         ASSERT_EQ(TfxOptimiseWordIndex("C:\\SET.QVV", "C:\\SET.CMP", &client), 0);
         for (WORD mode : {WORD{0}, TFX_WORDIDX_MEMORY_TABLES}) {
@@ -187,17 +207,8 @@ TEST_F(CompactIndexTest, WordSetsSurviveTheOptimiserInEveryOpenMode) {
                 ASSERT_EQ(TfxWordIndexGetWordString(&index, e, &w), 0);
                 EXPECT_EQ(w, content[e].first);
                 EXPECT_EQ(idxtest::ReadRecords(index, e), content[e].second);
-                DWORD found = 0;
-                ASSERT_EQ(TfxWordIndexFind(&index, w.c_str(), &found), 0)
-                    << "mode " << mode << " word " << idxtest::Hex(w);
-                EXPECT_EQ(found, e);
-                // Near misses: one byte more, one byte less.
-                for (const std::string& near : {w + "\x01", w.substr(0, w.size() - 1)}) {
-                    if (near.empty() || folded.count(Fold(near))) continue;
-                    EXPECT_EQ(TfxWordIndexFind(&index, near.c_str(), &found), 5)
-                        << idxtest::Hex(near);
-                }
             }
+            ExpectFinds(index, content, mode);
             ASSERT_EQ(TfxWordIndexClose(&index), 0);
         }
     }
