@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the RTF reader and the pattern matcher (clang, libFuzzer,
-# AddressSanitizer) in build-fuzz (or $QV_FUZZ_BUILD) and runs each a fixed number of times with a
-# fixed seed, the reader from the corpus documents and the matcher from a few patterns, so that a
-# run is the same on any machine. Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] (defaults 12000
-# and 200000).
+# AddressSanitizer) in build-fuzz (or $QV_FUZZ_BUILD) and those of the four binary index readers
+# in build-fuzz-index (or $QV_FUZZ_INDEX_BUILD), and runs each a fixed number of times with a
+# fixed seed, the reader from the corpus documents, the matcher from a few patterns and the index
+# readers from the index fixtures, so that a run is the same on any machine.
+# Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] [INDEX_RUNS] (defaults 12000, 200000 and 3000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-12000}
 matcher_runs=${2:-200000}
+index_runs=${3:-3000}
 build=${QV_FUZZ_BUILD:-build-fuzz}
+index_build=${QV_FUZZ_INDEX_BUILD:-build-fuzz-index}
 
 CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
   cmake -S tests/engine/fuzz -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -39,3 +42,27 @@ done
 "$build/fuzz_matcher" -runs="$matcher_runs" -seed=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$work/matcher-" "$work/matcher-found" \
   "$work/matcher-seeds"
+
+# The index readers, each from the fixtures of its kind (written by the fixtures' own script).
+CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
+  cmake -S tests/foundation/fuzz -B "$index_build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$index_build" -j "$(nproc)" \
+  --target fuzz_word_index fuzz_compact_index fuzz_cdx fuzz_qvt
+python3 tests/data/index/make_fixtures.py "$work/index-fixtures" >/dev/null
+for target in word_index:wordindex_ compact_index:compact_ cdx:.cdx qvt:.qvt; do
+  name=${target%%:*}
+  pattern=${target#*:}
+  mkdir -p "$work/$name-found" "$work/$name-seeds"
+  for f in "$work"/index-fixtures/*; do
+    base=$(basename "$f")
+    # The compact indexes' sources are word indexes.
+    if [[ $base == *_source.qvv ]]; then
+      if [[ $name == word_index ]]; then cp "$f" "$work/$name-seeds/"; fi
+    elif [[ $base == *"$pattern"* ]]; then
+      cp "$f" "$work/$name-seeds/"
+    fi
+  done
+  "$index_build/fuzz_$name" -runs="$index_runs" -seed=1 -max_len=16384 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" \
+    "$work/$name-found" "$work/$name-seeds"
+done
