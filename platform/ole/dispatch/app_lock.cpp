@@ -1,0 +1,30 @@
+// The application lock count and its release handler (see app_lock.h).
+#include "platform/ole/dispatch/app_lock.h"
+
+namespace {
+LONG g_locks = 0;
+OleReleaseAllHandler g_handler = nullptr;
+}  // namespace
+
+void AfxOleLockApp() {
+    ++g_locks;
+}
+
+void AfxOleUnlockApp() {
+    if (g_locks == 0) return;
+    if (--g_locks == 0 && g_handler) g_handler();
+}
+
+BOOL AfxOleCanExitApp() {
+    return g_locks == 0;
+}
+
+LONG AfxOleLockCount() {
+    return g_locks;
+}
+
+OleReleaseAllHandler AfxOleSetReleaseAllHandler(OleReleaseAllHandler handler) {
+    OleReleaseAllHandler previous = g_handler;
+    g_handler = handler;
+    return previous;
+}
