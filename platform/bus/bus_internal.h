@@ -1,8 +1,10 @@
 // The parts of the desktop bus shared by its files: the byte encoding of frames and table files,
-// and the desktop directory with its locked tables (desktop_files.cpp). Never included outside
+// the desktop directory with its locked tables (desktop_files.cpp), and the connections a process
+// serves while it waits (the desktop's and the object channel's). Never included outside
 // platform/bus.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -134,6 +136,16 @@ public:
     std::vector<AtomEntry> LoadAtoms();
     void SaveAtoms(const std::vector<AtomEntry>& atoms);
 
+    // The running-factory table (classes/<pid>) and the claims on class starts (starting/<class>).
+    // A class name is a file name: no '/', not starting with '.'.
+    static bool ValidClassName(const std::string& cls);
+    void PublishClasses(const std::vector<std::string>& classes);
+    pid_t ClassServer(const std::string& cls);
+    bool ClaimClassStart(const std::string& cls);
+    void ReleaseClassStart(const std::string& cls);
+    // The listening socket of a process's object channel.
+    std::string ObjectSocketPath(pid_t pid) const;
+
 private:
     std::string dir_;
 };
@@ -161,5 +173,27 @@ public:
 private:
     DesktopFiles* files_;
 };
+
+// Connections a process serves while it waits for a reply or for room to write: each set adds
+// its descriptors to a poll and serves those that became ready.
+class ServedConnections {
+public:
+    virtual ~ServedConnections() = default;
+    virtual void AddServedFds(std::vector<pollfd>& fds) const = 0;
+    virtual void ServeReady(const std::vector<pollfd>& fds, std::size_t from, std::size_t to) = 0;
+};
+void AddServedConnections(ServedConnections* set);
+void RemoveServedConnections(ServedConnections* set);
+// Appends the descriptors of every set; ServeAllReady then serves those that are ready. The
+// spans say which descriptors belong to which set.
+struct ServedSpan {
+    ServedConnections* set;
+    std::size_t from, to;
+};
+std::vector<ServedSpan> AddAllServedFds(std::vector<pollfd>& fds);
+void ServeAllReady(const std::vector<pollfd>& fds, const std::vector<ServedSpan>& spans);
+
+// The process left the desktop: the object channel closes its connections.
+void ObjectChannelDesktopLeft();
 
 }  // namespace bus_internal
