@@ -15,11 +15,35 @@
 //                                     rule a command is refused); silent never acknowledges and
 //                                     needs raw-dde
 //   register-message NAME reply N     answer the registered message NAME with N in every window
+// Automation, as a server (every ole-method belongs to the ole-class before it):
+//   ole-class PROGID {CLSID}          serve the class from this process
+//   ole-method NAME ID ARGS RESULT ANSWER
+//                                     a method: ID its dispatch id, or - for its position among
+//                                     the class's methods; ARGS short, long and string joined by
+//                                     commas, or -; RESULT short, long, string or void; ANSWER
+//                                     "value TEXT" (a constant), "arg N" (argument N echoed),
+//                                     "callback PROGID METHOD" (creates PROGID, calls METHOD with
+//                                     this call's arguments, releases it and answers its answer),
+//                                     or "-" for void
+//   ole-register-server               registers the classes with this program (and its script) as
+//                                     their LocalServer, started with /Automation
+//   ole-register-delay MS             publishes the classes MS milliseconds after the start only
+// and as a client, carried out in order once the peer is ready:
+//   ole-create NAME PROGID|{CLSID}    creates an object, known as NAME from then on
+//   ole-call NAME METHOD|#ID [TYPE VALUE]...
+//                                     calls a method by name or dispatch id, TYPE short, long or
+//                                     string
+//   ole-release NAME                  releases the object
+//   ole-exit                          ends the program at once, holding what it holds
 // Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
-// disconnect; message NAME WPARAM LPARAM.
+// disconnect; message NAME WPARAM LPARAM; started ARGS (the program's arguments after its
+// script); call METHOD ARGS (a call served, strings quoted); created PROGID; create-failed PROGID
+// SCODE; answer METHOD VALUE; failed METHOD SCODE; released NAME (SCODEs as 0x and eight hex
+// digits).
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,10 +79,22 @@ public:
     bool MessageReply(UINT msg, LRESULT* reply, std::string* name) const;
     const std::vector<Topic>& Topics() const { return topics_; }
     static FakePeerScript* Current();
+    // The script file a program started by the layer reads again (for ole-register-server).
+    void SetScriptFile(const std::string& hostPath) { scriptFile_ = hostPath; }
+    // Carries out the client actions (on the peer's posted message, once it is ready).
+    void RunOleActions();
+
+    struct OleState;
+    struct OleStateDeleter {
+        void operator()(OleState* state) const;
+    };
 
 private:
     bool Apply(const std::vector<std::string>& words, std::string* why);
+    bool ApplyOle(const std::vector<std::string>& words, std::string* why);
     void StartDdeml();
+    void StartOle();
+    void StopOle();
 
     std::string recordFile_;
     std::vector<std::string> events_;
@@ -70,6 +106,8 @@ private:
     std::map<UINT, std::pair<std::string, LRESULT>> messages_;
     std::vector<HWND> owned_;
     DWORD ddeInst_ = 0;
+    std::string scriptFile_;
+    std::unique_ptr<OleState, OleStateDeleter> ole_;
 };
 
 // The fake peer program started from a test: it runs in the desktop the test's process is on
@@ -87,6 +125,8 @@ public:
     bool Start(const std::string& script, std::string* error, DWORD timeoutMs = 10000);
     void Stop();
     bool Running() const { return pid_ > 0; }
+    // The host process id of the running peer (0 when none).
+    int Pid() const { return pid_; }
     // The lines the peer has recorded so far.
     std::vector<std::string> Record() const;
 

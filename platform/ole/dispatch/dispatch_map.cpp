@@ -48,11 +48,12 @@ private:
 
 const DispatchEntry* DispatchMap::Find(DISPID id) const {
     if (id < 1 || static_cast<std::size_t>(id) > entries_.size()) return nullptr;
-    return &entries_[static_cast<std::size_t>(id) - 1];
+    const DispatchEntry& e = entries_[static_cast<std::size_t>(id) - 1];
+    return e.name.empty() ? nullptr : &e;
 }
 
 DISPID DispatchMap::IdOf(LPCOLESTR name) const {
-    if (!name) return DISPID_UNKNOWN;
+    if (!name || !*name) return DISPID_UNKNOWN;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (SameName(entries_[i].name, name)) return static_cast<DISPID>(i + 1);
     }

@@ -49,7 +49,8 @@ public:
     explicit DispatchMap(std::vector<DispatchEntry> entries) : entries_(std::move(entries)) {}
 
     std::size_t Size() const { return entries_.size(); }
-    // The entry of a dispatch id; null when there is none.
+    // The entry of a dispatch id; null when there is none. An entry without a name holds a
+    // position only: no method has its id (a table built at run time may skip ids).
     const DispatchEntry* Find(DISPID id) const;
     // The dispatch id of a name compared without case (ASCII); DISPID_UNKNOWN when none.
     DISPID IdOf(LPCOLESTR name) const;
