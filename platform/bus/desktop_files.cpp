@@ -84,6 +84,27 @@ std::vector<std::string> ListDirectory(const std::string& path) {
     return names;
 }
 
+// Claims a file for this process (made with O_EXCL, holding its pid); one whose owner is gone
+// (liveOwner answers 0) is taken over. Called under the desktop's lock.
+template <typename LiveOwner>
+bool ClaimFile(const std::string& path, LiveOwner liveOwner) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            bool ok = WriteAll(fd, std::to_string(::getpid()) + "\n");
+            ::close(fd);
+            if (!ok) ::unlink(path.c_str());
+            return ok;
+        }
+        if (errno != EEXIST) return false;
+        const pid_t owner = liveOwner();
+        if (owner == ::getpid()) return true;
+        if (owner != 0) return false;
+        ::unlink(path.c_str());  // its owner is gone
+    }
+    return false;
+}
+
 int g_lockDepth = 0;
 int g_lockFd = -1;
 
@@ -159,22 +180,7 @@ void DesktopFiles::CleanProcess(pid_t pid, bool force) {
 bool DesktopFiles::ClaimBlock(unsigned n) {
     if (n == 0 || n >= kBlocks) return false;
     Lock lock(*this);
-    std::string path = dir_ + "/blocks/" + std::to_string(n);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            bool ok = WriteAll(fd, std::to_string(::getpid()) + "\n");
-            ::close(fd);
-            if (!ok) ::unlink(path.c_str());
-            return ok;
-        }
-        if (errno != EEXIST) return false;
-        pid_t owner = BlockOwner(n);
-        if (owner == ::getpid()) return true;
-        if (owner != 0) return false;
-        ::unlink(path.c_str());  // its owner is gone
-    }
-    return false;
+    return ClaimFile(dir_ + "/blocks/" + std::to_string(n), [this, n] { return BlockOwner(n); });
 }
 
 pid_t DesktopFiles::BlockOwner(unsigned n) {
@@ -330,22 +336,11 @@ bool DesktopFiles::ClaimClassStart(const std::string& cls) {
     if (!ValidClassName(cls)) return false;
     Lock lock(*this);
     const std::string path = dir_ + "/starting/" + cls;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            bool ok = WriteAll(fd, std::to_string(::getpid()) + "\n");
-            ::close(fd);
-            if (!ok) ::unlink(path.c_str());
-            return ok;
-        }
-        if (errno != EEXIST) return false;
+    return ClaimFile(path, [&path] {
         std::string owner;
         const pid_t pid = ReadFile(path, &owner) ? ParsePid(owner) : 0;
-        if (pid == ::getpid()) return true;
-        if (Alive(pid)) return false;
-        ::unlink(path.c_str());  // its claimer is gone
-    }
-    return false;
+        return Alive(pid) ? pid : 0;
+    });
 }
 
 void DesktopFiles::ReleaseClassStart(const std::string& cls) {

@@ -5,9 +5,7 @@
 // here and dies holding them, calls that wait in the queue until the loop takes a message and
 // run inside a modal loop, and a connection from another user.
 #include <gtest/gtest.h>
-#include <linux/securebits.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -29,6 +27,7 @@
 #include "platform/ole/ole_init.h"
 #include "platform/shell/registry.h"
 #include "platform/testing/fake_peer.h"
+#include "platform/testing/other_user.h"
 #include "platform/testing/sandbox_desktop.h"
 #include "platform/testing/sandbox_drives.h"
 #include "platform/testing/virtual_clock.h"
@@ -314,10 +313,7 @@ TEST_F(RemoteTest, AConnectionFromAnotherUserMakesNoObject) {
     pid_t child = ::fork();
     if (child == 0) {
         ::alarm(5);
-        if (::prctl(PR_SET_SECUREBITS, SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED) !=
-                0 ||
-            ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(2);
+        if (!qvtest::BecomeAnotherUser()) ::_exit(2);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
