@@ -129,6 +129,20 @@ private:
 
 std::unique_ptr<Channel> g_channel;
 ObjectServer* g_server = nullptr;
+// Code the channel runs (a call served while it waits) may leave the desktop: the channel left
+// is closed at once but kept until the channel's calls on the stack have returned.
+int g_depth = 0;
+std::vector<std::unique_ptr<Channel>> g_retired;
+
+class ChannelScope {
+public:
+    ChannelScope() { ++g_depth; }
+    ~ChannelScope() {
+        if (--g_depth == 0) g_retired.clear();
+    }
+    ChannelScope(const ChannelScope&) = delete;
+    ChannelScope& operator=(const ChannelScope&) = delete;
+};
 
 // The channel of the desktop joined, made on first use; null when the process is alone.
 Channel* Current() {
@@ -221,6 +235,7 @@ void Channel::DropClient(const LinkPtr& l, bool tell) {
 }
 
 void Channel::ServeClient(const LinkPtr& l) {
+    ChannelScope scope;
     if (l->closed) return;
     const bool open = ReadSome(*l);  // the frames that came before the end still count
     std::uint8_t type;
@@ -336,6 +351,7 @@ bool Channel::Connected(std::uint32_t id) {
 
 ObjectStatus Channel::Request(std::uint32_t id, const std::string& body, DWORD timeoutMs,
                               std::string* reply) {
+    ChannelScope scope;
     if (!Connected(id)) return ObjectStatus::Disconnected;
     LinkPtr l = links_[id];
     std::uint32_t seq = nextSeq_++;
@@ -409,6 +425,7 @@ void Channel::Reply(std::uint32_t client, std::uint32_t seq, const std::string& 
 }
 
 void Channel::Serve(DWORD ms) {
+    ChannelScope scope;
     const auto deadline = Steady::now() + std::chrono::milliseconds(ms);
     do {
         WaitOnce(RemainingMs(deadline));
@@ -496,7 +513,10 @@ namespace bus_internal {
 void ObjectChannelDesktopLeft() {
     if (!bus::g_channel) return;
     bus::g_channel->Close(true);
-    bus::g_channel.reset();
+    if (bus::g_depth > 0)
+        bus::g_retired.push_back(std::move(bus::g_channel));
+    else
+        bus::g_channel.reset();
 }
 
 }  // namespace bus_internal

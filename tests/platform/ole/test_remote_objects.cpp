@@ -59,10 +59,15 @@ public:
         return text + "-local";
     }
     SHORT Count() { return static_cast<SHORT>(++calls); }
+    std::string Leave(const std::string& text) {
+        bus::LeaveDesktop();
+        return text;
+    }
     const DispatchMap& GetDispatchMap() const override {
         static const DispatchMap map({
             DispMethod("Tag", &Local::Tag),
             DispMethod("Count", &Local::Count),
+            DispMethod("Leave", &Local::Leave),
         });
         return map;
     }
@@ -130,6 +135,8 @@ const std::string kRegistryServer = std::string("ole-class Netscape.Registry.1 "
                                     "ole-method RegisterProtocol 11 string,string short value 1\n"
                                     "ole-method Echo - string string arg 1\n"
                                     "ole-method Ask - string string callback Test.Local Tag\n"
+                                    "ole-method AskLeave - string string callback Test.Local "
+                                    "Leave\n"
                                     "ole-register-server\n";
 
 TEST_F(RemoteTest, TheTestProcessCallsARunningFakeServerByNameAndById) {
@@ -168,6 +175,19 @@ TEST_F(RemoteTest, TheTestProcessCallsARunningFakeServerByNameAndById) {
     EXPECT_TRUE(Has(record, "call RegisterProtocol \"qvnode\" \"Quorvel.Protocol\""));
     EXPECT_TRUE(Has(record, "call Echo " + qvtest::QuoteForRecord(odd)));
     EXPECT_TRUE(Has(record, "call Ask \"hi\""));
+}
+
+// Code run while this process waits for an answer leaves the desktop: the wait ends at once,
+// and nothing it was using is freed under it.
+TEST_F(RemoteTest, LeavingTheDesktopInsideACallServedWhileWaitingEndsTheWait) {
+    ServeLocalClass();
+    StartPeer(kRegistryServer);
+    COleDispatchDriver driver;
+    ASSERT_TRUE(driver.CreateDispatch("Netscape.Registry.1"));
+    std::string asked;
+    EXPECT_EQ(driver.Invoke(4, VT_BSTR, &asked, "x"), RPC_E_DISCONNECTED);
+    EXPECT_TRUE(bus::DesktopDirectory().empty());
+    EXPECT_EQ(driver.Invoke(2, VT_BSTR, &asked, "y"), RPC_E_DISCONNECTED);
 }
 
 TEST_F(RemoteTest, TheLayerStartsARegisteredLocalServerOnceForTwoClients) {
