@@ -13,11 +13,10 @@
 // than a BSTR, bytes left over) is refused.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/core/byte_fields.h"
 #include "platform/ole/clsid.h"
 #include "platform/ole/dispatch/oleauto.h"
 
@@ -25,63 +24,14 @@ namespace ole_wire {
 
 enum Kind : std::uint8_t { kCreate = 1, kNames = 2, kInvoke = 3, kRelease = 4 };
 
-class Writer {
-public:
-    void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v) {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v) {
-        U16(static_cast<std::uint16_t>(v));
-        U16(static_cast<std::uint16_t>(v >> 16));
-    }
-    void Str(const char* p, std::size_t n) {
-        U32(static_cast<std::uint32_t>(n));
-        out_.append(p, n);
-    }
-    void Str(const std::string& s) { Str(s.data(), s.size()); }
-    void Clsid(REFCLSID c);
-    void Variant(const VARIANT& v);
-    const std::string& Out() const { return out_; }
+using bytefields::Reader;
+using bytefields::Writer;
 
-private:
-    std::string out_;
-};
-
-class Reader {
-public:
-    explicit Reader(const std::string& s) : p_(s.data()), n_(s.size()) {}
-    std::uint8_t U8() { return Need(1) ? static_cast<std::uint8_t>(p_[pos_++]) : 0; }
-    std::uint16_t U16() {
-        std::uint16_t lo = U8();
-        return static_cast<std::uint16_t>(lo | (U8() << 8));
-    }
-    std::uint32_t U32() {
-        std::uint32_t lo = U16();
-        return lo | (static_cast<std::uint32_t>(U16()) << 16);
-    }
-    std::string Str();
-    CLSID Clsid();
-    // A variant the caller owns (VariantClear); an empty one when the body is bad.
-    VARIANT Variant();
-    bool Failed() const { return failed_; }
-    // Whether everything was read and nothing is left over.
-    bool Done() const { return !failed_ && pos_ == n_; }
-
-private:
-    bool Need(std::size_t n) {
-        if (failed_ || n > n_ - pos_) {
-            failed_ = true;
-            return false;
-        }
-        return true;
-    }
-    const char* p_;
-    std::size_t n_;
-    std::size_t pos_ = 0;
-    bool failed_ = false;
-};
+void WriteClsid(Writer& w, REFCLSID c);
+void WriteVariant(Writer& w, const VARIANT& v);
+CLSID ReadClsid(Reader& r);
+// A variant the caller owns (VariantClear); an empty one, and r failed, when the body is bad.
+VARIANT ReadVariant(Reader& r);
 
 // Variants decoded from a body, freed with it.
 class Variants {

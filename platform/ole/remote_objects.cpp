@@ -126,7 +126,7 @@ private:
     }
 
     void Create(std::uint32_t client, std::uint32_t seq, Reader& r) {
-        const CLSID clsid = r.Clsid();
+        const CLSID clsid = ReadClsid(r);
         if (!r.Done()) return Fail(client, seq, E_INVALIDARG);
         COleObjectFactory* factory = COleObjectFactory::FindRegistered(clsid);
         if (!factory) return Fail(client, seq, REGDB_E_CLASSNOTREG);
@@ -174,7 +174,7 @@ private:
         const std::uint16_t count = r.U16();
         Variants args;
         for (std::uint16_t i = 0; i < count && !r.Failed(); ++i) {
-            VARIANT v = r.Variant();
+            VARIANT v = ReadVariant(r);
             if (!r.Failed()) args.Add(v);
         }
         const std::uint16_t namedCount = r.U16();
@@ -199,7 +199,7 @@ private:
         d->Release();
         Writer w;
         w.U32(static_cast<std::uint32_t>(hr));
-        w.Variant(result);
+        WriteVariant(w, result);
         w.U32(argError);
         w.U8(exception.bstrDescription ? 1 : 0);
         if (exception.bstrDescription)
@@ -289,7 +289,7 @@ public:
                 if (argError) *argError = i;
                 return DISP_E_BADVARTYPE;
             }
-            w.Variant(params->rgvarg[i]);
+            WriteVariant(w, params->rgvarg[i]);
         }
         w.U16(named);
         for (UINT i = 0; i < named; ++i)
@@ -301,7 +301,7 @@ public:
         Reader r(reply);
         hr = static_cast<HRESULT>(r.U32());
         if (r.Done()) return hr;  // a failure before the call
-        VARIANT answer = r.Variant();
+        VARIANT answer = ReadVariant(r);
         const UINT error = r.U32();
         std::string description;
         const bool described = r.U8() != 0;
@@ -409,7 +409,7 @@ HRESULT CreateRemote(DWORD process, REFCLSID clsid, IDispatch** dispatch) {
     if (!connection) return RPC_E_DISCONNECTED;
     Writer w;
     w.U8(kCreate);
-    w.Clsid(clsid);
+    WriteClsid(w, clsid);
     std::string reply;
     bus::ObjectStatus status =
         bus::ObjectRequest(connection, w.Out(), ScaleRemoteTimeout(kCallTimeoutMs), &reply);
