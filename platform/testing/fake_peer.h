@@ -114,7 +114,9 @@ private:
 // (the environment it inherits names it), with its script and record files in dir (a host
 // directory, the sandbox's). Start returns once its ready window is visible from here (or
 // fails after timeoutMs of real time, or when the program ends first); Stop ends it and waits
-// for it; the destructor stops it.
+// for it; the destructor stops it. A program the layer starts under another name (an outside
+// program mapped to the fake, such as a LocalServer) finds its script in QV_FAKE_PEER_SCRIPT:
+// WriteScript makes one whose record this object reads.
 class FakePeer {
 public:
     explicit FakePeer(std::string dir);
@@ -124,6 +126,11 @@ public:
 
     bool Start(const std::string& script, std::string* error, DWORD timeoutMs = 10000);
     void Stop();
+    // Writes the script (with this peer's record file) and returns its host path; empty when it
+    // cannot be written. Start does this itself.
+    std::string WriteScript(const std::string& script);
+    // The host path of the fake peer program.
+    static const char* Program();
     bool Running() const { return pid_ > 0; }
     // The host process id of the running peer (0 when none).
     int Pid() const { return pid_; }

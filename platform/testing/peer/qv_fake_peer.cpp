@@ -1,15 +1,18 @@
-// qv_fake_peer SCRIPT [ARGS...]: the fake peer as a program of its own (see fake_peer.h). It
-// joins the desktop the environment names, carries out the script, shows that it is ready with a
-// hidden window of class "QvFakePeerReady" titled with its process id, and serves until it is
-// stopped. Started by a test (no ARGS), it ends with that process; started by the layer as a
-// class's server (ARGS such as /Automation, recorded as "started ARGS"), it is no child of the
-// test and ends when the test's desktop goes. It ends after two minutes whatever happens.
+// qv_fake_peer SCRIPT [ARGS...], or qv_fake_peer [ARGS...] with the script named by
+// QV_FAKE_PEER_SCRIPT: the fake peer as a program of its own (see fake_peer.h). It joins the
+// desktop the environment names, carries out the script, shows that it is ready with a hidden
+// window of class "QvFakePeerReady" titled with its process id, and serves until it is stopped.
+// Started by a test (the script alone), it ends with that process; started by the layer (as a
+// class's server with /Automation, or as an outside program the launcher maps to it; its ARGS
+// are recorded as "started ARGS"), it is no child of the test and ends when the test's desktop
+// goes. It ends after two minutes whatever happens.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,15 +37,19 @@ LRESULT ReadyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const char* named = std::getenv("QV_FAKE_PEER_SCRIPT");
+    const bool byLayer = (named && *named) || argc > 2;
+    const int firstArg = named && *named ? 1 : 2;
+    if (!byLayer) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::alarm(120);
-    if (argc < 2) {
+    if (firstArg == 2 && argc < 2) {
         std::fprintf(stderr, "usage: qv_fake_peer SCRIPT [ARGS...]\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    const char* scriptFile = firstArg == 1 ? named : argv[1];
+    std::ifstream in(scriptFile, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "qv_fake_peer: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "qv_fake_peer: cannot read %s\n", scriptFile);
         return 2;
     }
     const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -51,7 +58,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     qvtest::FakePeerScript peer;
-    peer.SetScriptFile(argv[1]);
+    peer.SetScriptFile(scriptFile);
     std::string error;
     if (!peer.Start(script, &error)) {
         std::fprintf(stderr, "qv_fake_peer: %s\n", error.c_str());
@@ -62,9 +69,9 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = ReadyProc;
     wc.lpszClassName = "QvFakePeerReady";
     RegisterClass(&wc);
-    if (argc > 2) {
+    if (byLayer) {
         std::string started = "started";
-        for (int i = 2; i < argc; ++i) started += std::string(" ") + argv[i];
+        for (int i = firstArg; i < argc; ++i) started += std::string(" ") + argv[i];
         peer.Record(started);
     }
     const std::string title = std::to_string(::getpid());

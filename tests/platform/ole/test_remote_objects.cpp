@@ -21,6 +21,7 @@
 
 #include "platform/bus/bus.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/launch.h"
 #include "platform/ole/dispatch/app_lock.h"
 #include "platform/ole/dispatch_driver.h"
 #include "platform/ole/factory.h"
@@ -221,6 +222,33 @@ TEST_F(RemoteTest, TheLayerStartsARegisteredLocalServerOnceForTwoClients) {
     EXPECT_EQ(CountPrefix(record, "started"), 1);
     EXPECT_TRUE(Has(record, "started /Automation"));
     EXPECT_EQ(CountPrefix(record, "call RegisterProtocol"), 3);
+}
+
+// An outside program (the 32-bit utility, its method at dispatch id 1) is mapped to the fake by
+// the launcher, and started as its class's LocalServer.
+TEST_F(RemoteTest, AnOutsideProgramMappedToTheFakeIsStartedAsItsClassServer) {
+    constexpr char kHelper[] = "{6E1B0C2A-0003-4F00-8000-00AA00BB00CE}";
+    qvtest::FakePeer utility(drives_.Root());
+    const std::string script =
+        utility.WriteScript(std::string("ole-class Test.Helper32 ") + kHelper +
+                            "\nole-method Run - string string arg 1\n");
+    ASSERT_FALSE(script.empty());
+    ::setenv("QV_FAKE_PEER_SCRIPT", script.c_str(), 1);
+    launch::SetProgramHost("QVAU32UT.EXE", qvtest::FakePeer::Program());
+    RegSetValue(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kHelper + "\\LocalServer").c_str(),
+                REG_SZ, "qvau32ut.exe /Automation", 0);
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromString(kHelper, &clsid), S_OK);
+    COleDispatchDriver helper;
+    EXPECT_TRUE(helper.CreateDispatch(clsid)) << std::hex << helper.GetLastSCode();
+    std::string answer;
+    EXPECT_EQ(helper.Invoke(1, VT_BSTR, &answer, "C:\\BOOK\\CH1.DOC"), S_OK);
+    EXPECT_EQ(answer, "C:\\BOOK\\CH1.DOC");
+    ::unsetenv("QV_FAKE_PEER_SCRIPT");
+    launch::ClearProgramHosts();
+    const auto record = utility.Record();
+    EXPECT_TRUE(Has(record, "started /Automation"));
+    EXPECT_TRUE(Has(record, "call Run \"C:\\\\BOOK\\\\CH1.DOC\""));
 }
 
 TEST_F(RemoteTest, AStartedServerThatNeverServesTheClassFails) {
