@@ -15,6 +15,12 @@
 //                                     rule a command is refused); silent never acknowledges and
 //                                     needs raw-dde
 //   register-message NAME reply N     answer the registered message NAME with N in every window
+// As a DDE client (through the management library), once everything above is served, in script
+// order:
+//   dde-connect SERVICE TOPIC         open a conversation (the one the lines below use)
+//   dde-execute "cmd"                 send an execute and wait for its acknowledgement
+//   dde-request ITEM                  request ITEM as text
+//   dde-disconnect                    end the conversation
 // Automation, as a server (every ole-method belongs to the ole-class before it):
 //   ole-class PROGID {CLSID}          serve the class from this process
 //   ole-method NAME ID ARGS RESULT ANSWER
@@ -36,10 +42,11 @@
 //   ole-release NAME                  releases the object
 //   ole-exit                          ends the program at once, holding what it holds
 // Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
-// disconnect; message NAME WPARAM LPARAM; started ARGS (the program's arguments after its
-// script); call METHOD ARGS (a call served, strings quoted); created PROGID; create-failed PROGID
-// SCODE; answer METHOD VALUE; failed METHOD SCODE; released NAME (SCODEs as 0x and eight hex
-// digits).
+// disconnect; message NAME WPARAM LPARAM; for the DDE client lines: client-connect SERVICE TOPIC
+// ok|failed; client-execute "cmd" ack|nack; client-request ITEM "text"|failed;
+// client-disconnect; for automation: started ARGS (the program's arguments after its script);
+// call METHOD ARGS (a call served, strings quoted); created PROGID; create-failed PROGID SCODE;
+// answer METHOD VALUE; failed METHOD SCODE; released NAME (SCODEs as 0x and eight hex digits).
 #pragma once
 
 #include <map>
@@ -95,6 +102,7 @@ private:
     void StartDdeml();
     void StartOle();
     void StopOle();
+    void RunClient();
 
     std::string recordFile_;
     std::vector<std::string> events_;
@@ -106,6 +114,9 @@ private:
     std::map<UINT, std::pair<std::string, LRESULT>> messages_;
     std::vector<HWND> owned_;
     DWORD ddeInst_ = 0;
+    std::vector<std::vector<std::string>> clientLines_;
+    DWORD clientInst_ = 0;
+    void* clientConv_ = nullptr;  // the client's conversation (an HCONV)
     std::string scriptFile_;
     std::unique_ptr<OleState, OleStateDeleter> ole_;
 };
