@@ -31,6 +31,27 @@ COleObjectFactory::COleObjectFactory(REFCLSID clsid, Creator create, BOOL multiI
     List().push_back(this);
 }
 
+COleObjectFactory::COleObjectFactory(REFCLSID clsid, const CRuntimeClass* runtimeClass,
+                                     BOOL multiInstance, LPCSTR progID)
+    : COleObjectFactory(
+          clsid,
+          [runtimeClass]() -> DispatchTarget* {
+              CObject* object = runtimeClass ? runtimeClass->CreateObject() : nullptr;
+              auto* target = dynamic_cast<CCmdTarget*>(object);
+              if (!target) delete object;
+              return target;
+          },
+          multiInstance, progID) {}
+
+void COleObjectFactory::SetClass(REFCLSID clsid, LPCSTR progID, BOOL multiInstance) {
+    const BOOL wasRegistered = registered_;
+    Revoke();
+    clsid_ = clsid;
+    progID_ = progID ? progID : "";
+    multiInstance_ = multiInstance;
+    if (wasRegistered) Register();
+}
+
 COleObjectFactory::~COleObjectFactory() {
     Revoke();
     auto& list = List();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/afx_cmdtarget.h"
 #include "platform/ole/clsid.h"
 #include "platform/ole/dispatch/dispatch_map.h"
 
@@ -23,6 +24,9 @@ public:
     // progID may be null for a class known by its class id only. multiInstance is kept for the
     // caller; every factory serves all its objects from this process.
     COleObjectFactory(REFCLSID clsid, Creator create, BOOL multiInstance, LPCSTR progID);
+    // The object is made from the class record, a command target of the framework.
+    COleObjectFactory(REFCLSID clsid, const CRuntimeClass* runtimeClass, BOOL multiInstance,
+                      LPCSTR progID);
     // Revokes the factory and takes it out of the program's list.
     virtual ~COleObjectFactory();
     COleObjectFactory(const COleObjectFactory&) = delete;
@@ -61,6 +65,8 @@ public:
 protected:
     // The type name UpdateRegistry writes; the ProgID unless a derived factory knows better.
     virtual std::string GetTypeName(const std::string& progID) const;
+    // For a factory that learns its class later (the template server).
+    void SetClass(REFCLSID clsid, LPCSTR progID, BOOL multiInstance);
 
 private:
     CLSID clsid_;

@@ -40,6 +40,9 @@
 //                                     calls a method by name or dispatch id, TYPE short, long or
 //                                     string
 //   ole-release NAME                  releases the object
+//   ole-wait-message NAME             waits (serving, at most 10 s) until a window of the peer
+//                                     has received the registered message NAME once more than
+//                                     for the waits before (register-message answers it)
 //   ole-exit                          ends the program at once, holding what it holds
 // Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
 // disconnect; message NAME WPARAM LPARAM; for the DDE client lines: client-connect SERVICE TOPIC

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/core/codepage.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/environment.h"
 #include "platform/ole/factory.h"
 #include "platform/ole/ole_init.h"
@@ -112,6 +113,7 @@ struct FakePeerScript::OleState {
     bool started = false;
     HWND window = nullptr;
     std::map<std::string, IDispatch*> objects;
+    std::map<std::string, int> waited;  // ole-wait-message: the messages waited for, by name
 
     static HRESULT Answer(FakePeerScript* peer, const Method& m, const VARIANT* args,
                           VARIANT* result);
@@ -238,6 +240,23 @@ void FakePeerScript::OleState::RunActions(FakePeerScript* peer) {
                 objects.erase(it);
             }
             peer->Record("released " + w[1]);
+        } else if (w[0] == "ole-wait-message") {
+            // One more "message NAME" event than were waited for before, within 10 s.
+            const std::string event = "message " + w[1] + " ";
+            auto seen = [&] {
+                return static_cast<int>(
+                    std::count_if(peer->Events().begin(), peer->Events().end(),
+                                  [&](const std::string& e) { return e.rfind(event, 0) == 0; }));
+            };
+            const int wanted = ++waited[w[1]];
+            const DWORD end = GetTickCount() + 10000;
+            while (seen() < wanted && static_cast<LONG>(GetTickCount() - end) < 0) {
+                UINT timer = SetTimer(nullptr, 0, 10, nullptr);
+                MSG m;
+                GetMessage(&m, nullptr, 0, 0);
+                DispatchMessage(&m);
+                KillTimer(nullptr, timer);
+            }
         } else if (w[0] == "ole-exit") {
             ::_exit(0);  // holding everything: its servers see the connection end
         }
@@ -322,11 +341,11 @@ bool FakePeerScript::ApplyOle(const std::vector<std::string>& w, std::string* wh
             return false;
         }
     } else if (cmd == "ole-create" || cmd == "ole-call" || cmd == "ole-release" ||
-               cmd == "ole-exit") {
-        const bool ok = cmd == "ole-create"    ? need(3, 3)
-                        : cmd == "ole-call"    ? need(3, 1000)
-                        : cmd == "ole-release" ? need(2, 2)
-                                               : need(1, 1);
+               cmd == "ole-wait-message" || cmd == "ole-exit") {
+        const bool ok = cmd == "ole-create"                                 ? need(3, 3)
+                        : cmd == "ole-call"                                 ? need(3, 1000)
+                        : cmd == "ole-release" || cmd == "ole-wait-message" ? need(2, 2)
+                                                                            : need(1, 1);
         if (!ok) return false;
         if (cmd == "ole-call") {
             VARTYPE vt;

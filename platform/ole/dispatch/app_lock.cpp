@@ -1,9 +1,10 @@
-// The application lock count and its release handler (see app_lock.h).
+// The application lock count, its release handler and the user control flag (see app_lock.h).
 #include "platform/ole/dispatch/app_lock.h"
 
 namespace {
 LONG g_locks = 0;
 OleReleaseAllHandler g_handler = nullptr;
+BOOL g_userControl = TRUE;
 }  // namespace
 
 void AfxOleLockApp() {
@@ -27,4 +28,12 @@ OleReleaseAllHandler AfxOleSetReleaseAllHandler(OleReleaseAllHandler handler) {
     OleReleaseAllHandler previous = g_handler;
     g_handler = handler;
     return previous;
+}
+
+void AfxOleSetUserCtrl(BOOL userControl) {
+    g_userControl = userControl ? TRUE : FALSE;
+}
+
+BOOL AfxOleGetUserCtrl() {
+    return g_userControl;
 }

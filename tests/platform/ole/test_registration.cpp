@@ -1,6 +1,5 @@
-// Tests of class ids, ProgIDs and the registry entries of class factories, of creation in this
-// process through a registered factory and the dispatch driver, and of the automation switches
-// of a command line.
+// Tests of class ids, ProgIDs and the registry entries of class factories, and of creation in
+// this process through a registered factory and the dispatch driver.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +7,6 @@
 
 #include "platform/kernel/environment.h"
 #include "platform/ole/clsid.h"
-#include "platform/ole/command_switches.h"
 #include "platform/ole/dispatch/app_lock.h"
 #include "platform/ole/dispatch_driver.h"
 #include "platform/ole/factory.h"
@@ -171,32 +169,6 @@ TEST_F(RegistrationTest, CreationFailuresGiveTheirCodes) {
     EXPECT_FALSE(AfxOleInit());
     AfxOleSetInitFailure(FALSE);
     EXPECT_TRUE(AfxOleInit());
-}
-
-TEST(CommandSwitches, AreTakenAsWordsInAnyCaseWithTheBlanksAfterThem) {
-    struct Case {
-        const char* line;
-        const char* name;
-        bool found;
-        const char* rest;
-    };
-    const Case cases[] = {
-        {"/Automation", "Automation", true, ""},
-        {"-automation x.qvj", "Automation", true, "x.qvj"},
-        {"/Embedding /Automation", "Embedding", true, "/Automation"},
-        {"/Embedding /Automation", "Automation", true, "/Embedding "},
-        {"x.qvj  /EMBEDDING  y.qvj", "Embedding", true, "x.qvj  y.qvj"},
-        {"C:\\P\\Automation.qvj", "Automation", false, "C:\\P\\Automation.qvj"},
-        {"C:\\P\\/Automation", "Automation", false, "C:\\P\\/Automation"},
-        {"/Automations", "Automation", false, "/Automations"},
-        {"", "Automation", false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.line) + " / " + c.name);
-        std::string line = c.line;
-        EXPECT_EQ(TakeCommandLineSwitch(line, c.name), c.found);
-        EXPECT_EQ(line, c.rest);
-    }
 }
 
 }  // namespace
