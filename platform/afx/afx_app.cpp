@@ -301,6 +301,7 @@ int AfxWinMain(int argc, char** argv) {
     } else {
         code = app->Run();
     }
+    AfxOleTermAtExit();  // automation, when the program started it and did not end it
     if (joined) bus::LeaveDesktop();
     return code;
 }

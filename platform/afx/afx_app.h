@@ -152,5 +152,6 @@ std::string AfxLoadString(UINT id);
 
 // The program entry, called from each program's main: joins the desktop (QV_DESKTOP, or the
 // user's "default" desktop), declares the DDE payloads, builds m_lpCmdLine, runs InitInstance
-// and, when it answers TRUE, Run. Answers the program's exit code.
+// and, when it answers TRUE, Run; then ends automation if the program left it running. Answers
+// the program's exit code.
 int AfxWinMain(int argc, char** argv);

@@ -1,6 +1,7 @@
 // AfxOleInit, its end, and the creation of objects (see ole_init.h).
 #include "platform/ole/ole_init.h"
 
+#include "platform/ole/dispatch/app_lock.h"
 #include "platform/ole/factory.h"
 #include "platform/ole/ole_internal.h"
 #include "platform/shell/registry.h"
@@ -38,12 +39,14 @@ BOOL AfxOleInit() {
     if (g_initialized) return TRUE;
     if (!ole_internal::StartTransport()) return FALSE;
     g_initialized = true;
+    AfxOleSetTermHandler(&AfxOleTerm);
     ole_internal::RegisteredClassesChanged();
     return TRUE;
 }
 
 void AfxOleTerm() {
     if (!g_initialized) return;
+    AfxOleSetTermHandler(nullptr);
     COleObjectFactory::RevokeAll();
     ole_internal::StopTransport();
     g_initialized = false;

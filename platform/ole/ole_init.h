@@ -10,7 +10,8 @@
 #include "platform/ole/dispatch/oleauto.h"
 
 // Starts automation: FALSE when the layer cannot (or a test made it fail). Nothing is created or
-// served before. Called again it answers TRUE.
+// served before. Called again it answers TRUE. The framework's program entry ends it after
+// ExitInstance unless the program ended it itself.
 BOOL AfxOleInit();
 // Ends it: revokes the factories, ends the connections to other processes (their clients'
 // objects here are released) and disconnects the objects this process holds of others.

@@ -1,10 +1,12 @@
-// The application lock count, its release handler and the user control flag (see app_lock.h).
+// The application lock count, its release handler, the user control flag and the end of
+// automation at exit (see app_lock.h).
 #include "platform/ole/dispatch/app_lock.h"
 
 namespace {
 LONG g_locks = 0;
 OleReleaseAllHandler g_handler = nullptr;
 BOOL g_userControl = TRUE;
+OleTermHandler g_term = nullptr;
 }  // namespace
 
 void AfxOleLockApp() {
@@ -36,4 +38,14 @@ void AfxOleSetUserCtrl(BOOL userControl) {
 
 BOOL AfxOleGetUserCtrl() {
     return g_userControl;
+}
+
+void AfxOleSetTermHandler(OleTermHandler handler) {
+    g_term = handler;
+}
+
+void AfxOleTermAtExit() {
+    OleTermHandler term = g_term;
+    g_term = nullptr;
+    if (term) term();
 }

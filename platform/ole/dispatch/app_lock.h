@@ -22,3 +22,10 @@ OleReleaseAllHandler AfxOleSetReleaseAllHandler(OleReleaseAllHandler handler);
 // TRUE (the default) while the user has the program; FALSE once a close left it to its clients.
 void AfxOleSetUserCtrl(BOOL userControl);
 BOOL AfxOleGetUserCtrl();
+
+// The end of automation that AfxOleInit leaves for the program's end: the framework's program
+// entry runs it (once) after ExitInstance, so a program ends automation even when it did not
+// itself.
+using OleTermHandler = void (*)();
+void AfxOleSetTermHandler(OleTermHandler handler);
+void AfxOleTermAtExit();

@@ -238,6 +238,32 @@ TEST_F(FrameworkAutomationTest, TheSwitchesAreTakenFromTheCommandLine) {
     }
 }
 
+// A program that starts automation in InitInstance and ends without ending it: the program
+// entry ends it after ExitInstance, so its factories are no longer served.
+TEST_F(FrameworkAutomationTest, TheProgramEntryEndsAutomationTheProgramStarted) {
+    AfxOleTerm();
+    struct Starter : CWinApp {
+        BOOL InitInstance() override {
+            factory = std::make_unique<COleObjectFactory>(
+                kProjectClass, [] { return new ProjectObject; }, FALSE, "QvTest.Project");
+            started = AfxOleInit() && factory->Register();
+            return FALSE;  // no loop
+        }
+        std::unique_ptr<COleObjectFactory> factory;
+        bool started = false;
+    };
+    auto app = std::make_unique<Starter>();
+    char program[] = "test";
+    char* argv[] = {program};
+    AfxWinMain(1, argv);
+    EXPECT_TRUE(app->started);
+    EXPECT_FALSE(app->factory->IsRegistered());
+    IDispatch* d = nullptr;
+    EXPECT_EQ(OleCreateDispatch(kProjectClass, &d), CO_E_NOTINITIALIZED);
+    app.reset();
+    ASSERT_TRUE(AfxOleInit());  // for the fixture's end
+}
+
 TEST_F(FrameworkAutomationTest, ACloseWhileAClientHoldsAnObjectHidesTheProgramUntilTheRelease) {
     StartApp({});
     CWnd* main = AfxGetMainWnd();
