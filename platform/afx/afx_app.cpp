@@ -8,6 +8,8 @@
 
 #include "platform/afx/afx_dlgs.h"
 #include "platform/afx/afx_doctemplate.h"
+#include "platform/afx/afx_exception.h"
+#include "platform/afx/afx_sheet.h"
 #include "platform/bus/bus.h"
 #include "platform/core/codepage.h"
 #include "platform/dde/dde.h"
@@ -94,6 +96,7 @@ BOOL CWinApp::InitInstance() {
 
 int CWinApp::ExitInstance() {
     SaveStdProfileSettings();
+    AfxFreePropertySheetPens();
     return m_msgCur.message == WM_QUIT ? static_cast<SHORT>(m_msgCur.wParam) : 0;
 }
 
@@ -290,6 +293,7 @@ int AfxWinMain(int argc, char** argv) {
         joined = bus::JoinDesktop(id && *id ? id : "default");
     }
     DeclareDdeMessagePayloads();
+    AfxInstallNewHandler();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf8ToAnsi(argv[i]));
     app->InitApplicationState(arguments);

@@ -41,7 +41,8 @@ public:
     MSG m_msgCur{};  // the message being handled by Run
 
     virtual BOOL InitInstance();
-    // The exit code: by default the WM_QUIT's; also writes the recent-file list.
+    // The exit code: by default the WM_QUIT's; also writes the recent-file list and frees the
+    // property sheets' pens.
     virtual int ExitInstance();
     // The message loop with the idle time; answers ExitInstance's code.
     virtual int Run();
@@ -151,7 +152,8 @@ void AfxFormatString1(std::string& out, UINT id, LPCSTR s1);
 std::string AfxLoadString(UINT id);
 
 // The program entry, called from each program's main: joins the desktop (QV_DESKTOP, or the
-// user's "default" desktop), declares the DDE payloads, builds m_lpCmdLine, runs InitInstance
-// and, when it answers TRUE, Run; then ends automation if the program left it running. Answers
-// the program's exit code.
+// user's "default" desktop), declares the DDE payloads, installs the framework's new-handler,
+// builds m_lpCmdLine, runs InitInstance and, when it answers TRUE, Run; when InitInstance answers
+// FALSE the main window (if still set) is destroyed and ExitInstance runs without the loop. Then
+// it ends automation if the program left it running. Answers the program's exit code.
 int AfxWinMain(int argc, char** argv);

@@ -468,13 +468,13 @@ void CStatusBar::OnPaint() {
 
 // --- CDialogBar --------------------------------------------------------------------------------
 
-BOOL CDialogBar::Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id) {
+BOOL CDialogBar::Create(CWnd* parent, LPCSTR templateName, DWORD style, UINT id) {
     const DialogTemplate* t = LoadDialogTemplate(AfxGetInstanceHandle(), templateName);
     if (!t || !parent) return FALSE;
     DialogTemplate child = *t;
     DWORD windowStyle = TakeBarStyle(style);
     child.style = (t->style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_BORDER |
-                                WS_DLGFRAME | DS_MODALFRAME | WS_VISIBLE)) |
+                                WS_DLGFRAME | DS_MODALFRAME)) |
                   WS_CHILD | (windowStyle & (WS_VISIBLE | WS_DISABLED));
     child.x = child.y = 0;
     child.caption.clear();

@@ -149,10 +149,11 @@ protected:
 
 class CDialogBar : public CControlBar {
 public:
-    BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
+    // style: the CBRS_ bits, and WS_VISIBLE to show the bar (as its template's WS_VISIBLE does).
+    BOOL Create(CWnd* parent, UINT templateId, DWORD style, UINT id) {
         return Create(parent, MAKEINTRESOURCE(static_cast<WORD>(templateId)), style, id);
     }
-    BOOL Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id);
+    BOOL Create(CWnd* parent, LPCSTR templateName, DWORD style, UINT id);
     CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
 
 protected:

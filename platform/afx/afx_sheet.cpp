@@ -12,6 +12,7 @@ namespace {
 constexpr int kMargin = 6;      // around the tab row, the page area and the buttons
 constexpr int kTabPadding = 8;  // each side of a tab's text
 constexpr int kTabRaise = 2;    // how much higher and wider the selected tab stands
+constexpr int kEdge = 2;        // the page area's frame: an outer line and a bevel line
 
 // The three pens the tab drawing shares: highlight, shadow and frame.
 HPEN g_pens[3] = {};
@@ -85,7 +86,6 @@ private:
         CPaintDC dc(this);
         RECT rc;
         GetClientRect(&rc);
-        int base = rc.bottom - 1;
         int active = sheet_->GetActiveIndex();
         RECT sel{};
         dc.SetBkMode(TRANSPARENT);
@@ -94,24 +94,33 @@ private:
         for (int i = 0; i < sheet_->TabCount(); ++i) {
             RECT t = sheet_->TabRect(i);
             if (i == active) sel = t;
-            // Left and top in the highlight with cut corners, right in frame and shadow.
-            Line(dc, 0, t.left, t.bottom, t.left, t.top + 2);
-            Line(dc, 0, t.left + 1, t.top + 1, t.left + 2, t.top);
-            Line(dc, 0, t.left + 2, t.top, t.right - 2, t.top);
-            Line(dc, 2, t.right - 2, t.top + 1, t.right - 1, t.top + 2);
-            Line(dc, 2, t.right - 1, t.top + 2, t.right - 1, t.bottom);
-            Line(dc, 1, t.right - 2, t.top + 2, t.right - 2, t.bottom);
+            int bottom = i == active ? rc.bottom : t.bottom;
+            // The outline in the frame colour with cut corners; inside it the highlight along
+            // the left and top and the shadow along the right.
+            Line(dc, 2, t.left, bottom, t.left, t.top + 2);
+            Line(dc, 2, t.left, t.top + 2, t.left + 2, t.top);
+            Line(dc, 2, t.left + 2, t.top, t.right - 2, t.top);
+            Line(dc, 2, t.right - 2, t.top, t.right, t.top + 2);
+            Line(dc, 2, t.right - 1, t.top + 2, t.right - 1, bottom);
+            Line(dc, 0, t.left + 1, bottom, t.left + 1, t.top + 2);
+            Line(dc, 0, t.left + 2, t.top + 1, t.right - 2, t.top + 1);
+            Line(dc, 1, t.right - 2, t.top + 2, t.right - 2, bottom);
             std::string text = Shown(sheet_->GetPage(i)->GetCaption());
             RECT tr = t;
             dc.DrawText(text, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
         SelectObject(dc, oldFont);
-        // The top edge of the page area, open under the selected tab.
-        if (sel.right > sel.left) {
-            Line(dc, 0, rc.left, base, sel.left + 1, base);
-            Line(dc, 0, sel.right - 1, base, rc.right, base);
-        } else {
-            Line(dc, 0, rc.left, base, rc.right, base);
+        // The page area's top edge (its outer line, then the highlight), open under the selected
+        // tab, and the corners the side edges start from.
+        for (int k = 0; k < kEdge; ++k) {
+            int y = rc.bottom - kEdge + k;
+            int pen = k == 0 ? 2 : 0;
+            if (sel.right > sel.left) {
+                Line(dc, pen, rc.left + k, y, sel.left + (k == 0 ? 0 : 1) + 1, y);
+                Line(dc, pen, sel.right - (k == 0 ? 1 : 2), y, rc.right - k, y);
+            } else {
+                Line(dc, pen, rc.left + k, y, rc.right - k, y);
+            }
         }
     }
 
@@ -307,19 +316,19 @@ LRESULT CPropertySheet::OnCreate(WPARAM, LPARAM) {
 
     // The tab row spans the page area and its left and right edges; its last line is the page
     // area's top edge.
-    int rowH = TabHeight() + kTabRaise + 1;
+    int rowH = TabHeight() + kTabRaise + kEdge;
     tabs_ = std::make_unique<CSheetTabs>(this);
     LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS);
-    if (!tabs_->CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE, kMargin, kMargin, pageW + 2, rowH,
-                         m_hWnd, HandleFromWord<HMENU>(AFX_IDC_TAB_CONTROL)))
+    if (!tabs_->CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE, kMargin, kMargin, pageW + 2 * kEdge,
+                         rowH, m_hWnd, HandleFromWord<HMENU>(AFX_IDC_TAB_CONTROL)))
         return -1;
     CPropertyPage* first = GetActivePage();
     if (!MakePageWindow(first)) return -1;
     first->OnSetActive();
     first->ShowWindow(SW_SHOW);
 
-    int clientW = 2 * kMargin + pageW + 2;
-    int clientH = kMargin + rowH + pageH + 1 + kMargin;
+    int clientW = 2 * kMargin + pageW + 2 * kEdge;
+    int clientH = kMargin + rowH + pageH + kEdge + kMargin;
     if (!m_bModeless) {
         static const struct {
             UINT id, text;
@@ -331,7 +340,7 @@ LRESULT CPropertySheet::OnCreate(WPARAM, LPARAM) {
             {ID_APPLY_NOW, AFX_IDS_PROPSHT_APPLY, "&Apply Now", BS_PUSHBUTTON | WS_DISABLED},
             {ID_HELP, AFX_IDS_PROPSHT_HELP, "&Help", BS_PUSHBUTTON},
         };
-        int x = kMargin, y = kMargin + rowH + pageH + 1 + gap;
+        int x = kMargin, y = kMargin + rowH + pageH + kEdge + gap;
         for (const auto& b : buttons) {
             std::string text = AfxLoadString(b.text);
             if (text.empty()) text = b.fallback;
@@ -373,7 +382,7 @@ BOOL CPropertySheet::MakePageWindow(CPropertyPage* page) {
     RECT row{};
     tabs_->GetWindowRect(&row);
     ScreenToClient(&row);
-    RECT area{row.left + 1, row.bottom, row.right - 1, row.bottom + pageHeight_};
+    RECT area{row.left + kEdge, row.bottom, row.right - kEdge, row.bottom + pageHeight_};
     for (CPropertyPage* other : pages_) {
         if (other == page || !other->m_hWnd) continue;
         RECT pr;
@@ -510,13 +519,17 @@ void CPropertySheet::OnPaint() {
     CPaintDC dc(this);
     CPropertyPage* page = GetActivePage();
     if (!page || !page->m_hWnd) return;
-    // The page area's left, right and bottom edges around the active page.
+    // The page area's left, right and bottom edges around the active page: the outer line in the
+    // frame colour, inside it the highlight on the left and the shadow on the right and bottom.
     RECT r;
     page->GetWindowRect(&r);
     ScreenToClient(&r);
-    Line(dc, 0, r.left - 1, r.top, r.left - 1, r.bottom);
-    Line(dc, 2, r.right, r.top, r.right, r.bottom + 1);
-    Line(dc, 2, r.left - 1, r.bottom, r.right, r.bottom);
+    Line(dc, 2, r.left - 2, r.top, r.left - 2, r.bottom + 2);
+    Line(dc, 2, r.right + 1, r.top, r.right + 1, r.bottom + 2);
+    Line(dc, 2, r.left - 2, r.bottom + 1, r.right + 2, r.bottom + 1);
+    Line(dc, 0, r.left - 1, r.top, r.left - 1, r.bottom + 1);
+    Line(dc, 1, r.right, r.top, r.right, r.bottom + 1);
+    Line(dc, 1, r.left - 1, r.bottom, r.right + 1, r.bottom);
 }
 
 void CPropertySheet::MoveFocus(bool backward) {

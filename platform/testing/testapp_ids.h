@@ -33,6 +33,10 @@
 #define IDD_OWNERLIST 150
 #define IDC_OWNERLIST 1501
 
+// A file-open dialog template with a note edit of its own beside the common dialog's controls.
+#define IDD_PICKFILE 160
+#define IDC_NOTE 1601
+
 // Commands of the test menu.
 #define ID_ROUTE_VIEW 32801
 #define ID_ROUTE_DOC 32802

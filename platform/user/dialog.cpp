@@ -486,13 +486,14 @@ int DialogBox(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc) {
 }
 
 void BeginModalDialogRun(HWND h, HWND disabledOwner) {
-    DlgState* st = Table().Get(h);
-    if (!st) return;
-    if (disabledOwner && !st->ended) st->disabledOwner = disabledOwner;
+    if (!IsWindow(h)) return;
     DialogStart start;
-    start.templateId = st->templateId;
-    start.templateName = st->templateName;
     start.caption = TextOf(h);
+    if (DlgState* st = Table().Get(h)) {
+        if (disabledOwner && !st->ended) st->disabledOwner = disabledOwner;
+        start.templateId = st->templateId;
+        start.templateName = st->templateName;
+    }
     GetUser()->OnDialog(h, start);
 }
 

@@ -72,12 +72,12 @@ LONG GetDialogBaseUnits();
 // template's font (its FONT option), or of the system font when it has none.
 void MapDialogTemplateRect(const DialogTemplate* tmpl, RECT* rect);
 
-// For modal loops of a program's own over a dialog it made modeless (a framework's DoModal and
-// property sheets, a dialog base's loop): call it once the dialog is shown, before the loop runs.
-// disabledOwner is the window the caller disabled for the run (or null); EndDialog enables it
-// again at once. The User is told that a modal dialog starts (User::OnDialog), with the template
-// the dialog manager made the dialog from (id 0 and no name for a template in memory) and its
-// caption, exactly as DialogBox tells it.
+// For modal loops of a program's own over a window it made modeless (a framework's DoModal and
+// property sheets, a dialog base's loop, a wizard): call it once the window is shown, before the
+// loop runs. The User is told that a modal dialog starts (User::OnDialog), with the template the
+// dialog manager made the dialog from (id 0 and no name for a template in memory, or a window that
+// is no dialog) and its caption, exactly as DialogBox tells it. For a dialog, disabledOwner is the
+// window the caller disabled for the run (or null), which EndDialog enables again at once.
 void BeginModalDialogRun(HWND dialog, HWND disabledOwner);
 // Whether EndDialog has ended the dialog; *result (may be null) gets its result. FALSE for a
 // window that is no dialog.

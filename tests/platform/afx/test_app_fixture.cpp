@@ -80,6 +80,7 @@ const MessageMap& TestView::GetMessageMap() const {
             OnUpdateCommand(ID_ROUTE_CHECKED, &TestView::OnUpdateChecked),
             OnCommandRange(ID_ROUTE_RANGE_FIRST, ID_ROUTE_RANGE_LAST, &TestView::OnRouteRange),
             OnCommandEx(ID_ROUTE_EX, &TestView::OnRouteEx),
+            OnCommand(IDC_BAR_BUTTON, &TestView::OnBarButton),
         });
     return map;
 }
@@ -92,6 +93,7 @@ const MessageMap& TestFrame::GetMessageMap() const {
     static const MessageMap map(base, {
                                           OnMessage(WM_CREATE, &TestFrame::OnCreateFrame),
                                           OnCommand(ID_ROUTE_FRAME, &TestFrame::OnRouteFrame),
+                                          OnCommandEx(ID_ROUTE_EX, &TestFrame::OnRouteEx),
                                           OnMessage(WM_SHOWWINDOW, &TestFrame::OnShowWindow),
                                       });
     return map;

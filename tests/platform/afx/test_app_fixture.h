@@ -53,6 +53,7 @@ public:
         ui->SetCheck(1);
     }
     void OnRouteRange(UINT id) { Record("view range " + std::to_string(id)); }
+    void OnBarButton() { Record("view bar button"); }
     LRESULT OnCreateView(WPARAM wParam, LPARAM lParam) {
         Record("view WM_CREATE");
         return CView::OnCreate(wParam, lParam);
@@ -67,6 +68,11 @@ public:
 class TestFrame : public CFrameWnd {
 public:
     void OnRouteFrame() { Record("frame ROUTE_FRAME"); }
+    BOOL OnRouteEx(UINT) {
+        Record("frame extended");
+        return FALSE;
+    }
+    // In the frame's base map: a FALSE from the entry above never reaches it.
     BOOL OnRouteExBase(UINT) {
         Record("frame extended (base map)");
         return TRUE;
@@ -92,10 +98,14 @@ public:
         Record("app extended " + std::to_string(id));
         return TRUE;
     }
-    void OnHelpCommand() { Record("app ID_HELP"); }
+    BOOL OnDDECommand(LPCSTR command) override {
+        Record(std::string("app OnDDECommand ") + command);
+        return ddeOpens ? CWinApp::OnDDECommand(command) : FALSE;
+    }
     const MessageMap& GetMessageMap() const override;
 
     bool initResult = true;  // what InitInstance answers
+    bool ddeOpens = false;   // OnDDECommand hands the command to the framework's
     int exitCode = -100;     // what the framework's ExitInstance answered
 };
 
