@@ -456,17 +456,16 @@ void ReleaseClassStart(const std::string& cls) {
     if (Channel* c = Current()) c->Files().ReleaseClassStart(cls);
 }
 
-ObjectServer* SetObjectServer(ObjectServer* server) {
-    ObjectServer* previous = g_server;
+bool SetObjectServer(ObjectServer* server) {
     if (!server) {
         // The clients' connections end with the server: their objects are no longer served.
         if (g_channel) g_channel->CloseClients();
         g_server = nullptr;
-        return previous;
+        return true;
     }
     g_server = server;
-    if (Channel* c = Current()) c->Listen();
-    return previous;
+    Channel* c = Current();
+    return !c || c->Listen();
 }
 
 void ReplyToObjectClient(std::uint32_t client, std::uint32_t seq, const std::string& body) {

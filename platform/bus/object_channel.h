@@ -40,8 +40,9 @@ public:
     // The client's connection closed: it holds nothing any more.
     virtual void ClientGone(std::uint32_t client) = 0;
 };
-// Installs the server (null for none); returns the previous one.
-ObjectServer* SetObjectServer(ObjectServer* server);
+// Installs the server (null for none: the clients' connections end); false when the process is
+// on a desktop and cannot listen for clients.
+bool SetObjectServer(ObjectServer* server);
 // Answers a request; nothing happens when the client has gone.
 void ReplyToObjectClient(std::uint32_t client, std::uint32_t seq, const std::string& body);
 

@@ -377,8 +377,10 @@ bool OnDesktop() {
 
 bool StartTransport() {
     g_server.Install();
-    bus::SetObjectServer(&g_server);
-    return true;
+    if (bus::SetObjectServer(&g_server)) return true;
+    bus::SetObjectServer(nullptr);
+    g_server.Uninstall();
+    return false;
 }
 
 void StopTransport() {
