@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/afx/afx_app.h"
+#include "platform/afx/afx_dialog.h"
 #include "platform/res/templates.h"
 #include "platform/user/cursor.h"
 
@@ -70,6 +71,17 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return owner ? ::SendMessage(owner->m_hWnd, message, wParam, lParam) : 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT id) {
+    DWORD windowStyle = TakeBarStyle(style) | WS_CHILD;
+    LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW),
+                                     GetSysColorBrush(COLOR_BTNFACE));
+    if (!CreateEx(0, cls, nullptr, windowStyle, 0, 0, 0, CalcFixedLayout(TRUE, TRUE).cy,
+                  parent ? parent->m_hWnd : nullptr, HandleFromWord<HMENU>(id)))
+        return FALSE;
+    JoinFrame();
+    return TRUE;
 }
 
 DWORD CControlBar::TakeBarStyle(DWORD style) {
@@ -146,15 +158,7 @@ const MessageMap& CToolBar::GetMessageMap() const {
 }
 
 BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
-    DWORD windowStyle = TakeBarStyle(style) | WS_CHILD;
-    LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW),
-                                     GetSysColorBrush(COLOR_BTNFACE));
-    int h = kButtonHeight + 2 * kPadY + BorderHeight();
-    if (!CreateEx(0, cls, nullptr, windowStyle, 0, 0, 0, h, parent ? parent->m_hWnd : nullptr,
-                  HandleFromWord<HMENU>(id)))
-        return FALSE;
-    JoinFrame();
-    return TRUE;
+    return CreateBar(parent, style, id);
 }
 
 BOOL CToolBar::LoadBitmap(LPCSTR name) {
@@ -387,16 +391,9 @@ const MessageMap& CStatusBar::GetMessageMap() const {
 }
 
 BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
-    DWORD windowStyle = TakeBarStyle(style) | WS_CHILD;
-    LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW),
-                                     GetSysColorBrush(COLOR_BTNFACE));
     ids_ = {ID_SEPARATOR};
     texts_ = {std::string()};
-    if (!CreateEx(0, cls, nullptr, windowStyle, 0, 0, 0, CalcFixedLayout(TRUE, TRUE).cy,
-                  parent ? parent->m_hWnd : nullptr, HandleFromWord<HMENU>(id)))
-        return FALSE;
-    JoinFrame();
-    return TRUE;
+    return CreateBar(parent, style, id);
 }
 
 BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
@@ -478,9 +475,7 @@ BOOL CDialogBar::Create(CWnd* parent, LPCSTR templateName, DWORD style, UINT id)
                   WS_CHILD | (windowStyle & (WS_VISIBLE | WS_DISABLED));
     child.x = child.y = 0;
     child.caption.clear();
-    AfxHookWindowCreate(this);
-    HWND h = CreateDialogIndirectParam(AfxGetInstanceHandle(), &child, parent->m_hWnd, nullptr, 0);
-    AfxUnhookWindowCreate();
+    HWND h = AfxCreateDialogWindow(this, nullptr, &child, parent->m_hWnd);
     if (!h) return FALSE;
     SetWindowWord(h, GWW_ID, static_cast<WORD>(id));
     CRect r;

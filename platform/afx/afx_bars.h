@@ -61,6 +61,9 @@ public:
     const MessageMap& GetMessageMap() const override;
 
 protected:
+    // A bar window of the framework's class, as high as CalcFixedLayout asks, laid out by the
+    // parent frame.
+    BOOL CreateBar(CWnd* parent, DWORD style, UINT id);
     // Takes the CBRS_ bits of style into m_dwStyle and answers the window style without them.
     DWORD TakeBarStyle(DWORD style);
     // Registers the bar with its parent frame's layout.

@@ -10,6 +10,18 @@
 
 #include "platform/afx/afx_wnd.h"
 
+// The messages of a list or combo box as members: Send answers the message's int result.
+class CItemControl : public CWnd {
+protected:
+    int Send(UINT msg, int wParam = 0, LPARAM lParam = 0) const {
+        return static_cast<int>(::SendMessage(m_hWnd, msg, static_cast<WPARAM>(wParam), lParam));
+    }
+    template <typename T>
+    int Send(UINT msg, int wParam, T* p) const {
+        return static_cast<int>(::SendMessage(m_hWnd, msg, static_cast<WPARAM>(wParam), p));
+    }
+};
+
 // The owner-draw part the three owner-drawn kinds share.
 class COwnerDrawn {
 public:
@@ -99,7 +111,7 @@ public:
     void Clear() { SendMessage(WM_CLEAR); }
 };
 
-class CListBox : public CWnd, public COwnerDrawn {
+class CListBox : public CItemControl, public COwnerDrawn {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create("LISTBOX", nullptr, style, rect, parent, id);
@@ -152,18 +164,9 @@ public:
     int GetHorizontalExtent() const { return Send(LB_GETHORIZONTALEXTENT); }
     void SetHorizontalExtent(int extent) { Send(LB_SETHORIZONTALEXTENT, extent); }
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
-private:
-    int Send(UINT msg, int wParam = 0, LPARAM lParam = 0) const {
-        return static_cast<int>(::SendMessage(m_hWnd, msg, static_cast<WPARAM>(wParam), lParam));
-    }
-    template <typename T>
-    int Send(UINT msg, int wParam, T* p) const {
-        return static_cast<int>(::SendMessage(m_hWnd, msg, static_cast<WPARAM>(wParam), p));
-    }
 };
 
-class CComboBox : public CWnd, public COwnerDrawn {
+class CComboBox : public CItemControl, public COwnerDrawn {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::Create("COMBOBOX", nullptr, style, rect, parent, id);
@@ -202,13 +205,4 @@ public:
     void ShowDropDown(BOOL show = TRUE) { Send(CB_SHOWDROPDOWN, show); }
     BOOL GetDroppedState() const { return static_cast<BOOL>(Send(CB_GETDROPPEDSTATE)); }
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
-private:
-    int Send(UINT msg, int wParam = 0, LPARAM lParam = 0) const {
-        return static_cast<int>(::SendMessage(m_hWnd, msg, static_cast<WPARAM>(wParam), lParam));
-    }
-    template <typename T>
-    int Send(UINT msg, int wParam, T* p) const {
-        return static_cast<int>(::SendMessage(m_hWnd, msg, static_cast<WPARAM>(wParam), p));
-    }
 };

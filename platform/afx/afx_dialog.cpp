@@ -41,6 +41,14 @@ BOOL AfxWalkPreTranslate(HWND stop, MSG* msg) {
     return FALSE;
 }
 
+HWND AfxCreateDialogWindow(CWnd* wnd, LPCSTR name, const DialogTemplate* tmpl, HWND parent) {
+    AfxHookWindowCreate(wnd);
+    HWND h = name ? CreateDialogParam(AfxGetInstanceHandle(), name, parent, nullptr, 0)
+                  : CreateDialogIndirectParam(AfxGetInstanceHandle(), tmpl, parent, nullptr, 0);
+    AfxUnhookWindowCreate();
+    return h;
+}
+
 HWND AfxModalOwner(CWnd* parent) {
     HWND owner = parent ? parent->m_hWnd : nullptr;
     if (!owner) {
@@ -86,22 +94,14 @@ BOOL CDialog::Create(LPCSTR templateName, CWnd* parent) {
         m_nIDTemplate = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(templateName));
     if (parent) m_pParentWnd = parent;
     CWnd* p = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    AfxHookWindowCreate(this);
-    HWND h = CreateDialogParam(AfxGetInstanceHandle(), templateName, p ? p->m_hWnd : nullptr,
-                               nullptr, 0);
-    AfxUnhookWindowCreate();
-    return h != nullptr;
+    return AfxCreateDialogWindow(this, templateName, nullptr, p ? p->m_hWnd : nullptr) != nullptr;
 }
 
 BOOL CDialog::CreateIndirect(const DialogTemplate* tmpl, CWnd* parent) {
     if (m_hWnd || !tmpl) return FALSE;
     if (parent) m_pParentWnd = parent;
     CWnd* p = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    AfxHookWindowCreate(this);
-    HWND h = CreateDialogIndirectParam(AfxGetInstanceHandle(), tmpl, p ? p->m_hWnd : nullptr,
-                                       nullptr, 0);
-    AfxUnhookWindowCreate();
-    return h != nullptr;
+    return AfxCreateDialogWindow(this, nullptr, tmpl, p ? p->m_hWnd : nullptr) != nullptr;
 }
 
 int CDialog::DoModal() {
@@ -109,9 +109,7 @@ int CDialog::DoModal() {
     HWND owner = AfxModalOwner(m_pParentWnd);
     HWND disabled = owner && ::IsWindowEnabled(owner) ? owner : nullptr;
     if (disabled) ::EnableWindow(disabled, FALSE);
-    AfxHookWindowCreate(this);
-    HWND h = CreateDialogParam(AfxGetInstanceHandle(), TemplateName(), owner, nullptr, 0);
-    AfxUnhookWindowCreate();
+    HWND h = AfxCreateDialogWindow(this, TemplateName(), nullptr, owner);
     if (!h) {
         if (disabled) ::EnableWindow(disabled, TRUE);
         return -1;

@@ -62,6 +62,9 @@ protected:
     LRESULT OnCtlColor(WPARAM wParam, LPARAM lParam);
 };
 
+// Makes the dialog window of wnd (its object from the first message), from the named template or,
+// when name is null, from tmpl, with parent as its parent or owner. Null when it cannot be made.
+HWND AfxCreateDialogWindow(CWnd* wnd, LPCSTR name, const DialogTemplate* tmpl, HWND parent);
 // Whether msg is a key that IsDialogMessage acts on in a dialog (Tab, the arrows, Enter, Escape,
 // characters and mnemonics): those go to the dialog's navigation, the others on to the loop's
 // accelerators and the control.

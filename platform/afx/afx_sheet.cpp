@@ -488,9 +488,7 @@ int CPropertySheet::DoModal() {
     DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     t.caption = m_strCaption;
-    AfxHookWindowCreate(this);
-    HWND h = CreateDialogIndirectParam(AfxGetInstanceHandle(), &t, owner, nullptr, 0);
-    AfxUnhookWindowCreate();
+    HWND h = AfxCreateDialogWindow(this, nullptr, &t, owner);
     if (!h) {
         if (disabled) ::EnableWindow(disabled, TRUE);
         return -1;

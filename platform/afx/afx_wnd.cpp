@@ -401,7 +401,9 @@ CFont* CWnd::GetFont() const {
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     CWnd* w = CWnd::FromHandlePermanent(hwnd);
-    if (!w && g_creating && !g_creating->m_hWnd) {
+    // A window of the framework's class being made gets WM_GETMINMAXINFO before the creation
+    // hook sees it: its object takes it over from that first message.
+    if (!w && msg == WM_GETMINMAXINFO && g_creating && !g_creating->m_hWnd) {
         w = g_creating;
         g_creating = nullptr;
         w->Attach(hwnd);

@@ -102,6 +102,13 @@ void Ring(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
     Fill(hdc, r.right - 1, r.top, 1, h, bottomRight);
 }
 
+// A ring drawn in window h: in its client area, or with wholeWindow over its frame.
+void RingIn(HWND h, bool wholeWindow, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
+    HDC hdc = wholeWindow ? GetWindowDC(h) : GetDC(h);
+    Ring(hdc, r, topLeft, bottomRight);
+    ReleaseDC(h, hdc);
+}
+
 // The outer ring of a framed control, drawn in its parent around it.
 void OuterRing(HWND control) {
     HWND parent = GetParent(control);
@@ -111,10 +118,8 @@ void OuterRing(HWND control) {
     POINT a{r.left, r.top}, b{r.right, r.bottom};
     ScreenToClient(parent, &a);
     ScreenToClient(parent, &b);
-    RECT ring{a.x - 1, a.y - 1, b.x + 1, b.y + 1};
-    HDC hdc = GetDC(parent);
-    Ring(hdc, ring, S().look.shadow, S().look.highlight);
-    ReleaseDC(parent, hdc);
+    RingIn(parent, false, RECT{a.x - 1, a.y - 1, b.x + 1, b.y + 1}, S().look.shadow,
+           S().look.highlight);
 }
 
 // The control's own border as the inner ring: the frame colour stays along the left and top,
@@ -122,10 +127,8 @@ void OuterRing(HWND control) {
 void InnerRing(HWND control) {
     RECT r;
     GetWindowRect(control, &r);
-    RECT all{0, 0, r.right - r.left, r.bottom - r.top};
-    HDC hdc = GetWindowDC(control);
-    Ring(hdc, all, S().look.frame, S().look.face);
-    ReleaseDC(control, hdc);
+    RingIn(control, true, RECT{0, 0, r.right - r.left, r.bottom - r.top}, S().look.frame,
+           S().look.face);
 }
 
 // The box of a check or radio button, where the button draws it (12 pixels, at the left or,
@@ -142,11 +145,9 @@ RECT BoxOf(HWND h) {
 
 void SunkenCheckBox(HWND h) {
     RECT b = BoxOf(h);
-    HDC hdc = GetDC(h);
-    Ring(hdc, b, S().look.shadow, S().look.highlight);
-    RECT inner{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1};
-    Ring(hdc, inner, S().look.frame, S().look.face);
-    ReleaseDC(h, hdc);
+    RingIn(h, false, b, S().look.shadow, S().look.highlight);
+    RingIn(h, false, RECT{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}, S().look.frame,
+           S().look.face);
 }
 
 void SunkenRadioBox(HWND h) {
