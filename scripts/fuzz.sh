@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the RTF reader and the pattern matcher (clang, libFuzzer,
-# AddressSanitizer) in build-fuzz (or $QV_FUZZ_BUILD) and those of the four binary index readers
-# in build-fuzz-index (or $QV_FUZZ_INDEX_BUILD), and runs each a fixed number of times with a
-# fixed seed, the reader from the corpus documents, the matcher from a few patterns and the index
-# readers from the index fixtures, so that a run is the same on any machine.
-# Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] [INDEX_RUNS] (defaults 12000, 200000 and 3000).
+# Builds the fuzz targets of the RTF reader, the pattern matcher and the compound-file reader
+# (clang, libFuzzer, AddressSanitizer) in build-fuzz (or $QV_FUZZ_BUILD) and those of the four
+# binary index readers in build-fuzz-index (or $QV_FUZZ_INDEX_BUILD), and runs each a fixed number
+# of times with a fixed seed, the reader from the corpus documents, the matcher from a few
+# patterns, the compound-file reader from the corpus's .doc files and the files its tests write
+# from the format's tables, and the index readers from the index fixtures, so that a run is the
+# same on any machine.
+# Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] [INDEX_RUNS] [COMPOUND_RUNS] (defaults 12000,
+# 200000, 3000 and 200000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-12000}
 matcher_runs=${2:-200000}
 index_runs=${3:-3000}
+compound_runs=${4:-200000}
 build=${QV_FUZZ_BUILD:-build-fuzz}
 index_build=${QV_FUZZ_INDEX_BUILD:-build-fuzz-index}
 
 CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
   cmake -S tests/engine/fuzz -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_reader fuzz_matcher
+cmake --build "$build" -j "$(nproc)" --target fuzz_reader fuzz_matcher fuzz_compound_file
 
 # The seeds are copied into a fresh folder each run (libFuzzer writes the inputs it finds into
 # the first folder it is given, which starts empty so that every run begins alike).
@@ -42,6 +46,17 @@ done
 "$build/fuzz_matcher" -runs="$matcher_runs" -seed=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$work/matcher-" "$work/matcher-found" \
   "$work/matcher-seeds"
+
+# The compound-file reader's seeds: the small .doc files of the test data and the generated files.
+mkdir -p "$work/compound-found" "$work/compound-seeds"
+find tests/data/ole -name '*.doc' -size -64k | LC_ALL=C sort | while read -r f; do
+  cp "$f" "$work/compound-seeds/"
+done
+/usr/bin/python3 tests/platform/ole/make_compound.py "$work/compound-generated" >/dev/null
+cp "$work"/compound-generated/*.cfb "$work/compound-seeds/"
+"$build/fuzz_compound_file" -runs="$compound_runs" -seed=1 -max_len=65536 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/compound-" \
+  "$work/compound-found" "$work/compound-seeds"
 
 # The index readers, each from the fixtures of its kind (written by the fixtures' own script).
 CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
