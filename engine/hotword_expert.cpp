@@ -187,8 +187,8 @@ BOOL ApplyHotwordDefinition(Paragraph* paragraph, HotwordDefinition* definition,
             HotwordCandidate candidate{};
             size_t idLength = std::min<size_t>(id.size(), kHotwordIdSize - 1);
             std::memcpy(candidate.id, id.data(), idLength);
-            candidate.start = WORD(hitStart);
-            candidate.length = WORD(hitLength);
+            candidate.start = hitStart;
+            candidate.length = hitLength;
             if (approve && approve(paragraph, &candidate, data) == 0) continue;
             candidate.id[kHotwordIdSize - 1] = 0;
             LONG start = hitStart, length = hitLength;

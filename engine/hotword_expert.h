@@ -13,8 +13,8 @@ constexpr int kHotwordIdSize = 256;  // 255 characters and the NUL
 // What the approve callback is shown for one hit; it exists only during the callback.
 struct HotwordCandidate {
     char id[kHotwordIdSize];  // the expanded id, cut to 255 characters
-    WORD start;               // the hit's start in the paragraph text
-    WORD length;
+    LONG start;               // the hit's start in the paragraph text
+    LONG length;
 };
 
 // 0 rejects the hit.

@@ -263,7 +263,7 @@ private:
         LONG length = end > start ? end - start : 0;
         WORD n = context_->captureCount++;
         context_->captureStart[n] = reinterpret_cast<LPCSTR>(text_ + start);
-        context_->captureLength[n] = WORD(length > 0xFFFF ? 0xFFFF : length);
+        context_->captureLength[n] = DWORD(length);
     }
 
     RuleContext* context_;

@@ -25,5 +25,17 @@ void SkipGroupBytes(BufferedStream* input, int depth);
 // Reads count bytes away (binary data); stops at the end of the file.
 void SkipBytes(BufferedStream* input, long count);
 
+// A control word's parameter clamped into a 16-bit field.
+inline SHORT ToShort(long value) {
+    if (value > 32767) return 32767;
+    if (value < -32768) return -32768;
+    return static_cast<SHORT>(value);
+}
+inline WORD ToWord(long value) {
+    if (value < 0) return 0;
+    if (value > 65535) return 65535;
+    return static_cast<WORD>(value);
+}
+
 constexpr WORD kUnderlineFlags = CharacterFormat::Underline | CharacterFormat::DoubleUnderline |
                                  CharacterFormat::DottedUnderline;

@@ -414,6 +414,25 @@ TEST_F(HotwordExpertTest, Approve_RejectedHitsAreNotQueuedNorTheLastHit) {
     EXPECT_EQ(seen.candidates, (std::vector<std::string>{"0+3:k", "8+3:k"}));
 }
 
+TEST_F(HotwordExpertTest, Approve_SeesPositionsAndCapturesBeyond65535) {
+    // A paragraph of 70,000 characters and more: the hotword lies past 65,535, and a capture
+    // spans more than 65,535 characters.
+    const std::string run(70000, 'x');
+    ASSERT_EQ(Read("\\pard " + run + " and KEY\\par").size(), 1u);
+    Paragraph* p = paragraphs_[0];
+    Seen seen;
+    EXPECT_EQ(ApplyTo(p, Define("KEY", "k"), &seen), "70005+3:k");
+    EXPECT_EQ(seen.candidates, (std::vector<std::string>{"70005+3:k"}));
+
+    LONG position = 0, length = 0;
+    ASSERT_TRUE(FindPatternInText(context_, p->text.c_str(), "(x@) and (KEY)", 0, FALSE, FALSE,
+                                  FALSE, &position, &length));
+    ASSERT_EQ(context_->captureCount, 2);
+    EXPECT_EQ(context_->captureLength[0], 70000u);
+    EXPECT_EQ(context_->captureStart[1], p->text.c_str() + 70005);
+    EXPECT_EQ(context_->captureLength[1], 3u);
+}
+
 TEST_F(HotwordExpertTest, Lists_ApplyEveryDefinitionAndQueueExpandedHotwords) {
     ASSERT_EQ(Read("\\pard one two three\\par").size(), 1u);
     Paragraph* p = paragraphs_[0];
