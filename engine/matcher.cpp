@@ -3,6 +3,7 @@
 // bound of the filtered search. See matcher.h for the contract of each entry point.
 #include "engine/matcher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -375,14 +376,17 @@ const RuleVariable* FindVariable(const RuleContext* context, const char* name, s
     return nullptr;
 }
 
-// One pass over the template: with out null it only counts.
+// One pass over the template into out, which holds kMaxExpansion characters: the expansion stops
+// as soon as it is full, so a long capture or a variable that grew large costs no more than the
+// limit. Answers the length.
 size_t Expand(const RuleContext* context, const char* t, char* out) {
     size_t n = 0;
     auto put = [&](const char* s, size_t len) {
-        if (out) std::memcpy(out + n, s, len);
+        len = std::min(len, kMaxExpansion - n);
+        std::memcpy(out + n, s, len);
         n += len;
     };
-    while (*t) {
+    while (*t && n < kMaxExpansion) {
         if (*t == '\\') {
             if (!t[1]) break;
             Byte d = Byte(t[1]);
@@ -493,13 +497,14 @@ BOOL ExpandTemplate(RuleContext* context, LPCSTR templateText, LPSTR* expanded) 
         *expanded = const_cast<LPSTR>(templateText);
         return 0;
     }
-    size_t n = Expand(context, templateText, nullptr);
+    char buffer[kMaxExpansion];
+    const size_t n = Expand(context, templateText, buffer);
     char* out = static_cast<char*>(std::malloc(n + 1));
     if (!out) {
         *expanded = nullptr;
         return 0;
     }
-    Expand(context, templateText, out);
+    std::memcpy(out, buffer, n);
     out[n] = 0;
     *expanded = out;
     return 1;

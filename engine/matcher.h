@@ -56,9 +56,15 @@ inline LONG SearchResumePosition(LONG hitStart, LONG hitLength) {
     return hitStart + (hitLength > 0 ? hitLength : 1);
 }
 
+// The longest expansion: the rule context's text limit. Nothing the rules build from a template
+// (an id, a name, a variable's value) holds more.
+constexpr size_t kMaxExpansion = kRuleErrorTextSize - 1;
+
 // Expands \1..\9 (captures), \x (x itself) and {name} (the rule variable, without regard to
 // case; nothing when unset). Answers 1 with *expanded a new C-heap string (free it with free),
 // or 0 with *expanded the template itself when it holds no backslash or brace. A `\` at the end
-// stands for nothing; a `{` with no closing `}` stands for itself. When memory runs out the
-// answer is 0 with *expanded null.
+// stands for nothing; a `{` with no closing `}` stands for itself. The expansion stops at
+// kMaxExpansion characters, so a variable that refers to itself, or a template repeating a long
+// capture, stays within that limit and costs no more to expand. When memory runs out the answer
+// is 0 with *expanded null.
 BOOL ExpandTemplate(RuleContext* context, LPCSTR templateText, LPSTR* expanded);

@@ -3,6 +3,8 @@
 // paragraph mark at the very end of an exactly sized text, the filtered search over format runs,
 // and template expansion.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,7 +17,9 @@
 #include "engine/api_matcher.h"
 #include "engine/matcher.h"
 #include "engine/paragraph.h"
+#include "engine/rule_model.h"
 #include "engine/source_document.h"
+#include "platform/testing/work_bounds.h"
 
 namespace {
 
@@ -427,6 +431,46 @@ TEST_F(Templates, CapturesAndVariablesAreSubstituted) {
     EXPECT_EQ(Expand("{CHAPTER}{chap}\\2\\3"), "2now");
     EXPECT_EQ(Expand("a\\{b\\\\c\\"), "a{b\\c");
     EXPECT_EQ(Expand("x{Chapter"), "x{Chapter");
+}
+
+// No expansion holds more than the rule context's text limit, and it stops there while it
+// expands: a template repeating a capture of 65,000 characters reads 1,023 of them, and a
+// variable that refers to itself stops doubling.
+TEST_F(Templates, ExpansionStopsAtTheTextLimitWhileExpanding) {
+    constexpr size_t kLimit = kRuleErrorTextSize - 1;
+    // The capture's text lies at the end of a readable page, an unreadable page after it: an
+    // expansion that read past the limit would fault (in a child, so the test fails cleanly).
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t span = (65000 / size_t(page) + 2) * size_t(page);
+    char* area = static_cast<char*>(
+        ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    char* guard = area + span - size_t(page);
+    ASSERT_EQ(::mprotect(guard, size_t(page), PROT_NONE), 0);
+    char* text = guard - kLimit;
+    std::memset(text, 'c', kLimit);
+    context_->captureCount = 1;
+    context_->captureStart[0] = text;
+    context_->captureLength[0] = 65000;
+    std::string repeated;
+    for (int i = 0; i < 2047; ++i) repeated += "\\1";
+    RuleContext* context = context_.get();
+    EXPECT_TRUE(qvtest::EndsWithin(20, [&] {
+        LPSTR out = nullptr;
+        const bool cut = ExpandTemplate(context, repeated.c_str(), &out) &&
+                         std::string(out) == std::string(kLimit, 'c');
+        ::_exit(cut ? 0 : 1);
+    }));
+    ::munmap(area, span);
+    context_->captureCount = 0;
+
+    SetVariable("X", "");
+    for (int hit = 1; hit <= 40; ++hit) {
+        const std::string value = Expand("a{X}{X}");
+        ASSERT_EQ(value.size(), std::min<size_t>((size_t(1) << hit) - 1, kLimit)) << hit;
+        ReplaceRuleString(&context_->variables->value, value.c_str());
+    }
+    EXPECT_EQ(Expand("[{X}]"), "[" + std::string(kLimit - 1, 'a'));
 }
 
 TEST_F(Templates, PlainTemplateIsReturnedItself) {
