@@ -23,9 +23,10 @@ void Fail(SourceDocument* document, LPCSTR text) {
     SetRuleError(document->context, kRuleErrorCode, text);
 }
 
-// The failure behind a 0 from the input: a read error or the end of the file.
+// The failure behind the end of the input: a read error, a damaged input or the end of the file.
 LPCSTR EndFailure(BufferedStream* input) {
-    return input->readFailed ? kErrorReadingSource : kErrorUnexpectedEnd;
+    if (input->readFailed) return kErrorReadingSource;
+    return StreamDamaged(input) ? kErrorParsingSource : kErrorUnexpectedEnd;
 }
 
 std::string FileNamePart(LPCSTR path) {
@@ -185,7 +186,7 @@ const std::unordered_map<std::string_view, Dispatch>& DispatchTable() {
         {"v", {Action::Hidden, 0}},
         {"u", {Action::Unicode, 0}},
         {"uc", {Action::UnicodeSkip, 0}},
-        {"bin", {Action::Bin, 0}},
+        {"bin", {Action::Bin, 0}},  // without a count; with one it is a binary token
         {"fldinst", {Action::FieldInstruction, 0}},
     };
     return table;
@@ -240,34 +241,38 @@ BYTE MapEscapedByte(const SourceDocument* document, BYTE c) {
     return replacement >= 0 ? static_cast<BYTE>(replacement) : c;
 }
 
-// Skips the fallback of a \uN read as a character: count characters, an escape or a control word
-// counting as one; a brace ends it early (and is left for the caller).
+// Skips the fallback of a \uN read as a character: count tokens, line ends not counted; a brace
+// ends it early (and is left for the caller).
 void SkipUnicodeFallback(SourceDocument* document, int count) {
     BufferedStream* input = document->input;
+    RtfToken t;
     while (count > 0) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) return;
-        if (c == '{' || c == '}') {
-            UnreadStreamChar(input, c);
-            return;
+        switch (NextToken(input, &t)) {
+            case kTokenEnd:
+                return;
+            case kTokenGroupOpen:
+                UnreadStreamChar(input, '{');
+                return;
+            case kTokenGroupClose:
+                UnreadStreamChar(input, '}');
+                return;
+            case kTokenCharacter:
+                if (t.character != '\r' && t.character != '\n') --count;
+                break;
+            default:
+                --count;
+                break;
         }
-        if (c == '\r' || c == '\n') continue;
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word) && EndedBySpace(input)) ReadStreamChar(input);
-        }
-        --count;
     }
 }
 
 enum class WordResult { Continue, EndParagraph, Fail };
 
-WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG offset,
-                        WORD* endKind) {
+WordResult DispatchWord(SourceDocument* document, const RtfToken& cw, LONG offset, WORD* endKind) {
     BufferedStream* input = document->input;
     CharacterState& s = document->state;
     DWORD length = static_cast<DWORD>(input->filePosition - offset);
-    const std::string& name = cw.name;
+    const std::string_view name = cw.Name();
     bool on = !cw.hasParameter || cw.parameter != 0;
 
     static const std::unordered_map<std::string_view, WORD> kEnds = {{"par", kEndPar},
@@ -517,7 +522,6 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
             if (cw.hasParameter && n >= 0 && n < 16) document->unicodeSkip = static_cast<WORD>(n);
             break;
         case Action::Bin:
-            if (cw.hasParameter) SkipBytes(input, n);
             break;
         case Action::FieldInstruction:
             if (ReadFieldInstruction(document)) SkipRestOfGroup(document);
@@ -591,22 +595,38 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
     // The body begins at \pard or \trowd at the outer level, at list text, at text or a control
     // symbol at the outer level, or at a group directly inside the outer one that opens with text
     // or a formatting word (as pandoc writes {\pard ...}). The input is set back to where the
-    // body begins, so that the paragraph reader sees its groups and words itself.
+    // body begins, so that the paragraph reader sees its groups and words itself. A document
+    // whose outer group closes before any body has no paragraphs.
     int depth = 0;
-    bool body = false;
+    bool body = false, closed = false;
     LONG bodyAt = -1;
     int bodyDepth = 1;
     LONG lastBrace = 0;
     bool groupOpening = false;  // the first token of a group opened at the outer level is next
-    while (!body) {
-        LONG position = input->filePosition;
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) break;
-            continue;
+    // A closing brace, read here or by a table reader: the outer one ends the document.
+    auto closeGroup = [&](LONG at) {
+        if (depth == 1) {
+            closed = true;
+            bodyAt = at;
+            bodyDepth = 0;
+        } else if (depth > 0) {
+            --depth;
         }
-        if (c == '\r' || c == '\n' || c == ' ') continue;
-        if (c == '{') {
+    };
+    auto startBody = [&](LONG at, int levels) {
+        body = true;
+        bodyAt = at;
+        bodyDepth = levels;
+    };
+    RtfToken t;
+    while (!body && !closed) {
+        RtfTokenKind kind = NextToken(input, &t);
+        if (kind == kTokenEnd) break;
+        LONG position = t.offset;
+        if (kind == kTokenCharacter &&
+            (t.character == '\r' || t.character == '\n' || t.character == ' '))
+            continue;
+        if (kind == kTokenGroupOpen) {
             ++depth;
             lastBrace = position;
             groupOpening = depth == 2;
@@ -614,67 +634,61 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
         }
         bool opening = groupOpening;
         groupOpening = false;
-        if (c == '}') {
-            if (depth == 1) break;
-            if (depth > 0) --depth;
-            continue;
-        }
-        if (c != '\\') {
-            if (depth == 1 || opening) {
-                body = true;
-                bodyAt = opening ? lastBrace : position;
-                bodyDepth = opening ? 1 : depth;
-                if (opening) --depth;
+        switch (kind) {
+            case kTokenGroupClose:
+                closeGroup(position);
+                break;
+            case kTokenCharacter:
+                if (opening) {
+                    startBody(lastBrace, 1);
+                    --depth;
+                } else if (depth == 1) {
+                    startBody(position, 1);
+                }
+                break;
+            case kTokenSymbol:
+                if (depth == 1 && t.character != '*') startBody(position, 1);
+                break;
+            case kTokenBinary:  // \bin is a formatting word to the group-opening rule
+                if (opening) {
+                    startBody(lastBrace, 1);
+                    depth = 1;
+                }
+                break;
+            case kTokenWord: {
+                std::string_view name = t.Name();
+                if (name == "stylesheet") {
+                    document->styles.clear();
+                    document->highestStyleNumber = 0;
+                    document->styleSheetEnd = ReadStyleSheet(document);
+                    if (document->styleSheetEnd >= 0) closeGroup(document->styleSheetEnd);
+                } else if (name == "colortbl") {
+                    document->colours.clear();
+                    document->colourTableEnd = ReadColourTable(document);
+                    if (document->colourTableEnd >= 0) closeGroup(document->colourTableEnd);
+                } else if (name == "fonttbl") {
+                    document->fonts.clear();
+                    document->fontTableEnd = ReadFontTable(document);
+                    if (document->fontTableEnd >= 0) closeGroup(document->fontTableEnd);
+                } else if ((name == "pard" || name == "trowd") && depth == 1) {
+                    startBody(position, 1);
+                } else if (name == "pntext" || name == "listtext") {
+                    startBody(lastBrace, depth - 1);  // from the list text's own group
+                    depth = bodyDepth;
+                } else if (opening && DispatchTable().count(name) &&
+                           DispatchTable().at(name).action != Action::SkipGroup) {
+                    startBody(lastBrace, 1);
+                    depth = 1;
+                } else if (name == "deff" && t.hasParameter) {
+                    document->defaultFont = ToWord(t.parameter);
+                }
+                break;
             }
-            continue;
-        }
-        char word[kControlWordBufferSize];
-        if (!ReadControlWord(input, word)) {
-            if (depth == 1 && word[0] != '*') {
-                body = true;
-                bodyAt = position;
-                bodyDepth = 1;
-            }
-            continue;
-        }
-        ControlWord cw = ParseControlWord(word);
-        if (cw.name == "stylesheet") {
-            document->styles.clear();
-            document->highestStyleNumber = 0;
-            if (EndedBySpace(input)) ReadStreamChar(input);
-            ReadStyleSheet(document);
-            document->styleSheetEnd = input->filePosition;
-        } else if (cw.name == "colortbl") {
-            document->colours.clear();
-            ReadColourTable(document);
-            document->colourTableEnd = input->filePosition;
-        } else if (cw.name == "fonttbl") {
-            document->fonts.clear();
-            ReadFontTable(document);
-            document->fontTableEnd = input->filePosition;
-        } else if ((cw.name == "pard" || cw.name == "trowd") && depth == 1) {
-            body = true;
-            bodyAt = position;
-            bodyDepth = 1;
-        } else if (cw.name == "pntext" || cw.name == "listtext") {
-            body = true;  // from the list text's own group
-            bodyAt = lastBrace;
-            bodyDepth = depth - 1;
-            depth = bodyDepth;
-        } else if (opening && DispatchTable().count(cw.name) &&
-                   DispatchTable().at(cw.name).action != Action::SkipGroup) {
-            body = true;
-            bodyAt = lastBrace;
-            bodyDepth = 1;
-            depth = 1;
-        } else if (cw.name == "deff" && cw.hasParameter) {
-            document->defaultFont = ToWord(cw.parameter);
-        } else if (cw.name == "bin" && cw.hasParameter) {
-            if (EndedBySpace(input)) ReadStreamChar(input);
-            SkipBytes(input, cw.parameter);
+            default:
+                break;
         }
     }
-    if (!body) {
+    if ((!body && !closed) || bodyDepth < 0 || static_cast<DWORD>(bodyDepth) > kMaxGroupDepth) {
         SetRuleError(context, kRuleErrorCode,
                      input->readFailed ? kErrorReadingSource : kErrorParsingSource);
         delete document;  // closes the input
@@ -698,7 +712,7 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
             return nullptr;
         }
     }
-    document->depth = static_cast<WORD>(depth);
+    document->depth = static_cast<DWORD>(depth);
     document->startPosition = input->filePosition;
     document->bodyStart = input->filePosition;
     document->state = CharacterState{};
@@ -752,25 +766,28 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
     BufferedStream* input = document->input;
     document->work.clear();
     bool ended = false;
+    RtfToken t;
     while (!ended) {
-        LONG position = input->filePosition;
-        BYTE c = ReadStreamChar(input);
-        switch (c) {
-            case 0:
-                if (StreamEnded(input)) {
-                    Fail(document, EndFailure(input));
+        RtfTokenKind kind = NextToken(input, &t);
+        LONG position = t.offset;
+        switch (kind) {
+            case kTokenEnd:
+                Fail(document, EndFailure(input));
+                return 0;
+            case kTokenCharacter:
+                if (t.character != '\r' && t.character != '\n')
+                    AddCharacter(document, t.character, position, 1);
+                break;
+            case kTokenGroupOpen:
+                if (document->depth >= kMaxGroupDepth) {
+                    Fail(document, kErrorParsingSource);
                     return 0;
                 }
-                break;  // a NUL byte is not text
-            case '\r':
-            case '\n':
-                break;
-            case '{':
                 document->lastGroupStart = position;
                 PushGroupState(document);
                 ++document->depth;
                 break;
-            case '}':
+            case kTokenGroupClose:
                 if (document->pendingSymbol >= 0 &&
                     document->pendingSymbol < static_cast<LONG>(document->work.size())) {
                     RawCharacter& symbol = document->work[document->pendingSymbol];
@@ -788,20 +805,16 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
                     --document->depth;
                 }
                 break;
-            case '\\': {
-                char word[kControlWordBufferSize];
-                if (ReadControlWord(input, word)) {
-                    if (EndedBySpace(input)) ReadStreamChar(input);
-                    ControlWord cw = ParseControlWord(word);
-                    if (DispatchWord(document, cw, position, &endKind) == WordResult::EndParagraph)
-                        ended = true;
-                    break;
-                }
-                BYTE symbol = static_cast<BYTE>(word[0]);
+            case kTokenWord:
+                if (DispatchWord(document, t, position, &endKind) == WordResult::EndParagraph)
+                    ended = true;
+                break;
+            case kTokenSymbol: {
+                BYTE symbol = t.character;
                 if (symbol == '\'') {
-                    int value = HexByte(word + 1);
-                    if (value >= 0)
-                        AddCharacter(document, MapEscapedByte(document, static_cast<BYTE>(value)),
+                    if (t.hexValue >= 0)
+                        AddCharacter(document,
+                                     MapEscapedByte(document, static_cast<BYTE>(t.hexValue)),
                                      position, 4);
                 } else if (symbol == '~') {
                     AddCharacter(document, ' ', position, 2);
@@ -820,14 +833,10 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
                     document->paragraphMarkFormat = document->state.formats;
                     endKind = kEndPar;
                     ended = true;
-                } else if (symbol == 0 && StreamEnded(input)) {
-                    Fail(document, EndFailure(input));
-                    return 0;
                 }
                 break;
             }
-            default:
-                AddCharacter(document, c, position, 1);
+            case kTokenBinary:
                 break;
         }
     }

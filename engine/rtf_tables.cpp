@@ -1,6 +1,6 @@
 // The header tables of an RTF document: the style sheet, the font table and the colour table,
-// read into the source document's lists when the opening reader meets them, and the lookup of a
-// colour's lowest index. Names are cut to the longest a table name keeps.
+// read token by token into the source document's lists when the opening reader meets them, and
+// the lookup of a colour's lowest index. Names are cut to the longest a table name keeps.
 #include "engine/rtf_tables.h"
 
 #include <string>
@@ -10,218 +10,192 @@
 
 namespace {
 
-// Reads a table name up to ';' (not kept), at most 31 characters kept; line ends skipped, \'xx
-// giving its byte, nested groups skipped, other control words ignored. Stops in front of a '}'.
-std::string ReadTableName(BufferedStream* input, BYTE first) {
+// Reads a table name up to ';' (read away, not kept) or up to a closing brace (read away, its
+// offset in *closeAt; -1 otherwise), starting with first unless it is 0. At most 31 characters
+// are kept; line ends are skipped, \'xx gives its byte, \{ \} \\ their character, nested groups
+// are skipped and other control words ignored; a backslash before a NUL byte ends the name.
+// Trailing blanks are cut.
+std::string ReadTableName(BufferedStream* input, BYTE first, LONG* closeAt) {
+    *closeAt = -1;
     std::string name;
     auto keep = [&](BYTE c) {
         if (name.size() < static_cast<size_t>(kMaxTableNameLength)) name += static_cast<char>(c);
     };
-    BYTE c = first;
-    for (;;) {
-        if (c == 0 && StreamEnded(input)) break;
-        if (c == ';') break;
-        if (c == '}') {
-            UnreadStreamChar(input, c);
-            break;
-        }
-        if (c == '{') {
-            SkipGroupBytes(input, 1);
-        } else if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word)) {
-                ControlWord cw = ParseControlWord(word);
-                if (EndedBySpace(input)) ReadStreamChar(input);
-                if (cw.name == "bin" && cw.hasParameter) SkipBytes(input, cw.parameter);
-            } else if (word[0] == '\'') {
-                int value = HexByte(word + 1);
-                if (value > 0) keep(static_cast<BYTE>(value));
-            } else if (word[0] == '{' || word[0] == '}' || word[0] == '\\') {
-                keep(static_cast<BYTE>(word[0]));
-            } else if (word[0] == 0) {
+    bool ended = first == ';';
+    if (!ended && first != 0) keep(first);
+    RtfToken t;
+    while (!ended) {
+        switch (NextToken(input, &t)) {
+            case kTokenEnd:
+                ended = true;
                 break;
-            }
-        } else if (c != '\r' && c != '\n' && c != 0) {
-            keep(c);
+            case kTokenCharacter:
+                if (t.character == ';')
+                    ended = true;
+                else if (t.character != '\r' && t.character != '\n')
+                    keep(t.character);
+                break;
+            case kTokenGroupOpen:
+                SkipGroupBytes(input, 1);
+                break;
+            case kTokenGroupClose:
+                *closeAt = t.offset;
+                ended = true;
+                break;
+            case kTokenSymbol:
+                if (t.character == '\'') {
+                    if (t.hexValue > 0) keep(static_cast<BYTE>(t.hexValue));
+                } else if (t.character == '{' || t.character == '}' || t.character == '\\') {
+                    keep(t.character);
+                } else if (t.character == 0) {
+                    ended = true;
+                }
+                break;
+            default:  // control words and \bin data
+                break;
         }
-        c = ReadStreamChar(input);
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
 }
 
+// A name that began with an escaped character: the escape's byte (an invalid \'xx gives 0xFF,
+// a \'00 nothing) in front of the rest.
+std::string ReadEscapedTableName(BufferedStream* input, const RtfToken& escape, LONG* closeAt) {
+    BYTE first = escape.character == '\'' ? static_cast<BYTE>(escape.hexValue) : escape.character;
+    std::string name = ReadTableName(input, 0, closeAt);
+    if (first) name.insert(name.begin(), static_cast<char>(first));
+    if (name.size() > static_cast<size_t>(kMaxTableNameLength)) name.resize(kMaxTableNameLength);
+    return name;
+}
+
 }  // namespace
 
-void ReadStyleSheet(SourceDocument* document) {
+LONG ReadStyleSheet(SourceDocument* document) {
     BufferedStream* input = document->input;
     int depth = 1;
     bool inEntry = false, dropped = false, named = false;
     WORD number = 0;
-    for (;;) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) return;
-            continue;
-        }
-        if (c == '{') {
-            if (depth == 1) {
-                inEntry = true;
-                dropped = named = false;
-                number = 0;
-                ++depth;
-            } else {
-                SkipGroupBytes(input, 1);  // a nested group inside an entry
-            }
-            continue;
-        }
-        if (c == '}') {
-            if (depth == 1) {
-                UnreadStreamChar(input, c);
-                return;
-            }
-            --depth;
-            inEntry = false;
-            continue;
-        }
-        if (!inEntry || c == ' ' || c == '\r' || c == '\n') continue;
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word)) {
-                ControlWord cw = ParseControlWord(word);
-                if (EndedBySpace(input)) ReadStreamChar(input);
-                bool styleWord =
-                    cw.name == "s" || cw.name == "cs" || cw.name == "ts" || cw.name == "ds";
-                if (styleWord && cw.hasParameter && cw.parameter >= 0 && cw.parameter < 65535 &&
-                    cw.parameter > document->highestStyleNumber)
-                    document->highestStyleNumber = static_cast<WORD>(cw.parameter);
-                if (cw.name == "s")
-                    number = ToWord(cw.hasParameter ? cw.parameter : 0);
-                else if (styleWord)
-                    dropped = true;
-                else if (cw.name == "bin" && cw.hasParameter)
-                    SkipBytes(input, cw.parameter);
-                continue;
-            }
-            if (word[0] == '*') {
-                dropped = true;
-                continue;
-            }
-            if (word[0] != '\'' && word[0] != '{' && word[0] != '}' && word[0] != '\\') continue;
-            // An escaped character starts the name: hand it over as the first byte.
-            BYTE first =
-                word[0] == '\'' ? static_cast<BYTE>(HexByte(word + 1)) : static_cast<BYTE>(word[0]);
-            std::string name = ReadTableName(input, 0);
-            if (first) name.insert(name.begin(), static_cast<char>(first));
-            if (name.size() > static_cast<size_t>(kMaxTableNameLength))
-                name.resize(kMaxTableNameLength);
-            if (!dropped && !named) document->styles.push_back({number, name});
-            named = true;
-            SkipGroupBytes(input, 1);
-            --depth;
-            inEntry = false;
-            continue;
-        }
-        if (named) continue;
-        std::string name = ReadTableName(input, c);
-        if (!dropped) document->styles.push_back({number, name});
-        named = true;
-        SkipGroupBytes(input, 1);  // the rest of the entry, its closing brace included
+    RtfToken t;
+    // After an entry's name, the rest of the entry up to its closing brace.
+    auto endEntry = [&](LONG closeAt) {
+        if (closeAt < 0) SkipGroupBytes(input, 1);
         --depth;
         inEntry = false;
+    };
+    for (;;) {
+        switch (NextToken(input, &t)) {
+            case kTokenEnd:
+                return -1;
+            case kTokenGroupOpen:
+                if (depth == 1) {
+                    inEntry = true;
+                    dropped = named = false;
+                    number = 0;
+                    ++depth;
+                } else {
+                    SkipGroupBytes(input, 1);  // a nested group inside an entry
+                }
+                break;
+            case kTokenGroupClose:
+                if (depth == 1) return t.offset;
+                --depth;
+                inEntry = false;
+                break;
+            case kTokenWord: {
+                if (!inEntry) break;
+                std::string_view name = t.Name();
+                bool styleWord = name == "s" || name == "cs" || name == "ts" || name == "ds";
+                if (styleWord && t.hasParameter && t.parameter >= 0 && t.parameter < 65535 &&
+                    t.parameter > document->highestStyleNumber)
+                    document->highestStyleNumber = static_cast<WORD>(t.parameter);
+                if (name == "s")
+                    number = ToWord(t.hasParameter ? t.parameter : 0);
+                else if (styleWord)
+                    dropped = true;
+                break;
+            }
+            case kTokenSymbol: {
+                if (!inEntry) break;
+                if (t.character == '*') {
+                    dropped = true;
+                    break;
+                }
+                if (t.character != '\'' && t.character != '{' && t.character != '}' &&
+                    t.character != '\\')
+                    break;
+                LONG closeAt = -1;
+                std::string name = ReadEscapedTableName(input, t, &closeAt);
+                if (!dropped && !named) document->styles.push_back({number, name});
+                named = true;
+                endEntry(closeAt);
+                break;
+            }
+            case kTokenCharacter: {
+                BYTE c = t.character;
+                if (!inEntry || c == ' ' || c == '\r' || c == '\n' || named) break;
+                LONG closeAt = -1;
+                std::string name = ReadTableName(input, c, &closeAt);
+                if (!dropped) document->styles.push_back({number, name});
+                named = true;
+                endEntry(closeAt);
+                break;
+            }
+            case kTokenBinary:
+                break;
+        }
     }
 }
 
-void ReadColourTable(SourceDocument* document) {
+LONG ReadColourTable(SourceDocument* document) {
     BufferedStream* input = document->input;
     int depth = 1;
     WORD red = 0, green = 0, blue = 0, index = 0;
+    RtfToken t;
     for (;;) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) return;
-            continue;
-        }
-        if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (--depth == 0) {
-                UnreadStreamChar(input, c);
-                return;
-            }
-        } else if (c == ';') {
-            document->colours.push_back({index++, red, green, blue});
-            red = green = blue = 0;
-        } else if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (!ReadControlWord(input, word)) continue;
-            ControlWord cw = ParseControlWord(word);
-            if (cw.name == "red")
-                red = ToWord(cw.parameter);
-            else if (cw.name == "green")
-                green = ToWord(cw.parameter);
-            else if (cw.name == "blue")
-                blue = ToWord(cw.parameter);
+        switch (NextToken(input, &t)) {
+            case kTokenEnd:
+                return -1;
+            case kTokenGroupOpen:
+                ++depth;
+                break;
+            case kTokenGroupClose:
+                if (--depth == 0) return t.offset;
+                break;
+            case kTokenCharacter:
+                if (t.character == ';') {
+                    document->colours.push_back({index++, red, green, blue});
+                    red = green = blue = 0;
+                }
+                break;
+            case kTokenWord:
+                if (t.Name() == "red")
+                    red = ToWord(t.parameter);
+                else if (t.Name() == "green")
+                    green = ToWord(t.parameter);
+                else if (t.Name() == "blue")
+                    blue = ToWord(t.parameter);
+                break;
+            default:
+                break;
         }
     }
 }
 
-void ReadFontTable(SourceDocument* document) {
+LONG ReadFontTable(SourceDocument* document) {
     BufferedStream* input = document->input;
     int depth = 1;
     long highest = -1;
     WORD number = 0, family = 0;
     bool arial = false;
-    for (;;) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) break;
-            continue;
-        }
-        if (c == '{') {
-            if (depth == 1)
-                ++depth;
-            else
-                SkipGroupBytes(input, 1);  // {\*\panose ...}, {\*\falt ...} before the name
-            continue;
-        }
-        if (c == '}') {
-            if (--depth == 0) {
-                UnreadStreamChar(input, c);
-                break;
-            }
-            continue;
-        }
-        if (c == ' ' || c == '\r' || c == '\n' || c == ';') continue;
-        BYTE first = c;
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word)) {
-                ControlWord cw = ParseControlWord(word);
-                if (EndedBySpace(input)) ReadStreamChar(input);
-                static const char* const kFamilies[] = {"froman",  "fswiss", "fmodern",
-                                                        "fscript", "fdecor", "ftech"};
-                if (cw.name == "f")
-                    number = ToWord(cw.parameter);
-                else if (cw.name == "bin" && cw.hasParameter)
-                    SkipBytes(input, cw.parameter);
-                for (int k = 0; k < 6; ++k)
-                    if (cw.name == kFamilies[k]) family = static_cast<WORD>(k + 1);
-                continue;
-            }
-            if (word[0] != '\'') continue;  // \* and other symbols
-            int value = HexByte(word + 1);
-            if (value <= 0) continue;
-            first = static_cast<BYTE>(value);
-            std::string name = ReadTableName(input, 0);
-            name.insert(name.begin(), static_cast<char>(first));
-            if (name.size() > static_cast<size_t>(kMaxTableNameLength))
-                name.resize(kMaxTableNameLength);
-            document->fonts.push_back({name, number, family});
-        } else {
-            std::string name = ReadTableName(input, first);
-            if (family == 0 && name.find("Courier") != std::string::npos) family = 3;
-            document->fonts.push_back({name, number, family});
-        }
+    LONG tableEnd = -1;
+    RtfToken t;
+    // A name that ended at a closing brace closes its entry (or the table) there.
+    auto closeGroup = [&](LONG closeAt) {
+        if (closeAt >= 0 && --depth == 0) tableEnd = closeAt;
+    };
+    auto addFont = [&](std::string name) {
+        document->fonts.push_back({std::move(name), number, family});
         const FontEntry& font = document->fonts.back();
         if (!arial && AnsiEqualNoCase(font.name, "Arial")) {
             arial = true;
@@ -229,6 +203,48 @@ void ReadFontTable(SourceDocument* document) {
         }
         if (font.number > highest) highest = font.number;
         family = 0;
+    };
+    while (tableEnd < 0) {
+        RtfTokenKind kind = NextToken(input, &t);
+        if (kind == kTokenEnd) break;
+        switch (kind) {
+            case kTokenGroupOpen:
+                if (depth == 1)
+                    ++depth;
+                else
+                    SkipGroupBytes(input, 1);  // {\*\panose ...}, {\*\falt ...} before the name
+                break;
+            case kTokenGroupClose:
+                closeGroup(t.offset);
+                break;
+            case kTokenWord: {
+                static const char* const kFamilies[] = {"froman",  "fswiss", "fmodern",
+                                                        "fscript", "fdecor", "ftech"};
+                if (t.Name() == "f") number = ToWord(t.parameter);
+                for (int k = 0; k < 6; ++k)
+                    if (t.Name() == kFamilies[k]) family = static_cast<WORD>(k + 1);
+                break;
+            }
+            case kTokenSymbol: {
+                if (t.character != '\'' || t.hexValue <= 0) break;  // \* and other symbols
+                LONG closeAt = -1;
+                addFont(ReadEscapedTableName(input, t, &closeAt));
+                closeGroup(closeAt);
+                break;
+            }
+            case kTokenCharacter: {
+                BYTE c = t.character;
+                if (c == ' ' || c == '\r' || c == '\n' || c == ';') break;
+                LONG closeAt = -1;
+                std::string name = ReadTableName(input, c, &closeAt);
+                if (family == 0 && name.find("Courier") != std::string::npos) family = 3;
+                addFont(std::move(name));
+                closeGroup(closeAt);
+                break;
+            }
+            default:
+                break;
+        }
     }
     if (!arial) {
         document->markerFont = static_cast<WORD>(highest + 1);
@@ -236,6 +252,7 @@ void ReadFontTable(SourceDocument* document) {
     } else {
         document->markerFontMissing = 0;
     }
+    return tableEnd;
 }
 
 WORD LowestColourIndex(const SourceDocument* document, WORD r, WORD g, WORD b) {

@@ -48,6 +48,8 @@ constexpr const char* kErrorCopyIsSource =
 
 constexpr const char* kMarkerStyleName = "zQVMarkerStyle";
 constexpr int kMaxTableNameLength = 31;  // style and font names are cut here
+// Groups a document may nest; a deeper one is refused as damaged rather than misread.
+constexpr DWORD kMaxGroupDepth = 10000;
 constexpr int kMaxTabStops = 64;
 
 // Callbacks the structure expert hands in, stored and passed on unread.
@@ -118,7 +120,7 @@ struct SourceDocument {
     LONG documentSize = 0;
     BufferedStream* markedCopy = nullptr;
     WORD separatorPending = 0;
-    WORD depth = 0;  // open braces, the document's outer group counted
+    DWORD depth = 0;  // open braces, the document's outer group counted
 
     std::vector<StyleEntry> styles;
     WORD markerStyle = 0;

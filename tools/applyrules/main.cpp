@@ -2,8 +2,10 @@
 // a build does: the hyperlink pass first (hotwords, with the structure levels evaluated for the
 // nodes a paragraph belongs to), then the structure pass on its output (markers, the export list
 // and the node and link logs). It writes the marked copy OUT.rtf and, beside it, OUT.qvi,
-// OUT_nodes.log and OUT_links.log. With --remove generated the passes first cut the generated
-// hotwords and markers already in the document; with --remove all the author's as well. Every
+// OUT_nodes.log and OUT_links.log. As in a build, the hyperlink pass first cuts the generated
+// hotwords already in the document and the structure pass the generated markers, so that rules
+// applied again to a marked copy mark it again; --remove all cuts the author's as well, --keep
+// cuts nothing. Every
 // output is written to a new file beside its target and moved into place only when both passes
 // succeeded, so a failure leaves the files as they were. It prints one line: the paragraphs read,
 // and the generated nodes (START and VIEW markers) and hotwords in the marked copy. A failure
@@ -29,11 +31,12 @@ namespace {
 
 struct Options {
     std::string structure, hyperlink, input, output;
-    WORD removeGenerated = 0, removeAuthor = 0;
+    WORD removeGenerated = 1, removeAuthor = 0;
 };
 
 bool ParseCommandLine(int argc, char** argv, Options* options) {
     std::vector<std::string> files;
+    bool removalGiven = false;  // --remove and --keep exclude each other
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -41,11 +44,16 @@ bool ParseCommandLine(int argc, char** argv, Options* options) {
             options->structure = argv[++i];
         } else if (arg == "--hyperlink" && hasValue) {
             options->hyperlink = argv[++i];
-        } else if (arg == "--remove" && hasValue) {
+        } else if (arg == "--remove" && hasValue && !removalGiven) {
             const std::string what = argv[++i];
             if (what != "generated" && what != "all") return false;
+            removalGiven = true;
             options->removeGenerated = 1;
             options->removeAuthor = what == "all";
+        } else if (arg == "--keep" && !removalGiven) {
+            removalGiven = true;
+            options->removeGenerated = 0;
+            options->removeAuthor = 0;
         } else if (!arg.empty() && arg[0] != '-') {
             files.push_back(arg);
         } else {
@@ -200,7 +208,7 @@ int main(int argc, char** argv) {
     if (!ParseCommandLine(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: applyrules [--structure FILE.qvd] [--hyperlink FILE.qvh] "
-                     "[--remove generated|all] IN.rtf OUT.rtf\n");
+                     "[--remove generated|all | --keep] IN.rtf OUT.rtf\n");
         return 2;
     }
     RuleContext* context = CreateRuleContext();
