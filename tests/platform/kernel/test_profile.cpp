@@ -342,9 +342,11 @@ TEST_F(Profile, APipeOrDeviceIsNoProfileAndNothingWaits) {
 // Each call parses the file once and walks it once, whatever the number of keys or sections:
 // ten times the file takes about ten times as long.
 TEST_F(Profile, CallsGrowLinearlyWithTheFile) {
-    auto keys = [](int n, const char* prefix) {
+    // n keys Key0, Key1 ... or, numbered false, n times the key Same.
+    auto keys = [](int n, bool numbered) {
         std::string bytes = "[Big]\r\n";
-        for (int i = 0; i < n; ++i) bytes += prefix + std::to_string(i) + "=v\r\n";
+        for (int i = 0; i < n; ++i)
+            bytes += (numbered ? "Key" + std::to_string(i) : "Same") + "=v\r\n";
         return bytes;
     };
     const struct {
@@ -352,7 +354,7 @@ TEST_F(Profile, CallsGrowLinearlyWithTheFile) {
         std::function<std::string(int)> file;
         std::function<void()> call;
     } cases[] = {
-        {"listing the keys", [&](int n) { return keys(n, "Key"); },
+        {"listing the keys", [&](int n) { return keys(n, true); },
          [] {
              static std::vector<char> buffer(1 << 20);
              GetPrivateProfileString("big", nullptr, "", buffer.data(),
@@ -369,7 +371,7 @@ TEST_F(Profile, CallsGrowLinearlyWithTheFile) {
              GetPrivateProfileString(nullptr, nullptr, "", buffer.data(),
                                      static_cast<int>(buffer.size()), kIni);
          }},
-        {"deleting a key that appears n times", [&](int n) { return keys(n, "Same"); },
+        {"deleting a key that appears n times", [&](int n) { return keys(n, false); },
          [] { WritePrivateProfileString("Big", "Same", nullptr, kIni); }},
         {"deleting a section that appears n times",
          [](int n) {
@@ -378,7 +380,7 @@ TEST_F(Profile, CallsGrowLinearlyWithTheFile) {
              return bytes;
          },
          [] { WritePrivateProfileString("Same", nullptr, nullptr, kIni); }},
-        {"adding a key to a section of n keys", [&](int n) { return keys(n, "Key"); },
+        {"adding a key to a section of n keys", [&](int n) { return keys(n, true); },
          [] { WritePrivateProfileString("Big", "New", "1", kIni); }},
     };
     for (const auto& c : cases) {
