@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -397,6 +398,25 @@ TEST_F(FormatSearch, LongRunIsSearchedInLinearTime) {
     auto begin = std::chrono::steady_clock::now();
     EXPECT_FALSE(ApiFindPattern(&paragraph_, "a^9", 0, 0, 0, 0, &position, &length, &bold));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+}
+
+// A pattern that can start anywhere and fails late (a loop, a span or a repetition that runs
+// to the end, then an element that fails) is tried at every position of the text; the runs it
+// met are remembered within the search, so ten times the text costs about ten times as much.
+TEST(MatcherGrowth, PatternsThatFailLateSearchInLinearTime) {
+    for (const char* pattern :
+         {"?@Q", "^w*Q", "{1,999999999}?Q", "{999999999999999999}a", "(a@)(?@)Q", "[a-z]@#"}) {
+        std::string text;
+        const double growth = qvtest::TenfoldGrowth(3000, [&](int n) {
+            text.assign(size_t(n), 'a');
+            return std::function<void()>([&] {
+                LONG position, length;
+                FindPattern(nullptr, text.c_str(), pattern, 0, FALSE, FALSE, FALSE, &position,
+                            &length);
+            });
+        });
+        EXPECT_LT(growth, qvtest::kNearLinearGrowth) << pattern;
+    }
 }
 
 // Template expansion from captures and variables.
