@@ -421,6 +421,23 @@ void ExpectSameCaptures(const RuleContext* c, const Captures& caps, const char* 
     }
 }
 
+// The plain search from start with the switches of flags (1 whole word, 2 extend, 4 case) finds
+// what the reference finds, with the same captures.
+void ExpectSameSearch(RuleContext* context, const std::string& text, const std::string& pattern,
+                      long start, int flags) {
+    Hit want =
+        RefSearch(text, pattern, start, flags & 1, flags & 2, flags & 4, nullptr, nullptr, 0);
+    LONG position = -1, length = -1;
+    BOOL found = FindPatternInText(context, text.c_str(), pattern.c_str(), start, flags & 1,
+                                   flags & 2, flags & 4, &position, &length);
+    ASSERT_EQ(bool(found), want.found);
+    if (found) {
+        ASSERT_EQ(position, want.position);
+        ASSERT_EQ(length, want.length);
+        ExpectSameCaptures(context, want.caps, text.c_str());
+    }
+}
+
 TEST(MatcherReference, SearchAgreesOnRandomPatterns) {
     std::mt19937 rng(20241);
     RuleContext* context = CreateRuleContext();
@@ -429,17 +446,8 @@ TEST(MatcherReference, SearchAgreesOnRandomPatterns) {
         int flags = int(rng() % 8);
         long start = long(rng() % 3);
         SCOPED_TRACE(Describe(pattern, text, flags) + " from " + std::to_string(start));
-        Hit want =
-            RefSearch(text, pattern, start, flags & 1, flags & 2, flags & 4, nullptr, nullptr, 0);
-        LONG position = -1, length = -1;
-        BOOL found = FindPatternInText(context, text.c_str(), pattern.c_str(), start, flags & 1,
-                                       flags & 2, flags & 4, &position, &length);
-        ASSERT_EQ(bool(found), want.found);
-        if (found) {
-            ASSERT_EQ(position, want.position);
-            ASSERT_EQ(length, want.length);
-            ExpectSameCaptures(context, want.caps, text.c_str());
-        }
+        ExpectSameSearch(context, text, pattern, start, flags);
+        if (HasFatalFailure()) break;
     }
     DestroyRuleContext(context);
 }
@@ -461,17 +469,8 @@ TEST(MatcherReference, SearchAgreesOnLongRepetitiveTexts) {
         int flags = int(rng() % 8);
         long start = long(rng() % 4);
         SCOPED_TRACE(Describe(pattern, text, flags) + " from " + std::to_string(start));
-        Hit want =
-            RefSearch(text, pattern, start, flags & 1, flags & 2, flags & 4, nullptr, nullptr, 0);
-        LONG position = -1, length = -1;
-        BOOL found = FindPatternInText(context, text.c_str(), pattern.c_str(), start, flags & 1,
-                                       flags & 2, flags & 4, &position, &length);
-        ASSERT_EQ(bool(found), want.found);
-        if (found) {
-            ASSERT_EQ(position, want.position);
-            ASSERT_EQ(length, want.length);
-            ExpectSameCaptures(context, want.caps, text.c_str());
-        }
+        ExpectSameSearch(context, text, pattern, start, flags);
+        if (HasFatalFailure()) break;
     }
     DestroyRuleContext(context);
 }
