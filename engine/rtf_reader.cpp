@@ -594,15 +594,18 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
 
     // The body begins at \pard or \trowd at the outer level, at list text, at text or a control
     // symbol at the outer level, or at a group directly inside the outer one that opens with text
-    // or a formatting word (as pandoc writes {\pard ...}). The input is set back to where the
-    // body begins, so that the paragraph reader sees its groups and words itself. A document
-    // whose outer group closes before any body has no paragraphs.
+    // or a formatting word (as pandoc writes {\pard ...}), directly or through groups opening
+    // with groups (as the writer's hidden tag before a word at the start of such a group). The
+    // input is set back to where the body begins, so that the paragraph reader sees its groups
+    // and words itself. A document whose outer group closes before any body has no paragraphs.
     int depth = 0;
     bool body = false, closed = false;
     LONG bodyAt = -1;
     int bodyDepth = 1;
     LONG lastBrace = 0;
-    bool groupOpening = false;  // the first token of a group opened at the outer level is next
+    LONG openingBrace = 0;      // of the group opened at the outer level whose first token is next
+    bool groupOpening = false;  // (through groups opening with groups)
+    bool rtfWord = false;       // \rtfN at the outer level
     // A closing brace, read here or by a table reader: the outer one ends the document.
     auto closeGroup = [&](LONG at) {
         if (depth == 1) {
@@ -629,7 +632,8 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
         if (kind == kTokenGroupOpen) {
             ++depth;
             lastBrace = position;
-            groupOpening = depth == 2;
+            if (depth == 2) openingBrace = position;
+            groupOpening = depth == 2 || groupOpening;
             continue;
         }
         bool opening = groupOpening;
@@ -640,8 +644,8 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
                 break;
             case kTokenCharacter:
                 if (opening) {
-                    startBody(lastBrace, 1);
-                    --depth;
+                    startBody(openingBrace, 1);
+                    depth = 1;
                 } else if (depth == 1) {
                     startBody(position, 1);
                 }
@@ -651,7 +655,7 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
                 break;
             case kTokenBinary:  // \bin is a formatting word to the group-opening rule
                 if (opening) {
-                    startBody(lastBrace, 1);
+                    startBody(openingBrace, 1);
                     depth = 1;
                 }
                 break;
@@ -677,8 +681,10 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
                     depth = bodyDepth;
                 } else if (opening && DispatchTable().count(name) &&
                            DispatchTable().at(name).action != Action::SkipGroup) {
-                    startBody(lastBrace, 1);
+                    startBody(openingBrace, 1);
                     depth = 1;
+                } else if (name == "rtf" && depth == 1) {
+                    rtfWord = true;
                 } else if (name == "deff" && t.hasParameter) {
                     document->defaultFont = ToWord(t.parameter);
                 }
@@ -698,20 +704,6 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
     depth = bodyDepth;
 
     document->documentSize = GetStreamSize(input);
-    if (markedCopyPath && *markedCopyPath) {
-        // Creating the copy truncates it: over the source it would destroy the document.
-        if (dosns::SameFile(sourcePath, markedCopyPath)) {
-            SetRuleError(context, kRuleErrorCode, kErrorCopyIsSource);
-            delete document;
-            return nullptr;
-        }
-        document->markedCopy = CreateOutputStream(context, markedCopyPath);
-        if (!document->markedCopy) {
-            SetRuleError(context, kRuleErrorCode, "Couldn't create the marked document.");
-            delete document;
-            return nullptr;
-        }
-    }
     document->depth = static_cast<DWORD>(depth);
     document->startPosition = input->filePosition;
     document->bodyStart = input->filePosition;
@@ -745,6 +737,31 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
         document->markerFontMissing = 1;
     }
 
+    if (markedCopyPath && *markedCopyPath) {
+        // Creating the copy truncates it: over the source it would destroy the document.
+        if (dosns::SameFile(sourcePath, markedCopyPath)) {
+            SetRuleError(context, kRuleErrorCode, kErrorCopyIsSource);
+            delete document;
+            return nullptr;
+        }
+        // A table the writer must add where the body begins has a sound place there only when
+        // the header really ended there: it began with \rtfN and the body is at the outer level.
+        // Otherwise (a damaged start read as body) nothing is written at all.
+        bool atBodyStart = (document->markerFontMissing && document->fontTableEnd < 0) ||
+                           (document->markerStyleAdded && document->styleSheetEnd < 0 &&
+                            document->colourTableEnd < 0 && document->fontTableEnd < 0);
+        if (!closed && atBodyStart && (!rtfWord || bodyDepth != 1)) {
+            SetRuleError(context, kRuleErrorCode, kErrorCantCreateCopy);
+            delete document;
+            return nullptr;
+        }
+        document->markedCopy = CreateOutputStream(context, markedCopyPath);
+        if (!document->markedCopy) {
+            SetRuleError(context, kRuleErrorCode, kErrorCantCreateCopy);
+            delete document;
+            return nullptr;
+        }
+    }
     document->exportList = OpenLog(exportListPath);
     document->nodeLog = OpenLog(nodeLogPath);
     document->linkLog = OpenLog(linkLogPath);

@@ -43,6 +43,7 @@ constexpr const char* kErrorParsingSource = "Error parsing the source document."
 constexpr const char* kErrorUnexpectedEnd = "Unexpected end of file.";
 constexpr const char* kErrorReadingSource = "Error reading the source document.";
 constexpr const char* kErrorWritingLogs = "Error writing the export list or the logs.";
+constexpr const char* kErrorCantCreateCopy = "Couldn't create the marked document.";
 constexpr const char* kErrorCopyIsSource =
     "The marked document can't be written over the source document.";
 
