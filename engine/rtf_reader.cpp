@@ -19,7 +19,10 @@
 
 namespace {
 
+// A failed read is final: every later read answers the same failure, never the end of the
+// document.
 void Fail(SourceDocument* document, LPCSTR text) {
+    document->readFailure = text;
     SetRuleError(document->context, kRuleErrorCode, text);
 }
 
@@ -744,13 +747,15 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
             delete document;
             return nullptr;
         }
-        // A table the writer must add where the body begins has a sound place there only when
-        // the header really ended there: it began with \rtfN and the body is at the outer level.
-        // Otherwise (a damaged start read as body) nothing is written at all.
-        bool atBodyStart = (document->markerFontMissing && document->fontTableEnd < 0) ||
-                           (document->markerStyleAdded && document->styleSheetEnd < 0 &&
-                            document->colourTableEnd < 0 && document->fontTableEnd < 0);
-        if (!closed && atBodyStart && (!rtfWord || bodyDepth != 1)) {
+        // The writer puts marker paragraphs where the body begins, and the tables it must add
+        // when the header has none: sound places only when the header really ended there, the
+        // body at the outer level (so that the copy's reader finds the body where they begin)
+        // and, for tables, after a header that began with \rtfN. Otherwise (a damaged start or
+        // header read as body) nothing is written at all.
+        bool tablesAtBodyStart = (document->markerFontMissing && document->fontTableEnd < 0) ||
+                                 (document->markerStyleAdded && document->styleSheetEnd < 0 &&
+                                  document->colourTableEnd < 0 && document->fontTableEnd < 0);
+        if (!closed && (bodyDepth != 1 || (tablesAtBodyStart && !rtfWord))) {
             SetRuleError(context, kRuleErrorCode, kErrorCantCreateCopy);
             delete document;
             return nullptr;
@@ -779,6 +784,10 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
     document->paragraphMark = 0;
     document->listTextEnd = -1;
     WORD endKind = kEndDocument;
+    if (document->readFailure) {
+        Fail(document, document->readFailure);
+        return 0;
+    }
     if (document->depth == 0) return 1;
     BufferedStream* input = document->input;
     document->work.clear();
@@ -855,6 +864,17 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
             }
             case kTokenBinary:
                 break;
+        }
+        // A group read or skipped whole (a destination, a picture, a field) may have been the
+        // document's own: the document ends with it, and nothing after it is read.
+        if (!ended && document->depth == 0) {
+            if (StreamEnded(input)) {
+                Fail(document, EndFailure(input));
+                return 0;
+            }
+            document->endPosition = input->filePosition - 1;
+            endKind = kEndDocument;
+            ended = true;
         }
     }
     if (document->depth == 0 && document->work.empty() && endKind == kEndDocument) return 1;

@@ -377,7 +377,10 @@ void ChangeNodes(SourceDocument* document, Paragraph* from, LPCSTR name, bool op
     auto change = [&](StringListNode* list) {
         return open ? PushStringList(list, name) : RemoveStringListItem(list, name);
     };
-    document->openNodes = change(document->openNodes);
+    if (open)
+        PushOpenNode(document, name);
+    else
+        RemoveOpenNode(document, name);
     for (Paragraph* p = from; p; p = p->next) p->enclosingNodes = change(p->enclosingNodes);
 }
 
