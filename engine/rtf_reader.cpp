@@ -19,7 +19,10 @@
 
 namespace {
 
+// A failed read is final: every later read answers the same failure, never the end of the
+// document.
 void Fail(SourceDocument* document, LPCSTR text) {
+    document->readFailure = text;
     SetRuleError(document->context, kRuleErrorCode, text);
 }
 
@@ -594,15 +597,18 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
 
     // The body begins at \pard or \trowd at the outer level, at list text, at text or a control
     // symbol at the outer level, or at a group directly inside the outer one that opens with text
-    // or a formatting word (as pandoc writes {\pard ...}). The input is set back to where the
-    // body begins, so that the paragraph reader sees its groups and words itself. A document
-    // whose outer group closes before any body has no paragraphs.
+    // or a formatting word (as pandoc writes {\pard ...}), directly or through groups opening
+    // with groups (as the writer's hidden tag before a word at the start of such a group). The
+    // input is set back to where the body begins, so that the paragraph reader sees its groups
+    // and words itself. A document whose outer group closes before any body has no paragraphs.
     int depth = 0;
     bool body = false, closed = false;
     LONG bodyAt = -1;
     int bodyDepth = 1;
     LONG lastBrace = 0;
-    bool groupOpening = false;  // the first token of a group opened at the outer level is next
+    LONG openingBrace = 0;      // of the group opened at the outer level whose first token is next
+    bool groupOpening = false;  // (through groups opening with groups)
+    bool rtfWord = false;       // \rtfN at the outer level
     // A closing brace, read here or by a table reader: the outer one ends the document.
     auto closeGroup = [&](LONG at) {
         if (depth == 1) {
@@ -629,7 +635,8 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
         if (kind == kTokenGroupOpen) {
             ++depth;
             lastBrace = position;
-            groupOpening = depth == 2;
+            if (depth == 2) openingBrace = position;
+            groupOpening = depth == 2 || groupOpening;
             continue;
         }
         bool opening = groupOpening;
@@ -640,8 +647,8 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
                 break;
             case kTokenCharacter:
                 if (opening) {
-                    startBody(lastBrace, 1);
-                    --depth;
+                    startBody(openingBrace, 1);
+                    depth = 1;
                 } else if (depth == 1) {
                     startBody(position, 1);
                 }
@@ -651,7 +658,7 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
                 break;
             case kTokenBinary:  // \bin is a formatting word to the group-opening rule
                 if (opening) {
-                    startBody(lastBrace, 1);
+                    startBody(openingBrace, 1);
                     depth = 1;
                 }
                 break;
@@ -677,8 +684,10 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
                     depth = bodyDepth;
                 } else if (opening && DispatchTable().count(name) &&
                            DispatchTable().at(name).action != Action::SkipGroup) {
-                    startBody(lastBrace, 1);
+                    startBody(openingBrace, 1);
                     depth = 1;
+                } else if (name == "rtf" && depth == 1) {
+                    rtfWord = true;
                 } else if (name == "deff" && t.hasParameter) {
                     document->defaultFont = ToWord(t.parameter);
                 }
@@ -698,20 +707,6 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
     depth = bodyDepth;
 
     document->documentSize = GetStreamSize(input);
-    if (markedCopyPath && *markedCopyPath) {
-        // Creating the copy truncates it: over the source it would destroy the document.
-        if (dosns::SameFile(sourcePath, markedCopyPath)) {
-            SetRuleError(context, kRuleErrorCode, kErrorCopyIsSource);
-            delete document;
-            return nullptr;
-        }
-        document->markedCopy = CreateOutputStream(context, markedCopyPath);
-        if (!document->markedCopy) {
-            SetRuleError(context, kRuleErrorCode, "Couldn't create the marked document.");
-            delete document;
-            return nullptr;
-        }
-    }
     document->depth = static_cast<DWORD>(depth);
     document->startPosition = input->filePosition;
     document->bodyStart = input->filePosition;
@@ -745,6 +740,33 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
         document->markerFontMissing = 1;
     }
 
+    if (markedCopyPath && *markedCopyPath) {
+        // Creating the copy truncates it: over the source it would destroy the document.
+        if (dosns::SameFile(sourcePath, markedCopyPath)) {
+            SetRuleError(context, kRuleErrorCode, kErrorCopyIsSource);
+            delete document;
+            return nullptr;
+        }
+        // The writer puts marker paragraphs where the body begins, and the tables it must add
+        // when the header has none: sound places only when the header really ended there, the
+        // body at the outer level (so that the copy's reader finds the body where they begin)
+        // and, for tables, after a header that began with \rtfN. Otherwise (a damaged start or
+        // header read as body) nothing is written at all.
+        bool tablesAtBodyStart = (document->markerFontMissing && document->fontTableEnd < 0) ||
+                                 (document->markerStyleAdded && document->styleSheetEnd < 0 &&
+                                  document->colourTableEnd < 0 && document->fontTableEnd < 0);
+        if (!closed && (bodyDepth != 1 || (tablesAtBodyStart && !rtfWord))) {
+            SetRuleError(context, kRuleErrorCode, kErrorCantCreateCopy);
+            delete document;
+            return nullptr;
+        }
+        document->markedCopy = CreateOutputStream(context, markedCopyPath);
+        if (!document->markedCopy) {
+            SetRuleError(context, kRuleErrorCode, kErrorCantCreateCopy);
+            delete document;
+            return nullptr;
+        }
+    }
     document->exportList = OpenLog(exportListPath);
     document->nodeLog = OpenLog(nodeLogPath);
     document->linkLog = OpenLog(linkLogPath);
@@ -762,6 +784,10 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
     document->paragraphMark = 0;
     document->listTextEnd = -1;
     WORD endKind = kEndDocument;
+    if (document->readFailure) {
+        Fail(document, document->readFailure);
+        return 0;
+    }
     if (document->depth == 0) return 1;
     BufferedStream* input = document->input;
     document->work.clear();
@@ -838,6 +864,17 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
             }
             case kTokenBinary:
                 break;
+        }
+        // A group read or skipped whole (a destination, a picture, a field) may have been the
+        // document's own: the document ends with it, and nothing after it is read.
+        if (!ended && document->depth == 0) {
+            if (StreamEnded(input)) {
+                Fail(document, EndFailure(input));
+                return 0;
+            }
+            document->endPosition = input->filePosition - 1;
+            endKind = kEndDocument;
+            ended = true;
         }
     }
     if (document->depth == 0 && document->work.empty() && endKind == kEndDocument) return 1;

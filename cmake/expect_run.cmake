@@ -1,8 +1,9 @@
-# Runs one command and checks its exit status and output: cmake -DCOMMAND=a;b;c
-# -DEXPECT_STATUS=n [-DEXPECT_STDOUT=regex] [-DEXPECT_STDERR=regex] [-DBEFORE=x;y;z]
-# [-DSAME_FILE=f -DSAME_AS=g] [-DEMPTY_FILE=f] -P expect_run.cmake. BEFORE is a command run first
-# that must succeed; SAME_FILE must be identical to SAME_AS afterwards; EMPTY_FILE must exist and
-# be empty afterwards.
+# Runs one command and checks its exit status and output, for the tests of the command-line
+# tools: cmake -DCOMMAND=a;b;c -DEXPECT_STATUS=n [-DEXPECT_STDOUT=regex] [-DEXPECT_STDERR=regex]
+# [-DREFUSE_STDOUT=regex] [-DBEFORE=x;y;z] [-DSAME_FILE=f -DSAME_AS=g] [-DEMPTY_FILE=f]
+# -P expect_run.cmake. REFUSE_STDOUT must not match; BEFORE is a command run first that must
+# succeed; SAME_FILE must be identical to SAME_AS afterwards; EMPTY_FILE must exist and be empty
+# afterwards.
 if(DEFINED BEFORE)
   execute_process(COMMAND ${BEFORE} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -15,6 +16,9 @@ if(NOT status EQUAL EXPECT_STATUS)
 endif()
 if(DEFINED EXPECT_STDOUT AND NOT out MATCHES "${EXPECT_STDOUT}")
   message(FATAL_ERROR "stdout does not match ${EXPECT_STDOUT}:\n${out}")
+endif()
+if(DEFINED REFUSE_STDOUT AND out MATCHES "${REFUSE_STDOUT}")
+  message(FATAL_ERROR "stdout matches ${REFUSE_STDOUT}:\n${out}")
 endif()
 if(DEFINED EXPECT_STDERR AND NOT err MATCHES "${EXPECT_STDERR}")
   message(FATAL_ERROR "stderr does not match ${EXPECT_STDERR}:\n${err}")
