@@ -45,15 +45,15 @@ for input in '(*) (*)\0New York\0\\1-{x}' '{2,}a@^p\0aaa\0a\\{b' '[!a-c]x\0abyx\
   seed=$((seed + 1))
   printf "\x07\x55$input" >"$work/matcher-seeds/seed$seed"
 done
-# Patterns that can start anywhere and fail late, over a long run of one letter; a template that
-# repeats a capture of all of it.
-long=$(printf 'a%.0s' $(seq 3000))
+# Patterns that can start anywhere and fail late, over a run of one letter (longer runs slow every
+# run of the target, since its inputs grow from these); a template that repeats a capture of it.
+long=$(printf 'a%.0s' $(seq 64))
 for pattern in '?@Q' '^w*Q' '{1,999999999}?Q' '{999999999999999999}a'; do
   seed=$((seed + 1))
   printf '\x07\x55%s\0%s\0' "$pattern" "$long" >"$work/matcher-seeds/seed$seed"
 done
 seed=$((seed + 1))
-printf '\x07\x55(?@)\0%s\0%s' "$long" "$(printf '\\1%.0s' $(seq 400))" \
+printf '\x07\x55(?@)\0%s\0%s' "$long" "$(printf '\\1%.0s' $(seq 20))" \
   >"$work/matcher-seeds/seed$seed"
 "$fuzz/fuzz_matcher" -runs="$matcher_runs" -seed=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$work/matcher-" "$work/matcher-found" \
