@@ -441,7 +441,9 @@ WordResult DispatchWord(SourceDocument* document, const RtfToken& cw, LONG offse
         case Action::Row:
             document->inTable = 0;
             document->cellIndex = 0;
-            document->startPosition = input->filePosition;
+            // The next paragraph starts after the row; one already under way (its cell never
+            // ended) keeps its start, so that nothing is put in front of it inside its text.
+            if (document->work.empty()) document->startPosition = input->filePosition;
             break;
         case Action::RightIndent:
             s.rightIndent = ToShort(n);

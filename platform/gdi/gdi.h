@@ -248,6 +248,10 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 #define COLOR_ENDCOLORS COLOR_BTNHIGHLIGHT
 COLORREF GetSysColor(int index);     // 0 for an unknown index
 HBRUSH GetSysColorBrush(int index);  // a shared brush that is never deleted; null when unknown
+// Changes system colours; GetSysColor and the shared brushes follow at once. The window layer's
+// SetSysColors calls it and then tells the windows. ResetSysColors restores the defaults.
+void SetSysColorValues(int count, const int* indexes, const COLORREF* colours);
+void ResetSysColors();
 
 // --- Bitmaps and DIBs --------------------------------------------------------------------------
 

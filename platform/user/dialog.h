@@ -68,6 +68,20 @@ inline LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, 
 void MapDialogRect(HWND dialog, RECT* rect);
 // MAKELONG(baseX, baseY) of the system font.
 LONG GetDialogBaseUnits();
+// Dialog units to pixels as a dialog made from tmpl has them: with the base units of the
+// template's font (its FONT option), or of the system font when it has none.
+void MapDialogTemplateRect(const DialogTemplate* tmpl, RECT* rect);
+
+// For modal loops of a program's own over a window it made modeless (a framework's DoModal and
+// property sheets, a dialog base's loop, a wizard): call it once the window is shown, before the
+// loop runs. The User is told that a modal dialog starts (User::OnDialog), with the template the
+// dialog manager made the dialog from (id 0 and no name for a template in memory, or a window that
+// is no dialog) and its caption, exactly as DialogBox tells it. For a dialog, disabledOwner is the
+// window the caller disabled for the run (or null), which EndDialog enables again at once.
+void BeginModalDialogRun(HWND dialog, HWND disabledOwner);
+// Whether EndDialog has ended the dialog; *result (may be null) gets its result. FALSE for a
+// window that is no dialog.
+BOOL IsDialogEnded(HWND dialog, int* result);
 
 // A click on a button as the mouse makes it (pressed and released over it); for the scripted user
 // and tests. Notifications reach the parent before it returns.

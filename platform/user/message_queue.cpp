@@ -268,6 +268,29 @@ bool Pending() {
     return !s.incoming.empty() || !s.posted.empty() || s.quitPosted || !s.input.empty();
 }
 
+// Polls the watched descriptors for up to timeout ms (-1: no limit) and runs the handler of each
+// that is ready; true when one was.
+bool PollDescriptors(int timeout) {
+    std::vector<pollfd> fds;
+    std::vector<int> ids;
+    for (auto& d : Descriptors()) {
+        fds.push_back(pollfd{d.fd, d.events, 0});
+        ids.push_back(d.id);
+    }
+    if (fds.empty() || poll(fds.data(), fds.size(), timeout) <= 0) return false;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        for (auto& d : Descriptors()) {
+            if (d.id == ids[i]) {
+                auto onReady = d.onReady;
+                onReady(fds[i].revents);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 // Waits once for something to happen: a descriptor ready or the next timer due.
 void Wait() {
     State& s = S();
@@ -285,31 +308,12 @@ void Wait() {
     bool owed = g_owedScopes > 0;
     for (auto& d : descriptors) owed = owed || d.owed;
     if (!descriptors.empty()) {
-        std::vector<pollfd> fds;
-        std::vector<int> ids;
-        for (auto& d : descriptors) {
-            fds.push_back(pollfd{d.fd, d.events, 0});
-            ids.push_back(d.id);
-        }
         // Nothing owed and a virtual clock: look once, then jump to the next timer.
         bool jump = !owed && haveTimer && clock->IsVirtual();
         int timeout = jump        ? 0
                       : haveTimer ? static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF))
                                   : -1;
-        int n = poll(fds.data(), fds.size(), timeout);
-        if (n > 0) {
-            for (std::size_t i = 0; i < fds.size(); ++i) {
-                if (!fds[i].revents) continue;
-                for (auto& d : Descriptors()) {
-                    if (d.id == ids[i]) {
-                        auto onReady = d.onReady;
-                        onReady(fds[i].revents);
-                        break;
-                    }
-                }
-            }
-            return;
-        }
+        if (PollDescriptors(timeout)) return;
         // Timed out: a virtual clock has not moved while poll waited in real time.
         DWORD elapsed = clock->Now() - now;
         if (haveTimer && elapsed < wait) clock->Sleep(wait - elapsed);
@@ -451,6 +455,9 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+    // What the watched descriptors have ready already (a message another process sent) is taken
+    // without waiting, so that a loop of peeks serves other processes as a waiting loop does.
+    if (S().incoming.empty()) PollDescriptors(0);
     MSG m{};
     if (!Fetch(&m, WordFromHwnd(hwnd), first, last, (remove & PM_REMOVE) != 0)) return FALSE;
     S().messageTime = m.time;

@@ -44,6 +44,7 @@ struct OPENFILENAME;
 struct CHOOSECOLOR;
 struct CHOOSEFONT;
 struct LOGFONT;
+struct HelpRequest;
 
 // What the User is told of a modal dialog that starts: its template's id (or name) and caption.
 struct DialogStart {
@@ -94,6 +95,8 @@ public:
         (void)font;
         return FALSE;
     }
+    // A help request (winhelp.h): TRUE when it was taken. The default has no help viewer.
+    virtual BOOL WinHelp(const HelpRequest& request);
 };
 
 // The user in force; installing null restores the default one. Returns the previous user.
@@ -101,6 +104,10 @@ User* GetUser();
 User* SetUser(User* user);
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// F1 pressed while a message box of owner is up, for a User that answers boxes itself (a scripted
+// person, the display's box): the message-filter hooks are offered an F1 key-down with
+// MSGF_DIALOGBOX, as the box's own loop would offer it. TRUE when a hook took it.
+BOOL PressF1InMessageBox(HWND owner);
 
 // The buttons of a box style: whether the button with this id is on it, and the id of its default
 // button (MB_DEFBUTTON1..3; one past the last button means the first). 0 for a style with no

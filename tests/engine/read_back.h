@@ -1,10 +1,11 @@
 // The read-back property of the marked-document writer, shared by the ordinary tests and the
 // writer's fuzz target: both rule passes run over a document as a build runs them (the hyperlink
 // pass, then the structure pass on its output, each first removing the generated markup it
-// makes), and the marked copy must read back to the same paragraphs: the same visible text, the
-// marker paragraphs aside, with one generated START or VIEW marker for every node the structure
-// pass reported. A pass that fails is no breach (a build keeps nothing of it); a pass that
-// answers success with a copy that does not read back is.
+// makes), and the marked copy must read back to the same paragraphs: the same visible text of
+// every paragraph that has any (marker paragraphs have none, and an END paragraph written after an
+// unended last paragraph joins it, as Word reads it too), with one generated START or VIEW marker
+// for every node the structure pass reported. A pass that fails is no breach (a build keeps nothing
+// of it); a pass that answers success with a copy that does not read back is.
 #pragma once
 
 #include <string>
@@ -21,7 +22,7 @@ namespace qvreadback {
 struct Summary {
     bool read = false;
     std::string error;
-    std::vector<std::string> texts;  // of every paragraph but those of markers alone
+    std::vector<std::string> texts;  // of every paragraph with visible text
     long generatedNodes = 0;         // START and VIEW markers in the upper-case form
 };
 
@@ -38,8 +39,7 @@ inline Summary Summarise(RuleContext* context, LPCSTR path) {
     while ((ok = ReadParagraph(document, &paragraph)) && paragraph) {
         for (const Marker& marker : paragraph->markers)
             if (marker.generated && !marker.end) ++summary.generatedNodes;
-        if (!paragraph->text.empty() || paragraph->markers.empty())
-            summary.texts.push_back(paragraph->text);
+        if (!paragraph->text.empty()) summary.texts.push_back(paragraph->text);
         ReleaseParagraph(document, paragraph);
     }
     if (!ok) summary.error = GetRuleErrorText(context, nullptr, 0);
