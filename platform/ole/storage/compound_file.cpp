@@ -13,7 +13,6 @@ namespace cfb {
 namespace {
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::uint32_t kHeaderSize = 512;
 constexpr std::uint32_t kHeaderFatEntries = 109;

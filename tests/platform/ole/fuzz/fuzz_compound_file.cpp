@@ -13,16 +13,9 @@
 
 namespace {
 
-const char* const kNames[] = {"Contents",
-                              "WordDocument",
-                              "1Table",
-                              "\x01"
-                              "CompObj",
-                              "\x05SummaryInformation",
-                              "Data",
-                              "Big",
-                              "Tiny",
-                              "Other"};
+const char* const kNames[] = {
+    "Contents", "WordDocument", "1Table", "\001CompObj", "\x05SummaryInformation",
+    "Data",     "Big",          "Tiny",   "Other"};
 
 void ReadAll(IStream* stream) {
     char buffer[700];
