@@ -33,7 +33,7 @@ protected:
     // WM_DESTROY: the position saved.
     void OnDestroy();
 
-    CWnd* m_pStatus = nullptr;
+    HWND m_hStatus = nullptr;
     BOOL m_bCancelled = FALSE;
     std::unique_ptr<CTfxProgressBar> m_pBar;
 

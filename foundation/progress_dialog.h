@@ -10,20 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "foundation/progress_ids.h"
 #include "foundation/qv_dialog.h"
 #include "tfx/tfx_progress.h"
-
-// The templates and controls of the progress dialogs (resources/foundation.rc).
-#define IDD_PUBLISH_PROGRESS 154
-#define IDD_CONVERSION_PROGRESS 172
-#define IDC_PROGRESS_STATUS 1003
-#define IDC_PROGRESS_FILE 1004
-#define IDC_PROGRESS_METER 266
 
 // Takes and dispatches the waiting messages, each offered to the dialog's keyboard handling
 // first, while cancelled stays clear; stops at a quit, which it leaves for the main loop. TRUE
 // while not cancelled.
 BOOL PumpProgressMessages(HWND dialog, const BOOL& cancelled);
+// The bar over the dialog's meter control; null without the control or the memory.
+std::unique_ptr<CTfxProgressBar> MakeProgressBar(HWND dialog);
+// A line of the dialog set and repainted at once.
+void SetProgressLine(HWND control, LPCSTR text);
 
 class CProgressDialog : public CQvDialog {
 public:
@@ -59,8 +57,8 @@ protected:
     // WM_DESTROY: the position saved, the work told to stop.
     void OnDestroy();
 
-    CWnd* m_pStatus = nullptr;
-    CWnd* m_pFileLine = nullptr;
+    HWND m_hStatus = nullptr;
+    HWND m_hFileLine = nullptr;
     BOOL m_bCancelled = FALSE;
     std::unique_ptr<CTfxProgressBar> m_pBar;
     std::string m_strProcess;
