@@ -309,6 +309,12 @@ int AfxWinMain(int argc, char** argv) {
     }
     AfxOleTermAtExit();  // automation, when the program started it and did not end it
     DisableSessionEndSignals();
+    // What the program entry set up goes with it: an application object of static storage is
+    // destroyed only after the window layer and the desktop are gone.
+    afx_internal::RemoveMsgFilterHook();
+    if (app->m_atomApp) GlobalDeleteAtom(app->m_atomApp);
+    if (app->m_atomSystemTopic) GlobalDeleteAtom(app->m_atomSystemTopic);
+    app->m_atomApp = app->m_atomSystemTopic = 0;
     if (joined) bus::LeaveDesktop();
     return code;
 }
