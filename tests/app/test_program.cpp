@@ -1,7 +1,7 @@
 // The built program qvauthor as a child on a sandbox desktop: another program asks its DDE item,
 // WM_CLOSE and the host's SIGTERM end it with code 0 and its INI written, a second one runs on its
 // own, and a rule file opened by the shell's open verb reaches the running program over DDE and
-// starts nothing.
+// starts nothing. On a private X server it shows its frame on the screen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "platform/shell/registry.h"
 #include "platform/shell/shell.h"
 #include "platform/testing/fake_peer.h"
+#include "platform/testing/private_display.h"
 #include "platform/testing/sandbox.h"
 #include "platform/testing/sandbox_desktop.h"
 #include "platform/user/remote_windows.h"
@@ -145,7 +147,10 @@ TEST_F(ProgramTest, TheHostsSigtermEndsItAsAClose) {
 }
 
 TEST_F(ProgramTest, ASecondProgramRunsOnItsOwnAndTheShellsOpenReachesARunningOne) {
+    // One after the other: two programs writing the registry at the same instant may lose a
+    // change, as the registry says of itself.
     Program first(sandbox_.Drives().Root());
+    ASSERT_EQ(Frames(1).size(), 1u) << first.Terminal();
     Program second(sandbox_.Drives().Root());
     ASSERT_EQ(Frames(2).size(), 2u) << first.Terminal() << second.Terminal();
     second.Signal(SIGTERM);
@@ -171,6 +176,36 @@ TEST_F(ProgramTest, ASecondProgramRunsOnItsOwnAndTheShellsOpenReachesARunningOne
         << first.Terminal();
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0);
+}
+
+TEST_F(ProgramTest, OnADisplayItShowsItsFrame) {
+    qvtest::PrivateDisplay server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    // What the system libraries the display driver loads keep until the end is no leak.
+    ::setenv("LSAN_OPTIONS", "suppressions=" QV_DISPLAY_LSAN ":print_suppressions=0", 1);
+    qvtest::PrivateDisplay::Child child;
+    ASSERT_TRUE(server.StartProgram({QV_QVAUTHOR}, child));
+    ::unsetenv("LSAN_OPTIONS");
+    ASSERT_EQ(Frames(1).size(), 1u);
+    // Its caption, in the active caption's colour, in the bottom right corner of the screen.
+    Raster screen;
+    bool shown = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(server.Screenshot(screen)) << server.Error();
+        int caption = 0, rightmost = 0;
+        for (int y = screen.height / 2; y < screen.height; ++y)
+            for (int x = screen.width / 2; x < screen.width; ++x)
+                if (screen.At(x, y) == 0x000080) {
+                    ++caption;
+                    rightmost = std::max(rightmost, x);
+                }
+        shown = caption > 4000 && rightmost > screen.width - 40;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(shown);
+    ::kill(child.pid, SIGTERM);
+    EXPECT_EQ(server.WaitEnd(child, 30000), 0);
 }
 
 }  // namespace
