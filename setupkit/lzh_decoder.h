@@ -15,7 +15,9 @@ public:
     LzhDecoder();
 
     // Starts a stream of compressedSize bytes: no more than that is ever read from the source,
-    // and zero bits are fed after it. The source must outlive the decoding.
+    // and zero bits are fed after it. A symbol that takes any of those zero bits ends the decoding
+    // with kPastEnd: the stream is cut short (looking ahead past a stream's end is no damage, only
+    // using what lies there). The source must outlive the decoding.
     void Start(LzhSource& source, DWORD compressedSize);
 
     // Writes the next count plain bytes into buffer[0..count). Answers FALSE, with Error()
@@ -33,6 +35,13 @@ private:
     void Fail(LzhError e) {
         if (error_ == LzhError::kNone) error_ = e;
     }
+    // TRUE, with kPastEnd as the error (in place of any other), once bits beyond the compressed
+    // size have been used.
+    bool PastEnd() {
+        if (bitsLeft_ >= 0) return false;
+        error_ = LzhError::kPastEnd;
+        return true;
+    }
     BYTE NextByte();
     void Refill() {
         while (bitCount_ <= 56) {
@@ -44,6 +53,7 @@ private:
     void Consume(int n) {
         bits_ <<= n;
         bitCount_ -= n;
+        bitsLeft_ -= n;
     }
     unsigned GetBits(int n) {
         const unsigned v = Peek(n);
@@ -67,6 +77,7 @@ private:
     UINT inputLen_ = 0;
     std::uint64_t bits_ = 0;  // next bits of the stream, most significant first
     int bitCount_ = 0;
+    std::int64_t bitsLeft_ = 0;  // bits of the compressed size not yet consumed
 
     WORD itemsLeft_ = 0;
     UINT copyLeft_ = 0;
