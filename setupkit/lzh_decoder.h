@@ -25,6 +25,8 @@ public:
     BOOL Decode(UINT count, BYTE* buffer);
 
     LzhError Error() const { return error_; }
+    // Bytes of the compressed size not read from the source yet.
+    DWORD CompressedLeft() const { return compressedLeft_; }
 
 private:
     static constexpr int kCharTableBits = 12;
