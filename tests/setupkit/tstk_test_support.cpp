@@ -302,7 +302,7 @@ bool ToolkitTest::Add(const std::string& path, const std::vector<std::string>& n
 }
 
 std::string ToolkitTest::LastKey() const {
-    return errors_.handler.raised.empty() ? std::string() : errors_.handler.raised.back().key;
+    return errors_.handler.reported.empty() ? std::string() : errors_.handler.reported.back().key;
 }
 
 const tfxtest::Raised* ToolkitTest::LastRaised() const {

@@ -119,6 +119,8 @@ protected:
     // Adds the names (relative to C:\SRC) to the archive at path; the owner gets the events.
     bool Add(const std::string& path, const std::vector<std::string>& names,
              Owner* owner = nullptr);
+    // The key of the error last reported (a key without a text of its own is reported after the
+    // missing text's ERR_TFXRESDATA), and the last raise with its arguments.
     std::string LastKey() const;
     const tfxtest::Raised* LastRaised() const;
 
