@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the RTF reader and the pattern matcher (clang, libFuzzer,
-# AddressSanitizer) in build-fuzz (or $QV_FUZZ_BUILD) and runs each a fixed number of times with a
-# fixed seed, the reader from the corpus documents and the matcher from a few patterns, so that a
-# run is the same on any machine. Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] (defaults 12000
-# and 200000).
+# Builds the fuzz targets of the RTF reader, the pattern matcher and the setup archive and layout
+# readers (clang, libFuzzer, AddressSanitizer) in build-fuzz (or $QV_FUZZ_BUILD) and runs each a
+# fixed number of times with a fixed seed, the reader from the corpus documents, the matcher from
+# a few patterns and the setup readers from small images in tests/data/setupkit/seeds, so that a
+# run is the same on any machine. Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] [SETUP_RUNS]
+# (defaults 12000, 200000 and 3000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-12000}
 matcher_runs=${2:-200000}
+setup_runs=${3:-3000}
 build=${QV_FUZZ_BUILD:-build-fuzz}
 
 CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
@@ -39,3 +41,16 @@ done
 "$build/fuzz_matcher" -runs="$matcher_runs" -seed=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$work/matcher-" "$work/matcher-found" \
   "$work/matcher-seeds"
+
+# The setup toolkit's readers, a project of their own (they link the toolkit and its folders).
+CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
+  cmake -S tests/setupkit/fuzz -B "$build/setupkit" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build/setupkit" -j "$(nproc)" --target fuzz_archive fuzz_layout
+for target in archive layout; do
+  rm -rf "$work/$target-found" "$work/$target-seeds"
+  mkdir -p "$work/$target-found"
+  cp -r "tests/data/setupkit/seeds/$target" "$work/$target-seeds"
+  "$build/setupkit/fuzz_$target" -runs="$setup_runs" -seed=1 -max_len=8192 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target-" \
+    "$work/$target-found" "$work/$target-seeds"
+done
