@@ -338,6 +338,7 @@ void LzhEncoder::PutBits(int n, unsigned value) {
 
 void LzhEncoder::OutputItem(unsigned code, unsigned position) {
     Work& w = *work_;
+    if (items_) items_->Item(code, position);
     if ((w.outMask >>= 1) == 0) {
         w.outMask = 0x80;
         // A group of eight matches takes 25 bytes: start a new block when that may not fit.
@@ -503,6 +504,7 @@ BOOL LzhEncoder::Encode(LzhSource& source, LzhSink& sink, const LzhEncodeOptions
     source_ = &source;
     sink_ = &sink;
     progress_ = options.progress;
+    items_ = options.items;
     stopWithoutGain_ = options.stopWithoutGain;
 
     blockSize_ = std::min(options.blockBufferSize, kBlockBufferSize);
@@ -561,5 +563,6 @@ BOOL LzhEncoder::Encode(LzhSource& source, LzhSink& sink, const LzhEncodeOptions
     source_ = nullptr;
     sink_ = nullptr;
     progress_ = nullptr;
+    items_ = nullptr;
     return error_ == LzhError::kNone ? TRUE : FALSE;
 }
