@@ -124,9 +124,9 @@ TEST(LzhParse, EveryItemIsTheReferencesLongestMostRecentMatchUnderTheLazyRule) {
         const char* what;
         Bytes input;
     } cases[] = {
-        {"two letters", SmallAlphabet(9000, 2, 1)},
-        {"three letters", SmallAlphabet(12000, 3, 2)},
-        {"eight letters", SmallAlphabet(20000, 8, 3)},
+        {"two letters", SmallAlphabet(7000, 2, 1)},
+        {"three letters", SmallAlphabet(10000, 3, 2)},
+        {"eight letters", SmallAlphabet(14000, 8, 3)},
         {"copies", Copies(30000, 4)},
         {"copies again", Copies(20000, 5)},
         {"text", lzhtest::PseudoText(40000, 6)},
@@ -141,6 +141,18 @@ TEST(LzhParse, EveryItemIsTheReferencesLongestMostRecentMatchUnderTheLazyRule) {
              return b;
          }()},
         {"tiny", Bytes{'a', 'b', 'a', 'b', 'a'}},
+        // Long runs of 256 equal bytes and more, which replace older positions whole, then a
+        // tail that ends inside a repeat.
+        {"runs between copies",
+         [] {
+             Bytes b = Copies(9000, 8);
+             const Bytes run = lzhtest::Run(3000, 'r');
+             b.insert(b.end(), run.begin(), run.end());
+             const Bytes more = SmallAlphabet(6000, 2, 9);
+             b.insert(b.end(), more.begin(), more.end());
+             b.insert(b.end(), b.begin() + 100, b.begin() + 700);
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         const std::vector<Item> expected = ReferenceParse(c.input);
