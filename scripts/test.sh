@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # runs the reader's fuzz target for a fixed number of runs from a fixed seed, and runs every test
-# through CTest (last, so that its summary closes the output).
+# through CTest (last, so that its summary closes the output). QV_HEADLESS keeps every program a
+# test starts off the developer's display; the display tests start their own Xvfb.
 set -euo pipefail
+export QV_HEADLESS=1
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 jobs=$(nproc)

@@ -1,4 +1,4 @@
-// The framework's throw helpers for its exception classes (see afx_exception.h).
+// The framework's throw helpers and new-handler (see afx_exception.h).
 #include "platform/afx/afx_exception.h"
 
 void AfxThrowMemoryException() {
@@ -7,4 +7,16 @@ void AfxThrowMemoryException() {
 
 void AfxThrowNotSupportedException() {
     throw CNotSupportedException();
+}
+
+void AfxThrowResourceException() {
+    throw CResourceException();
+}
+
+void AfxThrowUserException() {
+    throw CUserException();
+}
+
+void AfxInstallNewHandler() {
+    std::set_new_handler([] { AfxThrowMemoryException(); });
 }

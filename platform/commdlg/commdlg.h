@@ -7,7 +7,9 @@
 // modal dialog made from that template: the layer fills and runs the standard controls the
 // template holds (edt1, lst1, lst2, stc1, cmb1, cmb2, OK, Cancel) and the hook (OFN_ENABLEHOOK)
 // sees every message first; the User runs it like any other modal dialog. Without a template the
-// hook is checked for presence but not run, and the colour and font dialogs are questions only.
+// hook is checked for presence but not run, except for a User who works the windows (the
+// display's), who gets the same dialog on the layer's own template; that user answers the colour
+// and font questions with the layer's own dialogs too (RunColorDialog, RunFontDialog).
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -50,6 +52,7 @@ struct OPENFILENAME {
 #define OFN_ENABLETEMPLATE 0x00000040
 // hInstance is a global memory block holding a dialog template in the resource compiler's form.
 #define OFN_ENABLETEMPLATEHANDLE 0x00000080
+#define OFN_NOVALIDATE 0x00000100  // the name is taken as typed, not checked
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
 
@@ -89,6 +92,7 @@ struct CHOOSECOLOR {
 #define CC_RGBINIT 0x00000001
 #define CC_FULLOPEN 0x00000002
 #define CC_PREVENTFULLOPEN 0x00000004
+#define CC_SHOWHELP 0x00000008
 #define CC_ENABLEHOOK 0x00000010
 #define CC_ENABLETEMPLATE 0x00000020
 
@@ -114,6 +118,7 @@ struct CHOOSEFONT {
 
 #define CF_SCREENFONTS 0x00000001
 #define CF_PRINTERFONTS 0x00000002
+#define CF_SHOWHELP 0x00000004
 #define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
 #define CF_ENABLEHOOK 0x00000008
 #define CF_ENABLETEMPLATE 0x00000010
@@ -128,6 +133,12 @@ struct CHOOSEFONT {
 #define PRINTER_FONTTYPE 0x4000
 
 BOOL ChooseFont(CHOOSEFONT* cf);
+
+// The colour and font dialogs as the layer's own windows, for a User who works the windows (the
+// display's): each runs modally, starts from the choice given and answers as User::AskColor and
+// User::AskFont do (FALSE when cancelled); ChooseColor and ChooseFont check the answer as ever.
+BOOL RunColorDialog(const CHOOSECOLOR& cc, DWORD& colour);
+BOOL RunFontDialog(const CHOOSEFONT& cf, LOGFONT& font);
 
 // Why the last common dialog returned FALSE: 0 when the user cancelled.
 DWORD CommDlgExtendedError();

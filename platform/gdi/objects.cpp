@@ -57,7 +57,7 @@ WORD StockFont(int height, int weight, BYTE pitchFamily, const char* face) {
 }
 
 // The Windows 3.1 default colour scheme.
-constexpr COLORREF kSysColors[COLOR_ENDCOLORS + 1] = {
+constexpr COLORREF kDefaultSysColors[COLOR_ENDCOLORS + 1] = {
     RGB(192, 192, 192),  // scroll bar
     RGB(192, 192, 192),  // desktop
     RGB(0, 0, 128),      // active caption
@@ -80,6 +80,16 @@ constexpr COLORREF kSysColors[COLOR_ENDCOLORS + 1] = {
     RGB(0, 0, 0),        // inactive caption text
     RGB(255, 255, 255),  // button highlight
 };
+
+// The colours in force: the defaults until SetSysColorValues changes them.
+std::array<COLORREF, COLOR_ENDCOLORS + 1>& SysColors() {
+    static std::array<COLORREF, COLOR_ENDCOLORS + 1> colours = [] {
+        std::array<COLORREF, COLOR_ENDCOLORS + 1> c{};
+        for (int i = 0; i <= COLOR_ENDCOLORS; ++i) c[i] = kDefaultSysColors[i];
+        return c;
+    }();
+    return colours;
+}
 
 // The stock fonts a 640x480 Windows 3.1 uses, on the DejaVu faces: the system font is the bold
 // proportional face with a 16-pixel cell; the variable ANSI font is the dialog font, 8 points at
@@ -110,7 +120,7 @@ Stocks& TheStocks() {
         pal->entries = DefaultPaletteEntries();
         st.objects[DEFAULT_PALETTE] = AddStock(std::move(pal));
         for (int i = 0; i <= COLOR_ENDCOLORS; ++i)
-            st.sysBrushes[i] = StockBrush(BS_SOLID, kSysColors[i]);
+            st.sysBrushes[i] = StockBrush(BS_SOLID, SysColors()[i]);
         auto bmp = std::make_unique<BitmapObject>();
         bmp->type = OBJ_BITMAP;
         bmp->mono = true;
@@ -381,7 +391,22 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
 }
 
 COLORREF GetSysColor(int index) {
-    return index >= 0 && index <= COLOR_ENDCOLORS ? kSysColors[index] : 0;
+    return index >= 0 && index <= COLOR_ENDCOLORS ? SysColors()[index] : 0;
+}
+
+void SetSysColorValues(int count, const int* indexes, const COLORREF* colours) {
+    for (int i = 0; i < count; ++i) {
+        int index = indexes[i];
+        if (index < 0 || index > COLOR_ENDCOLORS) continue;
+        SysColors()[index] = colours[i];
+        // The shared brush of the colour follows it.
+        if (auto* b = Find<BrushObject>(TheStocks().sysBrushes[index], OBJ_BRUSH))
+            b->log.lbColor = colours[i];
+    }
+}
+
+void ResetSysColors() {
+    for (int i = 0; i <= COLOR_ENDCOLORS; ++i) SetSysColorValues(1, &i, &kDefaultSysColors[i]);
 }
 
 HBRUSH GetSysColorBrush(int index) {

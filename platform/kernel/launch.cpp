@@ -260,6 +260,34 @@ std::vector<std::string> SplitCommandLine(LPCSTR commandLine) {
     return out;
 }
 
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+    std::string out;
+    for (const std::string& a : arguments) {
+        if (!out.empty()) out += ' ';
+        if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) {
+            out += a;
+            continue;
+        }
+        out += '"';
+        std::size_t backslashes = 0;
+        for (char c : a) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            if (c == '"')
+                out += '"';
+            else
+                out += c;
+        }
+        out.append(backslashes * 2, '\\');
+        out += '"';
+    }
+    return out;
+}
+
 UINT ResolveProgram(const std::string& program, std::string& hostPath) {
     if (program.empty()) return 2;
     std::string name = program;

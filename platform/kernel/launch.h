@@ -47,6 +47,11 @@ namespace launch {
 // a literal quote, backslashes before anything else are literal, and "" inside quotes gives a
 // literal quote. The first element is the program name.
 std::vector<std::string> SplitCommandLine(LPCSTR commandLine);
+// The arguments joined into the text after a program name, quoted by the same rules so that
+// splitting it gives them back: an argument that is empty or holds a blank, a tab or a quote is
+// enclosed in quotes, its quotes escaped and the backslashes before them (and before the closing
+// quote) doubled.
+std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // Starts program (a DOS path or name, as in WinExec) with the given arguments in directory (a DOS
 // path; null for the current directory of the current drive). The instance value (32 or more) or

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "platform/core/codepage.h"
+#include "platform/dde/ddeml.h"
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/launch.h"
 
 namespace {
 
 constexpr WORD kFound = 33;
+constexpr WORD kDdeFailed = 29;  // SE_ERR_DDEFAIL
+constexpr DWORD kDdeTimeout = 10000;
 
 HINSTANCE Result(UINT code) {
     return HandleFromWord<HINSTANCE>(code);
@@ -78,6 +81,42 @@ std::string Substitute(const std::string& command, const std::string& document) 
     return command.substr(0, at) + text + command.substr(at + 2);
 }
 
+HDDEDATA CALLBACK NoCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
+    return nullptr;
+}
+
+// The file name of a program word without its directory and extension: the DDE service a
+// program answers by default.
+std::string ModuleName(const std::string& program) {
+    std::size_t slash = program.find_last_of("\\/:");
+    std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+// The verb's DDE command sent to a running server of service and topic: kFound when one answered
+// and took it, SE_ERR_DDEFAIL when one answered and refused it, 0 when no server answered.
+UINT SendDdeCommand(const std::string& service, const std::string& topic,
+                    const std::string& command) {
+    DWORD inst = 0;
+    if (DdeInitialize(&inst, NoCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return 0;
+    HSZ s = DdeCreateStringHandle(inst, service.c_str(), CP_WINANSI);
+    HSZ t = DdeCreateStringHandle(inst, topic.c_str(), CP_WINANSI);
+    HCONV conv = DdeConnect(inst, s, t, nullptr);
+    UINT result = 0;
+    if (conv) {
+        std::string data = command;
+        HDDEDATA done = DdeClientTransaction(reinterpret_cast<LPBYTE>(data.data()),
+                                             static_cast<DWORD>(data.size() + 1), conv, nullptr, 0,
+                                             XTYP_EXECUTE, kDdeTimeout, nullptr);
+        result = done ? kFound : kDdeFailed;
+        DdeDisconnect(conv);
+    }
+    DdeFreeStringHandle(inst, s);
+    DdeFreeStringHandle(inst, t);
+    DdeUninitialize(inst);
+    return result;
+}
+
 }  // namespace
 
 HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result) {
@@ -112,6 +151,19 @@ HINSTANCE ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, L
         const std::string command = Command(extension, verb);
         if (command.empty()) return Result(SE_ERR_NOASSOC);
         words = launch::SplitCommandLine(Substitute(command, document).c_str());
+        // A class with a DDE command for the verb: a running server of the program gets the
+        // command, and nothing is started.
+        const std::string key = Value(extension) + "\\shell\\" + verb + "\\ddeexec";
+        const std::string dde = Value(key);
+        if (!dde.empty() && !words.empty()) {
+            std::string service = Value(key + "\\application");
+            if (service.empty()) service = ModuleName(words.front());
+            std::string topic = Value(key + "\\topic");
+            if (topic.empty()) topic = "system";
+            std::string sent =
+                dde.find("%1") == std::string::npos ? dde : Substitute(dde, document);
+            if (const UINT code = SendDdeCommand(service, topic, sent)) return Result(code);
+        }
     }
     if (words.empty()) return Result(SE_ERR_NOASSOC);
     const std::string program = words.front();

@@ -251,6 +251,7 @@ std::string QuoteForRecord(const std::string& text) {
 FakePeerScript::FakePeerScript() = default;
 
 FakePeerScript::~FakePeerScript() {
+    if (clientInst_) DdeUninitialize(clientInst_);
     if (ddeInst_) DdeUninitialize(ddeInst_);
     if (g_inst == ddeInst_) g_inst = 0;
     for (WORD h : std::set<WORD>(g_rawConversations)) {
@@ -303,16 +304,70 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
                               100, nullptr, nullptr, nullptr, nullptr);
         if (w) owned_.push_back(w);
     }
-    if (topics_.empty()) return true;
-    if (raw_) {
-        DeclareDdeMessagePayloads();
-        HWND w = CreateWindow(kListenerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                              nullptr);
-        if (w) owned_.push_back(w);
-    } else {
-        StartDdeml();
+    if (!topics_.empty()) {
+        if (raw_) {
+            DeclareDdeMessagePayloads();
+            HWND w = CreateWindow(kListenerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  nullptr, nullptr);
+            if (w) owned_.push_back(w);
+        } else {
+            StartDdeml();
+        }
     }
+    RunClient();
     return true;
+}
+
+void FakePeerScript::RunClient() {
+    if (clientLines_.empty()) return;
+    if (DdeInitialize(
+            &clientInst_,
+            [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA { return nullptr; },
+            APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+        Record("client-connect failed");
+        return;
+    }
+    auto conv = [this] { return static_cast<HCONV>(clientConv_); };
+    for (const auto& w : clientLines_) {
+        if (w[0] == "dde-connect") {
+            HSZ s = DdeCreateStringHandle(clientInst_, w[1].c_str(), CP_WINANSI);
+            HSZ t = DdeCreateStringHandle(clientInst_, w[2].c_str(), CP_WINANSI);
+            if (conv()) DdeDisconnect(conv());
+            clientConv_ = DdeConnect(clientInst_, s, t, nullptr);
+            DdeFreeStringHandle(clientInst_, s);
+            DdeFreeStringHandle(clientInst_, t);
+            Record("client-connect " + w[1] + " " + w[2] + (conv() ? " ok" : " failed"));
+        } else if (w[0] == "dde-execute") {
+            std::string data = w[1];
+            DWORD status = 0;
+            HDDEDATA done = conv()
+                                ? DdeClientTransaction(reinterpret_cast<LPBYTE>(data.data()),
+                                                       static_cast<DWORD>(data.size() + 1), conv(),
+                                                       nullptr, 0, XTYP_EXECUTE, 10000, &status)
+                                : nullptr;
+            Record("client-execute " + QuoteForRecord(w[1]) + (done ? " ack" : " nack"));
+        } else if (w[0] == "dde-request") {
+            HSZ item = DdeCreateStringHandle(clientInst_, w[1].c_str(), CP_WINANSI);
+            HDDEDATA data = conv() ? DdeClientTransaction(nullptr, 0, conv(), item, CF_TEXT,
+                                                          XTYP_REQUEST, 10000, nullptr)
+                                   : nullptr;
+            DdeFreeStringHandle(clientInst_, item);
+            if (data) {
+                DWORD n = 0;
+                const BYTE* p = DdeAccessData(data, &n);
+                std::string text = p ? Text(p, n) : "";
+                DdeUnaccessData(data);
+                DdeFreeDataHandle(data);
+                Record("client-request " + w[1] + " " + QuoteForRecord(text));
+            } else {
+                Record("client-request " + w[1] + " failed");
+            }
+        } else if (w[0] == "dde-disconnect") {
+            if (conv()) DdeDisconnect(conv());
+            clientConv_ = nullptr;
+            Record("client-disconnect");
+        }
+    }
 }
 
 void FakePeerScript::StartDdeml() {
@@ -354,6 +409,12 @@ bool FakePeerScript::Apply(const std::vector<std::string>& w, std::string* why) 
             executes_.emplace_back(w[1], Answer::Silent);
         else
             *why = "the answer is ack, nack or silent";
+    } else if (cmd == "dde-connect") {
+        if (need(3)) clientLines_.push_back(w);
+    } else if (cmd == "dde-execute" || cmd == "dde-request") {
+        if (need(2)) clientLines_.push_back(w);
+    } else if (cmd == "dde-disconnect") {
+        if (need(1)) clientLines_.push_back(w);
     } else if (cmd == "register-message") {
         if (!need(4)) return false;
         char* end = nullptr;

@@ -15,8 +15,16 @@
 //                                     rule a command is refused); silent never acknowledges and
 //                                     needs raw-dde
 //   register-message NAME reply N     answer the registered message NAME with N in every window
+// As a DDE client (through the management library), once everything above is served, in script
+// order:
+//   dde-connect SERVICE TOPIC         open a conversation (the one the lines below use)
+//   dde-execute "cmd"                 send an execute and wait for its acknowledgement
+//   dde-request ITEM                  request ITEM as text
+//   dde-disconnect                    end the conversation
 // Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
-// disconnect; message NAME WPARAM LPARAM.
+// disconnect; message NAME WPARAM LPARAM; and for the client lines: client-connect SERVICE TOPIC
+// ok|failed; client-execute "cmd" ack|nack; client-request ITEM "text"|failed;
+// client-disconnect.
 #pragma once
 
 #include <map>
@@ -59,6 +67,7 @@ public:
 private:
     bool Apply(const std::vector<std::string>& words, std::string* why);
     void StartDdeml();
+    void RunClient();
 
     std::string recordFile_;
     std::vector<std::string> events_;
@@ -70,6 +79,9 @@ private:
     std::map<UINT, std::pair<std::string, LRESULT>> messages_;
     std::vector<HWND> owned_;
     DWORD ddeInst_ = 0;
+    std::vector<std::vector<std::string>> clientLines_;
+    DWORD clientInst_ = 0;
+    void* clientConv_ = nullptr;  // the client's conversation (an HCONV)
 };
 
 // The fake peer program started from a test: it runs in the desktop the test's process is on

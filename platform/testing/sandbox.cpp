@@ -7,10 +7,12 @@ namespace qvtest {
 
 Sandbox::Sandbox(DWORD clockStart) : clock_(clockStart) {
     ResetWindowManager();
+    ResetSysColors();
 }
 
 Sandbox::~Sandbox() {
     ResetWindowManager();
+    ResetSysColors();
 }
 
 }  // namespace qvtest

@@ -1,8 +1,8 @@
 // One sandbox for a test: drives mapped into a fresh temporary directory, a virtual clock, a
-// scripted user and a fresh window manager, each installed for the sandbox's lifetime and the
-// layer's defaults restored when it goes. Windows left by the test are destroyed while the
-// scripted user and the clock are still in force, so nothing a closing window asks escapes the
-// script. Use it as a member of a test fixture, or on the stack of one test.
+// scripted user, a fresh window manager and the default system colours, each installed for the
+// sandbox's lifetime and the layer's defaults restored when it goes. Windows left by the test are
+// destroyed while the scripted user and the clock are still in force, so nothing a closing window
+// asks escapes the script. Use it as a member of a test fixture, or on the stack of one test.
 #pragma once
 
 #include "platform/testing/sandbox_drives.h"

@@ -36,9 +36,14 @@ ScriptedUser::~ScriptedUser() {
     }
 }
 
-ScriptedUser& ScriptedUser::ExpectBox(std::string textContains, int answer) {
-    expected_.push_back(Expected{std::move(textContains), answer});
+ScriptedUser& ScriptedUser::ExpectBox(std::string textContains, int answer, bool pressF1) {
+    expected_.push_back(Expected{std::move(textContains), answer, pressF1});
     return *this;
+}
+
+BOOL ScriptedUser::WinHelp(const HelpRequest& request) {
+    help_.push_back(request);
+    return TRUE;
 }
 
 int ScriptedUser::MessageBox(HWND owner, const std::string& text, const std::string& caption,
@@ -56,7 +61,9 @@ int ScriptedUser::MessageBox(HWND owner, const std::string& text, const std::str
         return IDCANCEL;
     }
     int answer = next.answer;
+    bool pressF1 = next.pressF1;
     expected_.pop_front();
+    if (pressF1) PressF1InMessageBox(owner);
     if (!MessageBoxHasButton(type, answer)) {
         ADD_FAILURE() << "the script answers " << answer << " to message box "
                       << Shown(caption, text) << ", which has no such button";

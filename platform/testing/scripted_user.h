@@ -11,7 +11,8 @@
 // is cancelled, and picks never asked for fail the test when the scripted user is destroyed. A
 // file dialog with a custom template is a modal dialog and runs by WhenDialog. Pop-up menus left
 // open by the queued input are answered in order from ChooseMenuItem and DismissMenu; an
-// unscripted menu fails the test with its items' texts and is closed.
+// unscripted menu fails the test with its items' texts and is closed. Help requests (WinHelp) are
+// recorded and answered as taken.
 #pragma once
 
 #include <deque>
@@ -21,6 +22,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
+#include "platform/user/winhelp.h"
 
 namespace qvtest {
 
@@ -38,8 +40,9 @@ public:
     ScriptedUser& operator=(const ScriptedUser&) = delete;
 
     // The next box asked must contain textContains in its text; it is answered with answer,
-    // which must be one of its buttons.
-    ScriptedUser& ExpectBox(std::string textContains, int answer);
+    // which must be one of its buttons. With pressF1 the person presses F1 while the box is up,
+    // before answering it.
+    ScriptedUser& ExpectBox(std::string textContains, int answer, bool pressF1 = false);
 
     using DialogScript = std::function<void(HWND dialog)>;
     // Every modal dialog with this template id (or this caption) is run by script; the later of
@@ -84,6 +87,10 @@ public:
     // The items' texts of every menu asked, scripted or not, in order ("|" between items).
     const std::vector<std::string>& Menus() const { return menus_; }
 
+    // Every help request, recorded and answered TRUE.
+    BOOL WinHelp(const HelpRequest& request) override;
+    const std::vector<HelpRequest>& HelpRequests() const { return help_; }
+
     BOOL AskOpenFile(const OPENFILENAME& ofn, bool save, std::string& file) override;
     BOOL AskColor(const CHOOSECOLOR& cc, DWORD& colour) override;
     BOOL AskFont(const CHOOSEFONT& cf, LOGFONT& font) override;
@@ -105,6 +112,7 @@ private:
     struct Expected {
         std::string textContains;
         int answer;
+        bool pressF1;
     };
 
     struct DialogRule {
@@ -121,6 +129,7 @@ private:
     std::vector<std::string> commonDialogs_;
     std::deque<UINT> menuChoices_;  // 0: dismiss
     std::vector<std::string> menus_;
+    std::vector<HelpRequest> help_;
     User* previous_;
 };
 

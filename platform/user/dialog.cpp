@@ -4,6 +4,7 @@
 #include "platform/user/dialog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +30,8 @@ struct DlgState {
     int baseX = 0, baseY = 0;
     HWND savedFocus = nullptr;
     HWND disabledOwner = nullptr;
+    WORD templateId = 0;  // the template the dialog was made from, when named
+    std::string templateName;
 };
 
 StateTable<DlgState>& Table() {
@@ -282,15 +285,18 @@ void RegisterDialogClass() {
     RegisterLayerClass(WC_DIALOG, DialogClassProc, CS_SAVEBITS, DLGWINDOWEXTRA);
 }
 
+// The font a template's FONT option asks for; null when it has none (the system font).
+HFONT TemplateFont(const DialogTemplate* t) {
+    if (!t->pointSize) return nullptr;
+    int height = -(t->pointSize * 96 + 36) / 72;
+    return CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                      VARIABLE_PITCH | FF_SWISS, t->faceName.c_str());
+}
+
 HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, LPARAM param) {
     RegisterStandardControls();
     if (!t) return nullptr;
-    HFONT font = nullptr;
-    if (t->pointSize) {
-        int height = -(t->pointSize * 96 + 36) / 72;
-        font = CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
-                          VARIABLE_PITCH | FF_SWISS, t->faceName.c_str());
-    }
+    HFONT font = TemplateFont(t);
     int bx, by;
     BaseUnitsOf(font, &bx, &by);
     DWORD style = t->style & ~WS_VISIBLE;
@@ -364,6 +370,16 @@ DialogStart StartOf(LPCSTR name, HWND h) {
     return s;
 }
 
+// The dialog manager remembers the template each dialog was made from.
+void Remember(HWND h, LPCSTR name) {
+    DlgState* st = h ? Table().Get(h) : nullptr;
+    if (!st || !name) return;
+    if (IS_INTRESOURCE(name))
+        st->templateId = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
+    else
+        st->templateName = name;
+}
+
 int RunModal(HWND h, HWND owner, const DialogStart& start) {
     DlgState* st = Table().Get(h);
     if (owner && IsWindowEnabled(owner) && !st->ended) {
@@ -434,7 +450,9 @@ HWND CreateDialogIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND 
 }
 
 HWND CreateDialogParam(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
-    return Create(inst, Load(inst, name), parent, proc, param);
+    HWND h = Create(inst, Load(inst, name), parent, proc, param);
+    Remember(h, name);
+    return h;
 }
 
 HWND CreateDialog(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc) {
@@ -459,11 +477,31 @@ int DialogBoxParam(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc, LPARA
     t.style &= ~WS_VISIBLE;
     HWND h = Create(inst, &t, owner, proc, param);
     if (!h) return -1;
+    Remember(h, name);
     return RunModal(h, owner, StartOf(name, h));
 }
 
 int DialogBox(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc) {
     return DialogBoxParam(inst, name, parent, proc, 0);
+}
+
+void BeginModalDialogRun(HWND h, HWND disabledOwner) {
+    if (!IsWindow(h)) return;
+    DialogStart start;
+    start.caption = TextOf(h);
+    if (DlgState* st = Table().Get(h)) {
+        if (disabledOwner && !st->ended) st->disabledOwner = disabledOwner;
+        start.templateId = st->templateId;
+        start.templateName = st->templateName;
+    }
+    GetUser()->OnDialog(h, start);
+}
+
+BOOL IsDialogEnded(HWND h, int* result) {
+    DlgState* st = Table().Get(h);
+    if (!st || !st->ended) return FALSE;
+    if (result) *result = st->result;
+    return TRUE;
 }
 
 void EndDialog(HWND h, int result) {
@@ -658,6 +696,18 @@ void MapDialogRect(HWND dialog, RECT* r) {
     } else {
         BaseUnitsOf(nullptr, &bx, &by);
     }
+    r->left = r->left * bx / 4;
+    r->right = r->right * bx / 4;
+    r->top = r->top * by / 8;
+    r->bottom = r->bottom * by / 8;
+}
+
+void MapDialogTemplateRect(const DialogTemplate* tmpl, RECT* r) {
+    if (!tmpl || !r) return;
+    HFONT font = TemplateFont(tmpl);
+    int bx, by;
+    BaseUnitsOf(font, &bx, &by);
+    if (font) DeleteObject(font);
     r->left = r->left * bx / 4;
     r->right = r->right * bx / 4;
     r->top = r->top * by / 8;

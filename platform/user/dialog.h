@@ -6,6 +6,7 @@
 // (User::OnDialog) before its loop runs.
 #pragma once
 
+#include "platform/res/templates.h"
 #include "platform/user/button.h"
 #include "platform/user/combobox.h"
 #include "platform/user/dialog_common.h"
@@ -15,8 +16,6 @@
 #include "platform/user/static.h"
 #include "platform/user/window.h"
 #include "platform/user/winstyles.h"  // the DS_ styles
-
-struct DialogTemplate;
 
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -38,6 +37,21 @@ HWND CreateDialogParam(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC
                        LPARAM param);
 HWND CreateDialogIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND parent,
                                DLGPROC proc, LPARAM param);
+// An item of a template built in code, as a statement of a script gives it: a visible child.
+inline DialogItemTemplate DialogItem(const char* className, const char* text, WORD id, DWORD style,
+                                     short x, short y, short cx, short cy) {
+    DialogItemTemplate i;
+    i.className = className;
+    i.text = text;
+    i.id = id;
+    i.style = WS_CHILD | WS_VISIBLE | style;
+    i.x = x;
+    i.y = y;
+    i.cx = cx;
+    i.cy = cy;
+    return i;
+}
+
 // Answers EndDialog's result; -1 when the dialog could not be created. A WM_QUIT taken by the
 // dialog's loop ends it with IDCANCEL and is posted again for the loop outside.
 int DialogBox(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc);
@@ -68,6 +82,20 @@ inline LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, 
 void MapDialogRect(HWND dialog, RECT* rect);
 // MAKELONG(baseX, baseY) of the system font.
 LONG GetDialogBaseUnits();
+// Dialog units to pixels as a dialog made from tmpl has them: with the base units of the
+// template's font (its FONT option), or of the system font when it has none.
+void MapDialogTemplateRect(const DialogTemplate* tmpl, RECT* rect);
+
+// For modal loops of a program's own over a window it made modeless (a framework's DoModal and
+// property sheets, a dialog base's loop, a wizard): call it once the window is shown, before the
+// loop runs. The User is told that a modal dialog starts (User::OnDialog), with the template the
+// dialog manager made the dialog from (id 0 and no name for a template in memory, or a window that
+// is no dialog) and its caption, exactly as DialogBox tells it. For a dialog, disabledOwner is the
+// window the caller disabled for the run (or null), which EndDialog enables again at once.
+void BeginModalDialogRun(HWND dialog, HWND disabledOwner);
+// Whether EndDialog has ended the dialog; *result (may be null) gets its result. FALSE for a
+// window that is no dialog.
+BOOL IsDialogEnded(HWND dialog, int* result);
 
 // A click on a button as the mouse makes it (pressed and released over it); for the scripted user
 // and tests. Notifications reach the parent before it returns.

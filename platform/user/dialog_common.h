@@ -63,5 +63,24 @@ struct DRAWITEMSTRUCT {
     DWORD itemData;
 };
 
+// WM_COMPAREITEM and WM_DELETEITEM of owner-drawn list and combo boxes.
+struct COMPAREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    HWND hwndItem;
+    UINT itemID1;
+    DWORD itemData1;
+    UINT itemID2;
+    DWORD itemData2;
+};
+
+struct DELETEITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    HWND hwndItem;
+    DWORD itemData;
+};
+
 // Registers the standard control classes once; later calls do nothing.
 void RegisterStandardControls();

@@ -31,7 +31,8 @@ struct ListState {
     int top = 0;
     int itemHeight = 0;
     bool redraw = true, focus = false, tracking = false;
-    std::vector<int> tabs;  // in pixels; empty: every 32 dialog units
+    std::vector<int> tabs;     // in pixels; empty: every 32 dialog units
+    int horizontalExtent = 0;  // the width the list can be scrolled across, in pixels
     HFONT font = nullptr;
 };
 
@@ -507,6 +508,11 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             return s->caret;
         case LB_GETITEMHEIGHT:
             return s->itemHeight;
+        case LB_GETHORIZONTALEXTENT:
+            return s->horizontalExtent;
+        case LB_SETHORIZONTALEXTENT:
+            s->horizontalExtent = static_cast<int>(wParam);
+            return 0;
         case LB_SETITEMHEIGHT:
             s->itemHeight = static_cast<int>(LOWORD(static_cast<DWORD>(lParam)));
             Redraw(h, *s);

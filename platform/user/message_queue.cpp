@@ -14,6 +14,8 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/atoms.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/scrollbar.h"
+#include "platform/user/window_display.h"
 #include "platform/user/window_internal.h"
 
 using namespace user_internal;
@@ -34,6 +36,7 @@ std::vector<WaitDescriptor>& Descriptors() {
 }
 int g_nextDescriptor = 1;
 int g_owedScopes = 0;
+WindowDisplay* g_display = nullptr;
 
 bool InRange(UINT msg, UINT first, UINT last) {
     if (first == 0 && last == 0) return true;
@@ -263,9 +266,48 @@ bool Fetch(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
     return false;
 }
 
+// Fetch, letting the display's waiting events in when the queue has nothing for the caller, and
+// showing the display what changed before the loop reports an empty queue or waits. Events that
+// arrive while it shows (the host's answers to it) are let in at once: once read from the
+// connection they would never wake the wait.
+bool FetchWithDisplay(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
+    if (Fetch(out, hwnd, first, last, remove)) return true;
+    if (!g_display) return false;
+    g_display->Pump();
+    if (Fetch(out, hwnd, first, last, remove)) return true;
+    if (!g_display) return false;
+    g_display->Present();
+    if (!g_display) return false;
+    g_display->Pump();
+    return Fetch(out, hwnd, first, last, remove);
+}
+
 bool Pending() {
     State& s = S();
     return !s.incoming.empty() || !s.posted.empty() || s.quitPosted || !s.input.empty();
+}
+
+// Polls the watched descriptors for up to timeout ms (-1: no limit) and runs the handler of each
+// that is ready; true when one was.
+bool PollDescriptors(int timeout) {
+    std::vector<pollfd> fds;
+    std::vector<int> ids;
+    for (auto& d : Descriptors()) {
+        fds.push_back(pollfd{d.fd, d.events, 0});
+        ids.push_back(d.id);
+    }
+    if (fds.empty() || poll(fds.data(), fds.size(), timeout) <= 0) return false;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        for (auto& d : Descriptors()) {
+            if (d.id == ids[i]) {
+                auto onReady = d.onReady;
+                onReady(fds[i].revents);
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 // Waits once for something to happen: a descriptor ready or the next timer due.
@@ -285,31 +327,12 @@ void Wait() {
     bool owed = g_owedScopes > 0;
     for (auto& d : descriptors) owed = owed || d.owed;
     if (!descriptors.empty()) {
-        std::vector<pollfd> fds;
-        std::vector<int> ids;
-        for (auto& d : descriptors) {
-            fds.push_back(pollfd{d.fd, d.events, 0});
-            ids.push_back(d.id);
-        }
         // Nothing owed and a virtual clock: look once, then jump to the next timer.
         bool jump = !owed && haveTimer && clock->IsVirtual();
         int timeout = jump        ? 0
                       : haveTimer ? static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF))
                                   : -1;
-        int n = poll(fds.data(), fds.size(), timeout);
-        if (n > 0) {
-            for (std::size_t i = 0; i < fds.size(); ++i) {
-                if (!fds[i].revents) continue;
-                for (auto& d : Descriptors()) {
-                    if (d.id == ids[i]) {
-                        auto onReady = d.onReady;
-                        onReady(fds[i].revents);
-                        break;
-                    }
-                }
-            }
-            return;
-        }
+        if (PollDescriptors(timeout)) return;
         // Timed out: a virtual clock has not moved while poll waited in real time.
         DWORD elapsed = clock->Now() - now;
         if (haveTimer && elapsed < wait) clock->Sleep(wait - elapsed);
@@ -451,8 +474,12 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+    // What the watched descriptors have ready already (a message another process sent) is taken
+    // without waiting, so that a loop of peeks serves other processes as a waiting loop does.
+    if (S().incoming.empty()) PollDescriptors(0);
     MSG m{};
-    if (!Fetch(&m, WordFromHwnd(hwnd), first, last, (remove & PM_REMOVE) != 0)) return FALSE;
+    if (!FetchWithDisplay(&m, WordFromHwnd(hwnd), first, last, (remove & PM_REMOVE) != 0))
+        return FALSE;
     S().messageTime = m.time;
     S().messagePos = m.pt;
     CallGetMessageHook(&m, (remove & PM_REMOVE) != 0);
@@ -462,7 +489,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     MSG m{};
-    while (!Fetch(&m, WordFromHwnd(hwnd), first, last, true)) Wait();
+    while (!FetchWithDisplay(&m, WordFromHwnd(hwnd), first, last, true)) Wait();
     S().messageTime = m.time;
     S().messagePos = m.pt;
     CallGetMessageHook(&m, true);
@@ -555,6 +582,12 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     int ch = CharOfKey(msg->wParam, S().keyState);
     if (!ch) return FALSE;
+    // The host's text input gives the characters of its keys, composed as its keyboard makes
+    // them; control characters and Alt's system characters still come from the key here.
+    if ((msg->lParam & KEYDATA_HOSTTEXT) && msg->message == WM_KEYDOWN) {
+        bool ctrlAlt = (S().keyState[VK_CONTROL] & 0x80) && (S().keyState[VK_MENU] & 0x80);
+        if (ctrlAlt || (ch >= 0x20 && ch != 0x7F)) return FALSE;
+    }
     PostMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
                 static_cast<WPARAM>(ch), msg->lParam);
     return TRUE;
@@ -571,6 +604,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (!msg->hwnd) return 0;
     Wnd* w = Find(msg->hwnd);
     if (!w) return 0;
+    NoteDisplayChange();  // a procedure may draw through a DC it keeps
     if (msg->message == WM_PAINT) {
         WORD h = w->handle;
         w->paintedSinceDispatch = false;
@@ -649,6 +683,18 @@ void QueueIncomingSend(std::function<void()> run) {
 }
 void RunIncomingSends() {
     RunIncoming();
+}
+
+// --- The display --------------------------------------------------------------------------------
+
+WindowDisplay* SetWindowDisplay(WindowDisplay* display) {
+    WindowDisplay* previous = g_display;
+    g_display = display;
+    return previous;
+}
+
+WindowDisplay* GetWindowDisplay() {
+    return g_display;
 }
 
 // --- Timers --------------------------------------------------------------------------------------
@@ -731,12 +777,16 @@ BOOL CallMsgFilter(MSG* msg, int code) {
 // --- Input ---------------------------------------------------------------------------------------
 
 void PostKeyEvent(UINT vk, BOOL down) {
+    PostKeyEventEx(vk, down, 0);
+}
+
+void PostKeyEventEx(UINT vk, BOOL down, LPARAM extraKeyData) {
     State& s = S();
     vk &= 0xFF;
     bool wasDown = (s.asyncState[vk] & 0x80) != 0;
     UpdateKeyState(s.asyncState, vk, down != 0);
     bool alt = (s.asyncState[VK_MENU] & 0x80) != 0 && !(s.asyncState[VK_CONTROL] & 0x80);
-    LPARAM lp = 1;
+    LPARAM lp = 1 | (extraKeyData & KEYDATA_HOSTTEXT);
     if (alt) lp |= 1L << 29;
     if (wasDown) lp |= 1L << 30;
     if (!down) lp |= static_cast<LPARAM>(1UL << 31);
@@ -761,6 +811,16 @@ void PostMouseEvent(UINT message, POINT pt) {
     if (button) UpdateKeyState(s.asyncState, button, down);
     s.cursor = pt;
     s.input.push_back(InputEvent{message, 0, 0, pt, GetTickCount()});
+}
+
+void PostWheelEvent(POINT pt, int notches) {
+    Wnd* w = Find(S().capture);
+    if (!w) w = Find(WindowFromPoint(pt));
+    while (w && !(w->style & WS_VSCROLL)) w = (w->style & WS_CHILD) ? Find(w->parent) : nullptr;
+    if (!w || notches == 0) return;
+    WPARAM code = notches > 0 ? SB_LINEDOWN : SB_LINEUP;
+    for (int i = 0; i < 3 * std::abs(notches); ++i) PostMessage(H(w), WM_VSCROLL, code, 0);
+    PostMessage(H(w), WM_VSCROLL, SB_ENDSCROLL, 0);
 }
 
 SHORT GetKeyState(int vk) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/core/codepage.h"
+#include "platform/user/window.h"
+#include "platform/user/winhelp.h"
 
 namespace {
 
@@ -58,6 +60,10 @@ int MessageBoxDefaultButton(UINT type) {
     return index < buttons.size() ? buttons[index] : buttons[0];
 }
 
+BOOL User::WinHelp(const HelpRequest& request) {
+    return request.command == HELP_QUIT;
+}
+
 User* GetUser() {
     return installed ? installed : &TheDefaultUser();
 }
@@ -66,6 +72,16 @@ User* SetUser(User* user) {
     User* previous = GetUser();
     installed = user == &TheDefaultUser() ? nullptr : user;
     return previous;
+}
+
+BOOL PressF1InMessageBox(HWND owner) {
+    MSG msg{};
+    msg.hwnd = owner;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_F1;
+    msg.lParam = 0x003B0001;  // the key's scan code, one press
+    msg.time = GetMessageTime();
+    return CallMsgFilter(&msg, MSGF_DIALOGBOX);
 }
 
 // A null caption reads "Error", as on Windows; a null text is empty.

@@ -44,6 +44,7 @@ struct OPENFILENAME;
 struct CHOOSECOLOR;
 struct CHOOSEFONT;
 struct LOGFONT;
+struct HelpRequest;
 
 // What the User is told of a modal dialog that starts: its template's id (or name) and caption.
 struct DialogStart {
@@ -62,6 +63,11 @@ public:
         (void)dialog;
         (void)start;
     }
+    // Whether this user is a person working the layer's windows on a display. Then a pop-up
+    // menu is a window of its own that waits for the person's input, and the plain file
+    // dialogs run as the layer's file dialog; otherwise they are questions (AskMenu,
+    // AskOpenFile). The default is no.
+    virtual bool WorksWindows() const { return false; }
     // A message box: answers the id of the button pressed.
     virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                            UINT type) = 0;
@@ -94,6 +100,8 @@ public:
         (void)font;
         return FALSE;
     }
+    // A help request (winhelp.h): TRUE when it was taken. The default has no help viewer.
+    virtual BOOL WinHelp(const HelpRequest& request);
 };
 
 // The user in force; installing null restores the default one. Returns the previous user.
@@ -101,9 +109,18 @@ User* GetUser();
 User* SetUser(User* user);
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// F1 pressed while a message box of owner is up, for a User that answers boxes itself (a scripted
+// person, the display's box): the message-filter hooks are offered an F1 key-down with
+// MSGF_DIALOGBOX, as the box's own loop would offer it. TRUE when a hook took it.
+BOOL PressF1InMessageBox(HWND owner);
 
 // The buttons of a box style: whether the button with this id is on it, and the id of its default
 // button (MB_DEFBUTTON1..3; one past the last button means the first). 0 for a style with no
 // buttons defined.
 bool MessageBoxHasButton(UINT type, int id);
 int MessageBoxDefaultButton(UINT type);
+
+// The message box as a modal dialog of the layer, its icon, text and buttons laid out as Windows
+// lays them out: what a user who works the windows shows for a box. Answers the id of the button
+// pressed (Escape or the Close command: Cancel when the box has one, OK for an OK box).
+int RunMessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type);

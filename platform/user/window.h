@@ -506,6 +506,9 @@ BOOL EqualRect(const RECT* a, const RECT* b);
 int GetSystemMetrics(int index);
 // Replaces one metric (for a configured screen); SetSystemMetric(-1, 0) restores the VGA set.
 void SetSystemMetric(int index, int value);
+// Changes system colours (GetSysColor), then sends WM_SYSCOLORCHANGE to every top-level window of
+// the process and repaints them. ResetSysColors (gdi.h) restores the defaults.
+BOOL SetSysColors(int count, const int* indexes, const COLORREF* colours);
 
 // --- Show, enable, activation, focus, capture ----------------------------------------------------
 #define SW_HIDE 0

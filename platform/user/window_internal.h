@@ -156,6 +156,7 @@ void InvalidateParentArea(Wnd* w, const RECT& windowRectInParent);
 Wnd* NextWindowToPaint(WORD filter);
 void ValidateAfterDispatch(Wnd* w);
 void ReleaseWindowDCs(WORD h);  // the window is going: its DCs go with it
+void NoteDisplayChange();       // what the windows show may have changed (window_display.h)
 
 // A window's own scroll bars (window_scroll.cpp).
 bool HasScrollBar(const Wnd* w, int bar);

@@ -59,6 +59,7 @@ TEST(FakePeerScript, RefusesLinesItDoesNotUnderstand) {
         {"register-message M reply x",
          "line 1: register-message NAME reply N: register-message M reply x"},
         {"dde-service S T\ndde-answer-execute x silent", "silent answers need raw-dde"},
+        {"dde-connect OnlyService", "line 1: dde-connect takes 2 words: dde-connect OnlyService"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -67,6 +68,48 @@ TEST(FakePeerScript, RefusesLinesItDoesNotUnderstand) {
         EXPECT_FALSE(peer.Start(c.script, &error));
         EXPECT_EQ(error, c.reason);
     }
+}
+
+// The client lines run after the services are up, so a script can talk to its own server; every
+// answer is recorded beside what the server saw.
+TEST(FakePeerScript, ClientLinesConnectExecuteRequestAndRecordTheAnswers) {
+    for (const char* mode : {"", "raw-dde\n"}) {
+        SCOPED_TRACE(mode);
+        ResetWindowManager();
+        qvtest::FakePeerScript peer;
+        std::string error;
+        ASSERT_TRUE(peer.Start(std::string(mode) + "dde-service Srv Topic\n"
+                                                   "dde-answer-execute \"go\" ack\n"
+                                                   "dde-answer-request ITEM \"value\"\n"
+                                                   "dde-connect Nobody Topic\n"
+                                                   "dde-connect Srv Topic\n"
+                                                   "dde-execute \"go\"\n"
+                                                   "dde-execute \"stop\"\n"
+                                                   "dde-request Item\n"
+                                                   "dde-request Other\n"
+                                                   "dde-disconnect\n",
+                               &error))
+            << error;
+        const std::vector<std::string> expected = {
+            "client-connect Nobody Topic failed",
+            "connect Srv Topic",
+            "client-connect Srv Topic ok",
+            "execute \"go\"",
+            "client-execute \"go\" ack",
+            "execute \"stop\"",
+            "client-execute \"stop\" nack",
+            "request Item",
+            "client-request Item \"value\"",
+            "request Other",
+            "client-request Other failed",
+            "client-disconnect",
+            "disconnect",  // once the server has taken its messages
+        };
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+        EXPECT_EQ(peer.Events(), expected);
+    }
+    ResetWindowManager();
 }
 
 TEST(FakePeerScript, SplitsQuotedWordsAndQuotesThemBack) {

@@ -47,6 +47,28 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{R"(P "a""b")", {"P", R"(a"b)"}}, SplitCase{R"(P "" x)", {"P", "", "x"}},
         SplitCase{R"(P "open ended)", {"P", "open ended"}}));
 
+// Joined arguments split back into the same arguments, blanks, quotes and backslashes included.
+TEST(JoinArguments, SplitsBackIntoTheSameArguments) {
+    const Args cases[] = {
+        {},
+        {"plain"},
+        {"two words", "x"},
+        {""},
+        {"a", "", "b"},
+        {R"(quo"te)"},
+        {R"(C:\DIR\)", R"(C:\MY DIR\)"},
+        {R"(back\"slash)", "tab	here"},
+        {R"(\SERVER\SHARE\F.TXT)"},
+    };
+    for (const Args& args : cases) {
+        const std::string line = launch::JoinArguments(args);
+        Args back = launch::SplitCommandLine(("P " + line).c_str());
+        back.erase(back.begin());
+        EXPECT_EQ(back, args) << line;
+    }
+    EXPECT_EQ(launch::JoinArguments({"a b", "c"}), R"("a b" c)");
+}
+
 // Reads the argument file the child writes, waiting for it in real time (the child runs on its
 // own); empty optional-like result when it never comes.
 bool ReadChildArgs(const std::string& hostDir, Args& args) {
