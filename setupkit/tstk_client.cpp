@@ -4,6 +4,10 @@
 #include <new>
 #include <set>
 
+#include "platform/kernel/dosfile.h"
+#include "tfx/tfx_filesys.h"
+#include "tfx/tfx_tempfile.h"
+
 namespace {
 
 std::set<const CTstkClient*>& LiveClients() {
@@ -92,4 +96,15 @@ BOOL TstkAddPendingFile(CTstkClient* client, LPCSTR path) {
 
 const std::vector<std::string>& TstkGetPendingFiles() {
     return PendingFiles();
+}
+
+BOOL TstkTestSystemDirWritable(CTstkClient* client) {
+    CTstkCallFrame frame(client);
+    if (!frame.Valid()) return FALSE;
+    std::string probe;
+    const std::string system = TfxGetSystemDir();
+    if (!TfxCreateUniqueFile("SWT", system.c_str(), &probe)) return FALSE;
+    if (unsigned err = _dos_unlink(probe.c_str()))
+        TfxReportDosError(err, probe.c_str(), nullptr, nullptr, nullptr);
+    return TRUE;
 }

@@ -84,3 +84,7 @@ BOOL TstkAddPendingFile(CTstkClient* client, LPCSTR path);
 const std::vector<std::string>& TstkGetPendingFiles();
 // Adds within a running entry point (the install side); FALSE with ERR_TFXOUTOFMEMORY raised.
 BOOL TstkAppendPendingFile(const std::string& path);
+
+// TRUE when a file can be made in the Windows system directory (a unique "SWT" file, deleted
+// again; a failed deletion is raised but changes nothing); FALSE for a bad client.
+BOOL TstkTestSystemDirWritable(CTstkClient* client);

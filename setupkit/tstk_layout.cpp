@@ -7,6 +7,7 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/dosfile.h"
 #include "setupkit/tstk_archive_internal.h"
+#include "setupkit/tstk_progress_dlg.h"
 #include "tfx/tfx_error.h"
 #include "tfx/tfx_filesys.h"
 #include "tfx/tfx_tempfile.h"

@@ -24,6 +24,7 @@
 
 class CTstkClient;
 class CTstkFileList;
+class CTstkProgressDlg;
 
 // Layout flags.
 constexpr WORD TSTK_LAYOUT_PACKED = 1;   // the files are in setup.000 beside the layout
@@ -120,6 +121,7 @@ private:
 
     // Install side.
     BOOL StartInstallProgress();
+    BOOL UpdateInstallProgress();
     BOOL InstallByCopying();
     // 0 stop, 1 install at record.path, 2 skip.
     DWORD Decide(int attempt, TstkFileRecord& record);
@@ -146,7 +148,7 @@ private:
     WORD m_runFlags = 0;
     WORD m_layoutFlags = 0;
     HWND m_owner = nullptr;
-    BOOL m_progressShown = FALSE;
+    std::unique_ptr<CTstkProgressDlg> m_progressDialog;
     CTfxProgress m_progress;
     BOOL m_systemReadOnly = FALSE;
     BOOL m_installing = FALSE;

@@ -9,15 +9,15 @@
 #include "platform/kernel/dosfile.h"
 #include "platform/kernel/drive_type.h"
 #include "setupkit/tstk_client.h"
+#include "setupkit/tstk_directory_dlg.h"
 #include "setupkit/tstk_install_file.h"
-#include "setupkit/tstk_install_ui.h"
 #include "setupkit/tstk_layout.h"
+#include "setupkit/tstk_message.h"
+#include "setupkit/tstk_progress_dlg.h"
 #include "tfx/tfx_error.h"
 #include "tfx/tfx_filesys.h"
 
 namespace {
-
-CTstkInstallUi* g_ui = nullptr;
 
 bool Exists(const std::string& path) {
     CFileStatus status;
@@ -52,27 +52,23 @@ bool TstkKeepExisting(DWORD entryHigh, DWORD entryLow, DWORD entryTime, DWORD fi
     return entryTime <= fileTime;
 }
 
-CTstkInstallUi* TstkSetInstallUi(CTstkInstallUi* ui) {
-    CTstkInstallUi* previous = g_ui;
-    g_ui = ui;
-    return previous;
-}
-
-CTstkInstallUi* TstkGetInstallUi() {
-    return g_ui;
-}
-
 void CTstkLayout::ShowFiles(LPCSTR source, LPCSTR destination) {
-    if (m_progressShown && g_ui) g_ui->SetProgressFiles(source, destination);
+    if (m_progressDialog) m_progressDialog->SetFiles(source, destination);
+}
+
+BOOL CTstkLayout::UpdateInstallProgress() {
+    return !m_progressDialog || m_progressDialog->Update(m_progress);
 }
 
 BOOL CTstkLayout::StartInstallProgress() {
     m_progress.Clear();
     m_progress.SetStepWeight(0, m_operationTotal);
     m_progress.Start();
-    if (!m_progressShown && g_ui) {
-        m_progressShown = g_ui->CreateProgress(m_owner);
-        if (m_progressShown) g_ui->SetProgressFiles("", "");
+    if (!m_progressDialog) {
+        auto dialog = std::make_unique<CTstkProgressDlg>();
+        if (!dialog->Create(m_owner ? CWnd::FromHandle(m_owner) : nullptr)) return FALSE;
+        m_progressDialog = std::move(dialog);
+        ShowFiles("", "");
     }
     return TRUE;
 }
@@ -177,7 +173,7 @@ DWORD CTstkLayout::InstallEvent(DWORD event, DWORD parameter) {
             return StartInstallProgress();
         case TSTK_ARC_PROGRESS:
             m_progress.SetPosition(parameter);
-            return !m_progressShown || !g_ui || g_ui->UpdateProgress(m_progress) ? 1 : 0;
+            return UpdateInstallProgress() ? 1 : 0;
         case TSTK_ARC_NEXTVOLUME: {
             char* buffer = LParamToPtr<char>(static_cast<LPARAM>(parameter));
             if (!NotifyClient(TSTK_LYT_DISK + low + 1, 0)) return 0;
@@ -203,7 +199,7 @@ DWORD CTstkLayout::InstallEvent(DWORD event, DWORD parameter) {
 }
 
 BOOL CTstkLayout::InstallByCopying() {
-    StartInstallProgress();
+    if (!StartInstallProgress()) return FALSE;
     for (const TstkLayoutEntry& entry : m_entries) {
         char path[kTstkPathBuffer] = {};
         const std::string target = TstkJoinPath(m_destination, entry.name);
@@ -234,7 +230,7 @@ BOOL CTstkLayout::InstallByCopying() {
         }
         if (!NotifyClient(TSTK_LYT_INSTALLED, 0)) return FALSE;
         m_progress.Advance(entry.size);
-        if (m_progressShown && g_ui && !g_ui->UpdateProgress(m_progress)) return FALSE;
+        if (!UpdateInstallProgress()) return FALSE;
     }
     return TRUE;
 }
@@ -265,17 +261,20 @@ BOOL CTstkLayout::Install(HWND owner, LPCSTR destination, LPCSTR prefix, WORD ru
              WriteFile(TstkJoinPath(m_destination, "setup.lyt").c_str(), FALSE);
         m_layoutFlags = flags;
     }
-    if (m_progressShown && g_ui) g_ui->DestroyProgress();
-    m_progressShown = FALSE;
+    m_progressDialog.reset();
     m_installing = FALSE;
     return ok;
 }
 
 BOOL CTstkLayout::LocateDisk(HWND owner, WORD disk, std::string& path) {
     const std::string number = std::to_string(disk);
-    if (m_progressShown && g_ui) g_ui->SetProgressTitle(("Setup Disk " + number).c_str());
+    if (m_progressDialog) m_progressDialog->SetTitle(("Setup Disk " + number).c_str());
     auto ask = [owner](LPCSTR key, LPCSTR a1, LPCSTR a2) {
-        return g_ui ? g_ui->MessageBox(owner, key, a1, a2) : 255;
+        TstkMessageContext context;
+        if (!TstkMakeMessageContext(owner, &context)) return TSTK_ANSWER_FAILED;
+        const int answer = TstkMessageBox(key, a1, a2, &context);
+        TstkFreeMessageContext(&context);
+        return answer;
     };
     std::string candidate = path;
     const bool drive = path.size() >= 2 && path[1] == ':' && IsCharAlpha(path[0]);
@@ -283,17 +282,21 @@ BOOL CTstkLayout::LocateDisk(HWND owner, WORD disk, std::string& path) {
     if (drive && GetDriveType(driveNumber) == DRIVE_REMOVABLE) {
         const std::string letter = path.substr(0, 2);
         while (!Exists(candidate))
-            if (ask("TSTKT_MSGPROMPTDISK", number.c_str(), letter.c_str()) != 0) return FALSE;
+            if (ask("TSTKT_MSGPROMPTDISK", number.c_str(), letter.c_str()) != TSTK_ANSWER_CONTINUE)
+                return FALSE;
     } else {
         const std::string file = TstkFileNameOf(path);
         const std::string beside =
             TstkJoinPath(TstkDirectoryOf(TstkDirectoryOf(path)), "disk" + number);
         candidate = TstkJoinPath(beside, file);
         while (!Exists(candidate)) {
-            if (ask("TSTKT_MSGNOSETUPFILE", candidate.c_str(), nullptr) != 0) return FALSE;
+            if (ask("TSTKT_MSGNOSETUPFILE", candidate.c_str(), nullptr) != TSTK_ANSWER_CONTINUE)
+                return FALSE;
             char directory[kTstkPathBuffer] = {};
             lstrcpyn(directory, TstkDirectoryOf(candidate).c_str(), sizeof directory);
-            if (!g_ui || g_ui->SelectDirectory(owner, directory) != 0) return FALSE;
+            CTstkDirectoryDlg dialog(directory, "Type Directory", FALSE,
+                                     owner ? CWnd::FromHandle(owner) : nullptr);
+            if (dialog.DoModal() != IDOK) return FALSE;
             directory[sizeof directory - 1] = 0;
             candidate = TstkJoinPath(directory, file);
         }

@@ -14,7 +14,7 @@
 #include "platform/user/lparam_ptr.h"
 #include "setupkit/tstk_client.h"
 #include "setupkit/tstk_file_list.h"
-#include "setupkit/tstk_install_ui.h"
+#include "setupkit/tstk_ids.h"
 #include "setupkit/tstk_layout.h"
 #include "tests/setupkit/tstk_test_support.h"
 
@@ -24,63 +24,59 @@ using lzhtest::Bytes;
 using tstktest::Owner;
 namespace fs = std::filesystem;
 
-// The installing user: every question is answered by the next scripted step, which may act (insert
-// a disk) before it answers; an unscripted question fails the test.
-class ScriptedInstallUi : public CTstkInstallUi {
+// The installing user, through the toolkit's own dialogs: every setup message is answered by the
+// next scripted step, which may act (insert a disk) before it names the button it presses; an
+// unscripted message fails the test and exits. The Select Directory dialog is answered by
+// chooseDirectory (the start directory in, the directory typed out; empty cancels).
+class InstallingUser {
 public:
     struct Question {
-        std::string key, a1, a2;
+        std::string text;
+        HWND dialog;
     };
-    using Step = std::function<int(const Question&)>;
+    using Step = std::function<int(const Question&)>;  // the button: IDOK, IDCANCEL, back
     std::deque<Step> steps;
-    std::vector<Question> asked;
-    std::vector<std::string> titles, sources, destinations;
-    int progressCreated = 0, progressDestroyed = 0, updates = 0;
+    std::vector<std::string> asked;
     std::function<std::string(const std::string& start)> chooseDirectory;
 
-    ScriptedInstallUi() { previous_ = TstkSetInstallUi(this); }
-    ~ScriptedInstallUi() override {
-        TstkSetInstallUi(previous_);
+    explicit InstallingUser(qvtest::ScriptedUser& user) {
+        user.WhenDialog(IDD_TSTK_MESSAGE, [this](HWND d) {
+            char text[1024] = {};
+            GetDlgItemText(d, IDC_TSTK_TEXT, text, sizeof text);
+            asked.push_back(text);
+            if (steps.empty()) {
+                ADD_FAILURE() << "unscripted message: " << text;
+                qvtest::ScriptedUser::Click(d, IDCANCEL);
+                return;
+            }
+            Step step = steps.front();
+            steps.pop_front();
+            qvtest::ScriptedUser::Click(d, step({text, d}));
+        });
+        user.WhenDialog(IDD_TSTK_DIRECTORY, [this](HWND d) {
+            char start[MAX_PATH] = {};
+            GetDlgItemText(d, IDC_TSTK_DIRECTORY, start, sizeof start);
+            const std::string chosen = chooseDirectory ? chooseDirectory(start) : std::string();
+            if (!chooseDirectory) ADD_FAILURE() << "unscripted directory question";
+            if (chosen.empty()) {
+                qvtest::ScriptedUser::Click(d, IDCANCEL);
+                return;
+            }
+            qvtest::ScriptedUser::TypeInto(d, IDC_TSTK_DIRECTORY, chosen);
+            qvtest::ScriptedUser::Click(d, IDOK);
+        });
+    }
+    ~InstallingUser() {
         EXPECT_TRUE(steps.empty()) << steps.size() << " scripted answers were never asked for";
     }
-    int MessageBox(HWND, LPCSTR key, LPCSTR a1, LPCSTR a2) override {
-        asked.push_back({key, a1 ? a1 : "", a2 ? a2 : ""});
-        if (steps.empty()) {
-            ADD_FAILURE() << "unscripted message " << key << " " << asked.back().a1;
-            return 3;
-        }
-        Step step = steps.front();
-        steps.pop_front();
-        return step(asked.back());
-    }
-    int SelectDirectory(HWND, LPSTR directory) override {
-        if (!chooseDirectory) {
-            ADD_FAILURE() << "unscripted directory question";
-            return 3;
-        }
-        const std::string chosen = chooseDirectory(directory);
-        if (chosen.empty()) return 3;
-        lstrcpyn(directory, chosen.c_str(), 260);
-        return 0;
-    }
-    BOOL CreateProgress(HWND) override {
-        ++progressCreated;
-        return TRUE;
-    }
-    void SetProgressTitle(LPCSTR title) override { titles.push_back(title); }
-    void SetProgressFiles(LPCSTR source, LPCSTR destination) override {
-        if (source) sources.push_back(source);
-        if (destination) destinations.push_back(destination);
-    }
-    BOOL UpdateProgress(const CTfxProgress&) override {
-        ++updates;
-        return TRUE;
-    }
-    void DestroyProgress() override { ++progressDestroyed; }
-
-private:
-    CTstkInstallUi* previous_;
 };
+
+// The caption of the copy progress dialog while it is up, or empty.
+std::string ProgressCaption() {
+    for (const char* caption : {"Setup Disk 1", "Setup Disk 2", "Setup Disk 3"})
+        if (FindWindow(nullptr, caption)) return caption;
+    return {};
+}
 
 class LayoutInstall : public tstktest::ToolkitTest {
 protected:
@@ -144,32 +140,31 @@ TEST_F(LayoutInstall, FloppySetFromRemovableDriveAsksForEachDisk) {
     Build(ThreeDisks(), TSTK_RUN_FLOPPY);
     sandbox_.Drives().MapDrive('A', "floppy");
     Insert(1);
-    ScriptedInstallUi ui;
-    ui.steps = {
+    InstallingUser user(sandbox_.User());
+    std::vector<std::string> captions;
+    user.steps = {
         [&](const auto& q) {
-            EXPECT_EQ(q.key, "TSTKT_MSGPROMPTDISK");
-            EXPECT_EQ(q.a1, "2");
-            EXPECT_EQ(q.a2, "A:");
+            EXPECT_EQ(q.text, "Please insert disk 2 in drive A:");
+            captions.push_back(ProgressCaption());
             Insert(3);  // the wrong disk: asked again
-            return 0;
+            return IDOK;
         },
         [&](const auto& q) {
-            EXPECT_EQ(q.a1, "2");
+            EXPECT_EQ(q.text, "Please insert disk 2 in drive A:");
             Insert(2);
-            return 0;
+            return IDOK;
         },
         [&](const auto& q) {
-            EXPECT_EQ(q.a1, "3");
+            EXPECT_EQ(q.text, "Please insert disk 3 in drive A:");
+            captions.push_back(ProgressCaption());
             Insert(3);
-            return 0;
+            return IDOK;
         },
     };
     ASSERT_TRUE(Install("A:\\")) << LastKey();
     ExpectInstalled(ThreeDisks());
-    EXPECT_EQ(ui.titles, (std::vector<std::string>{"Setup Disk 2", "Setup Disk 3"}));
-    EXPECT_EQ(ui.progressCreated, 1);
-    EXPECT_EQ(ui.progressDestroyed, 1);
-    EXPECT_GT(ui.updates, 0);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Setup Disk 2", "Setup Disk 3"}));
+    EXPECT_EQ(ProgressCaption(), "") << "the progress dialog is gone";
     EXPECT_EQ(owner_.Count(0x02060002), 1);
     EXPECT_EQ(owner_.Count(0x02060003), 1);
     EXPECT_EQ(owner_.Count(0x02030000), 3);
@@ -181,29 +176,37 @@ TEST_F(LayoutInstall, ExitSetupAtADiskPromptStopsTheInstall) {
     Build(ThreeDisks(), TSTK_RUN_FLOPPY);
     sandbox_.Drives().MapDrive('A', "floppy");
     Insert(1);
-    ScriptedInstallUi ui;
-    ui.steps = {[](const auto&) { return 3; }};
+    InstallingUser user(sandbox_.User());
+    // Exit Setup asks to confirm; its own Exit Setup ends both.
+    user.steps = {[](const auto&) { return IDCANCEL; },
+                  [](const auto& q) {
+                      EXPECT_NE(q.text.find("Are you sure you want to Exit?"), std::string::npos);
+                      return IDCANCEL;
+                  }};
     EXPECT_FALSE(Install("A:\\"));
     EXPECT_FALSE(files_.Exists("C:\\APP\\BIG2.BIN"));
+    for (const std::string& f : files_.List("C:\\APP"))
+        EXPECT_EQ(f.find("~STK"), std::string::npos);
 }
 
 TEST_F(LayoutInstall, FixedDriveFindsTheDisksBesideOrWhereTheUserSays) {
     Build(ThreeDisks(), TSTK_RUN_FLOPPY);
     {
-        ScriptedInstallUi ui;  // nothing to ask: disk2 and disk3 lie beside disk1
+        InstallingUser user(sandbox_.User());  // nothing to ask: disk2 and disk3 lie beside disk1
         ASSERT_TRUE(Install("C:\\IMG\\disk1")) << LastKey();
         ExpectInstalled(ThreeDisks());
     }
     fs::remove_all(files_.Host("C:\\APP"));
     fs::rename(files_.Host("C:\\IMG\\disk3"), files_.Host("C:\\IMG") + "/moved");
-    ScriptedInstallUi ui;
-    ui.steps = {[](const auto& q) {
-        EXPECT_EQ(q.key, "TSTKT_MSGNOSETUPFILE");
-        EXPECT_EQ(q.a1, "C:\\IMG\\disk3\\setup.002");
-        return 0;
+    InstallingUser user(sandbox_.User());
+    user.steps = {[](const auto& q) {
+        EXPECT_EQ(q.text,
+                  "Could not find setup file C:\\IMG\\disk3\\setup.002.  Please type the "
+                  "directory where it is located.");
+        return IDOK;
     }};
-    ui.chooseDirectory = [](const std::string& start) {
-        EXPECT_EQ(start, "C:\\IMG\\disk3");
+    user.chooseDirectory = [](const std::string& start) {
+        EXPECT_EQ(start, "C:\\IMG\\disk3");  // the request; the list shows C:\\IMG
         return std::string("C:\\IMG\\MOVED");
     };
     ASSERT_TRUE(Install("C:\\IMG\\disk1")) << LastKey();
@@ -225,7 +228,7 @@ TEST_F(LayoutInstall, CopiedFilesGoWhereTheRulesSay) {
     files_.SetTime("C:\\APP\\OLD.TXT", kSummerTime - 100);
     files_.Write("C:\\APP\\SUB\\KEPT.TXT", std::string("newer"));
     files_.SetTime("C:\\APP\\SUB\\KEPT.TXT", kSummerTime + 100);
-    ScriptedInstallUi ui;
+    InstallingUser user(sandbox_.User());
     ASSERT_TRUE(Install("C:\\IMG", TSTK_INSTALL_COPYLAYOUT, "PFX\\")) << LastKey();
     EXPECT_TRUE(files_.Read("C:\\APP\\APP.EXE") == Bytes(100, 'a'));
     EXPECT_TRUE(files_.Read("C:\\WINDOWS\\SYSTEM\\DRV.DLL") == Bytes(50, 'd'));
@@ -274,7 +277,7 @@ TEST_F(LayoutInstall, LoadedSystemFileIsDivertedAndPending) {
     files_.SetTime("C:\\WINDOWS\\SYSTEM\\LIVE.DLL", kSummerTime - 100);
     RegisterLoadedModule("C:\\WINDOWS\\SYSTEM\\LIVE.DLL");
     const std::size_t pending = TstkGetPendingFiles().size();
-    ScriptedInstallUi ui;
+    InstallingUser user(sandbox_.User());
     const bool ok = Install("C:\\IMG");
     UnregisterLoadedModule("C:\\WINDOWS\\SYSTEM\\LIVE.DLL");
     ASSERT_TRUE(ok) << LastKey();
