@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/definition_index.h"
 #include "engine/rule_variables.h"
 #include "engine/writer.h"
 
@@ -80,9 +81,11 @@ BOOL ApplyLevels(SourceDocument* document, Paragraph* paragraph, StructureLevel*
     return 1;
 }
 
-void ApplyDefinitions(Paragraph* paragraph, HotwordDefinition* definitions,
-                      HotwordApproveCallback approve, LPVOID data) {
-    for (HotwordDefinition* definition = definitions; definition; definition = definition->next)
+// Applies, in list order, the definitions that may hit the paragraph (the others would leave
+// nothing).
+void ApplyDefinitions(Paragraph* paragraph, DefinitionIndex& index, HotwordApproveCallback approve,
+                      LPVOID data) {
+    for (HotwordDefinition* definition : index.Candidates(*paragraph))
         ApplyHotwordDefinition(paragraph, definition, paragraph->documentPosition, approve, data);
 }
 
@@ -111,12 +114,13 @@ BOOL ApplyStructureRules(RuleContext* context, LPCSTR sourcePath, LPCSTR markedC
         OpenSourceDocument(context, sourcePath, markedCopyPath, exportListPath, nodeLogPath,
                            linkLogPath, reinterpret_cast<SourceDocumentCallback>(nodeCallback),
                            reinterpret_cast<SourceDocumentCallback>(linkCallback), data);
+    DefinitionIndex index(definitions);
     auto work = [&](Paragraph* paragraph) -> BOOL {
         MarkHotwordsForRemoval(paragraph, removeGeneratedHotwords, removeAuthorHotwords);
         RemoveMarkers(paragraph, removeGeneratedMarkers, removeAuthorMarkers);
         if (HasStayingView(paragraph)) CloseNodesBeforeView(document, paragraph, 1);
         if (!ApplyLevels(document, paragraph, levels, 1, structureApprove, data)) return 0;
-        ApplyDefinitions(paragraph, definitions, hotwordApprove, data);
+        ApplyDefinitions(paragraph, index, hotwordApprove, data);
         return 1;
     };
     auto finish = [](SourceDocument* d) { return CloseOpenNodesAtEnd(d, TRUE); };
@@ -134,11 +138,12 @@ BOOL ApplyHyperlinkRules(RuleContext* context, LPCSTR sourcePath, LPCSTR markedC
                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
     // The levels run without markers, only so that hotword rules see the nodes a paragraph
     // belongs to.
+    DefinitionIndex index(definitions);
     auto work = [&](Paragraph* paragraph) -> BOOL {
         MarkHotwordsForRemoval(paragraph, removeGeneratedHotwords, removeAuthorHotwords);
         if (HasStayingView(paragraph)) CloseNodesBeforeView(document, paragraph, 0);
         if (!ApplyLevels(document, paragraph, levels, 0, structureApprove, data)) return 0;
-        ApplyDefinitions(paragraph, definitions, hotwordApprove, data);
+        ApplyDefinitions(paragraph, index, hotwordApprove, data);
         return 1;
     };
     auto finish = [](SourceDocument* d) { return CloseOpenNodesAtEnd(d, FALSE); };

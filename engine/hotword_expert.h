@@ -13,8 +13,8 @@ constexpr int kHotwordIdSize = 256;  // 255 characters and the NUL
 // What the approve callback is shown for one hit; it exists only during the callback.
 struct HotwordCandidate {
     char id[kHotwordIdSize];  // the expanded id, cut to 255 characters
-    WORD start;               // the hit's start in the paragraph text
-    WORD length;
+    LONG start;               // the hit's start in the paragraph text
+    LONG length;
 };
 
 // 0 rejects the hit.
@@ -30,7 +30,8 @@ BOOL ApplyHotwordDefinition(Paragraph* paragraph, HotwordDefinition* definition,
 BOOL ApplyHotwordDefinitions(Paragraph* paragraph, HotwordDefinition* definitions,
                              HotwordApproveCallback approve, LPVOID data);
 // 1 when an occurrence of the rule pattern in text overlaps the hit [hitStart, hitStart+hitLength),
-// searched within 128 characters either side of the hit; captures are appended after captureCount.
+// searched within 128 characters either side of the hit (the text read as if it ended there, no
+// copy made); captures are appended after captureCount. text holds no NUL before textLength.
 BOOL ContextRuleMatches(RuleContext* context, LPCSTR text, LONG textLength, LPCSTR rulePattern,
                         LONG hitStart, LONG hitLength, WORD captureCount);
 // Expands the id template and queues a generated hotword over [start, start+length).

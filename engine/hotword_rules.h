@@ -1,38 +1,18 @@
 // Hyperlink rule files (.qvh): a list of hotword definitions as plain text, one item a line, with
 // whole-line keywords in square brackets. This module reads, writes and frees them, and holds the
-// helpers the structure rule file shares with it: the line reader, the syntax-error box, the block
-// of character-format keywords and the safe replacement of a rule file on disk.
+// helpers the structure rule file shares with it: the block of character-format keywords,
+// alignment keywords, variables and lists, and the safe replacement of a rule file on disk. Both
+// read their lines through engine/rule_file_reader.h.
 #pragma once
 
 #include <string>
 
 #include "engine/context/rule_context.h"
 #include "engine/format_filter.h"
+#include "engine/rule_file_reader.h"
 #include "engine/rule_model.h"
 #include "platform/core/wintypes.h"
 
-// The longest line a rule file holds; a longer one is read as several lines.
-constexpr int kRuleLineMax = 4095;
-constexpr int kRuleLineBufferSize = kRuleLineMax + 1;
-
-// An open rule file being read line by line, with the number of lines read so far (reported by
-// the syntax-error box).
-struct RuleFileReader {
-    std::string content;
-    std::size_t position = 0;
-    int lineCount = 0;
-};
-
-// Reads the whole file at a DOS path; FALSE when it cannot be opened or read.
-BOOL OpenRuleFile(LPCSTR path, RuleFileReader* file);
-// The next line (CR LF or LF ended) into buffer (kRuleLineBufferSize bytes), counted, with every
-// trailing character below 32 removed. FALSE at the end of the file.
-BOOL ReadRuleLine(RuleFileReader* file, LPSTR buffer);
-// TRUE when line is the keyword, compared without regard to case.
-BOOL IsRuleKeyword(LPCSTR line, LPCSTR keyword);
-// Shows the box for a syntax error: no owner, OK only, the message as caption and "Line %d"
-// with the file's line count as text. Answers FALSE, for the reader to return.
-BOOL ShowRuleSyntaxError(const RuleFileReader* file, LPCSTR message);
 // Applies line to the filter when it is a character-format keyword (a required bit), its "Not"
 // form (a forbidden bit) or "[PointSizes]" (whose sizes it then reads, up to "[EndSizes]" or the
 // end of the file, each in front of those before it). TRUE when the line was one of these.
@@ -59,9 +39,6 @@ void WriteRuleVariables(std::string* out, const RuleVariable* variables);
 void ReadRuleList(RuleFileReader* file, LPCSTR end, StringListNode** list);
 // Appends begin, the entries and end; nothing for an empty list.
 void WriteRuleList(std::string* out, LPCSTR begin, const StringListNode* list, LPCSTR end);
-// Reads a decimal number as the rule files write it (an optional sign and digits; anything else
-// ends the number).
-LONG ParseRuleNumber(LPCSTR line);
 
 // Reads the hotword definitions of a file, in file order. On failure (the file cannot be opened,
 // or a syntax error was shown) leaves "Unable to read hotword rules" with code 128 in the context

@@ -3,6 +3,7 @@
 // are parsed for markers, hotword tags, HTML tags, backgrounds and frame sets.
 #include "engine/paragraph.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/source_document.h"
@@ -72,24 +73,9 @@ Paragraph::~Paragraph() {
 
 namespace {
 
-bool ContainsNoCase(const StringListNode* list, const std::string& name) {
-    for (; list; list = list->next)
-        if (lstrcmpi(list->text, name.c_str()) == 0) return true;
-    return false;
-}
-
 void AddOpenNode(SourceDocument* document, const std::string& name) {
-    if (name.empty() || ContainsNoCase(document->openNodes, name)) return;
-    document->openNodes = PushStringList(document->openNodes, name.c_str());
-}
-
-void CloseOpenNode(SourceDocument* document, const std::string& name) {
-    document->openNodes = RemoveStringListItem(document->openNodes, name.c_str());
-}
-
-void ClearOpenNodes(SourceDocument* document) {
-    FreeStringList(document->openNodes);
-    document->openNodes = nullptr;
+    if (name.empty() || HasOpenNode(document, name.c_str())) return;
+    PushOpenNode(document, name.c_str());
 }
 
 // A hidden run of the work array, read as markup.
@@ -247,20 +233,20 @@ void ParseMarkupRun(SourceDocument* document, Paragraph* paragraph, LONG begin, 
         if (last && hiddenMark)
             ranges.push_back({document->paragraphMarkOffset, document->paragraphMarkLength});
 
+        // Kept in the order found here; BuildParagraph turns both lists round once at the end.
         auto pushMarker = [&](WORD view, WORD endFlag, WORD generated) {
-            Marker m{ranges, name, view, endFlag, generated, 0};
-            paragraph->markers.insert(paragraph->markers.begin(), std::move(m));
+            paragraph->markers.push_back(Marker{ranges, name, view, endFlag, generated, 0});
         };
         switch (kind) {
             case Html:
-                paragraph->htmlTags.insert(paragraph->htmlTags.begin(), HtmlTag{name, *visible});
+                paragraph->htmlTags.push_back(HtmlTag{name, *visible});
                 break;
             case Start:
                 AddOpenNode(document, name);
                 pushMarker(0, 0, run.At(p + 4) == 'R');
                 break;
             case End:
-                CloseOpenNode(document, name);
+                RemoveOpenNode(document, name.c_str());
                 pushMarker(0, 1, run.At(p + 2) == 'N');
                 break;
             case View:
@@ -321,52 +307,53 @@ Paragraph* BuildParagraph(SourceDocument* document, WORD endKind) {
     p->documentPosition = document->nextDocumentPosition;
     document->nextDocumentPosition += static_cast<LONG>(p->length) + 1;
 
-    p->text.reserve(p->length);
-    p->formats.reserve(p->length);
-    p->pointSizes.reserve(p->length);
-    p->fonts.reserve(p->length);
-    p->colours.reserve(p->length);
-    p->sourceOffsets.reserve(p->length);
-    p->sourceLengths.reserve(p->length);
+    const size_t length = p->length;
+    p->text.resize(length);
+    p->formats.resize(length);
+    p->pointSizes.resize(length);
+    p->fonts.resize(length);
+    p->colours.resize(length);
+    p->sourceOffsets.resize(length);
+    p->sourceLengths.resize(length);
     p->tabs = document->tabs;
     p->notes = std::move(document->pendingNotes);
     document->pendingNotes.clear();
     p->pictures = std::move(document->pendingPictures);
     document->pendingPictures.clear();
-    std::vector<bool> pictureDone(p->pictures.size(), false);
 
+    // Note marks and pictures come in the order of their raw positions, as the reader met them:
+    // each is translated to its visible position by one cursor that walks with the text.
+    auto byPosition = [](const auto& a, const auto& b) { return a.position < b.position; };
+    if (!std::is_sorted(p->notes.begin(), p->notes.end(), byPosition))
+        std::stable_sort(p->notes.begin(), p->notes.end(), byPosition);
+    if (!std::is_sorted(p->pictures.begin(), p->pictures.end(), byPosition))
+        std::stable_sort(p->pictures.begin(), p->pictures.end(), byPosition);
+    size_t nextNote = 0, nextPicture = 0;
     LONG v = 0;
     for (LONG i = 0; i <= n; ++i) {
-        for (NoteMark& note : p->notes) {
-            if (!note.translated && note.position == i) {
-                note.position = v;
-                note.translated = 1;
-            }
+        for (; nextNote < p->notes.size() && p->notes[nextNote].position <= i; ++nextNote) {
+            p->notes[nextNote].position = v;
+            p->notes[nextNote].translated = 1;
         }
-        for (size_t k = 0; k < p->pictures.size(); ++k) {
-            if (!pictureDone[k] && p->pictures[k].position == i) {
-                p->pictures[k].position = v;
-                pictureDone[k] = true;
-            }
-        }
+        for (; nextPicture < p->pictures.size() && p->pictures[nextPicture].position <= i;
+             ++nextPicture)
+            p->pictures[nextPicture].position = v;
         if (i == document->listTextEnd) p->listTextEnd = v;
         if (i == n) break;
         const RawCharacter& c = work[i];
         if (c.format & CharacterFormat::Hidden) continue;
-        p->text += static_cast<char>(c.character);
-        p->formats.push_back(c.format);
-        p->pointSizes.push_back(c.pointSize);
-        p->fonts.push_back(c.font);
-        p->colours.push_back(c.colour);
-        p->sourceOffsets.push_back(c.offset);
-        p->sourceLengths.push_back(c.length);
+        p->text[v] = static_cast<char>(c.character);
+        p->formats[v] = c.format;
+        p->pointSizes[v] = c.pointSize;
+        p->fonts[v] = c.font;
+        p->colours[v] = c.colour;
+        p->sourceOffsets[v] = c.offset;
+        p->sourceLengths[v] = c.length;
         ++v;
     }
-    for (NoteMark& note : p->notes) {  // a position past the text: at its end
-        if (!note.translated) {
-            note.position = v;
-            note.translated = 1;
-        }
+    for (; nextNote < p->notes.size(); ++nextNote) {  // a position past the text: at its end
+        p->notes[nextNote].position = v;
+        p->notes[nextNote].translated = 1;
     }
 
     LONG counter = 0;
@@ -382,6 +369,9 @@ Paragraph* BuildParagraph(SourceDocument* document, WORD endKind) {
         ParseMarkupRun(document, p, i, j - i, &counter, &next);
         i = next;
     }
+    // Both lists hold the last one found first.
+    std::reverse(p->markers.begin(), p->markers.end());
+    std::reverse(p->htmlTags.begin(), p->htmlTags.end());
 
     p->styleName = "Normal";
     for (auto it = document->styles.rbegin(); it != document->styles.rend(); ++it) {

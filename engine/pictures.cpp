@@ -46,14 +46,6 @@ private:
     int high_ = -1;
 };
 
-void ReadBinary(BufferedStream* input, long count, std::vector<BYTE>* into) {
-    for (; count > 0; --count) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0 && StreamEnded(input)) return;
-        if (into) into->push_back(c);
-    }
-}
-
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     size_t i = 0;
     for (; prefix[i]; ++i) {
@@ -72,43 +64,43 @@ bool ReadPicture(SourceDocument* document, Picture* picture) {
     bool metafile = false;
     HexCollector hex;
     *picture = Picture();
-    for (;;) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) break;
-            continue;
+    RtfToken t;
+    for (bool ended = false; !ended;) {
+        switch (NextToken(input, &t, metafile ? &hex.bytes : nullptr)) {
+            case kTokenEnd:
+            case kTokenGroupClose:
+                ended = true;
+                break;
+            case kTokenGroupOpen:
+                // A nested group ({\*\blipuid ...}, {\*\picprop ...}) holds no picture data.
+                SkipGroupBytes(input, 1);
+                break;
+            case kTokenCharacter:
+                if (metafile) hex.Add(t.character);
+                break;
+            case kTokenWord: {
+                std::string_view name = t.Name();
+                if (name.compare(0, 9, "wmetafile") == 0)
+                    metafile = true;
+                else if (!t.hasParameter)
+                    break;
+                else if (name == "picwgoal")
+                    picture->goalWidth = t.parameter;
+                else if (name == "pichgoal")
+                    picture->goalHeight = t.parameter;
+                else if (name == "picw")
+                    picture->width = static_cast<SHORT>(t.parameter);
+                else if (name == "pich")
+                    picture->height = static_cast<SHORT>(t.parameter);
+                else if (name == "picscalex")
+                    picture->scaleX = static_cast<SHORT>(t.parameter);
+                else if (name == "picscaley")
+                    picture->scaleY = static_cast<SHORT>(t.parameter);
+                break;
+            }
+            default:  // symbols (\'xx is no picture data) and \bin data, collected above
+                break;
         }
-        if (c == ' ' || c == '\r' || c == '\n') continue;
-        if (c == '}') break;
-        if (c == '{') {
-            // A nested group ({\*\blipuid ...}, {\*\picprop ...}) holds no picture data.
-            SkipGroupBytes(input, 1);
-            continue;
-        }
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (!ReadControlWord(input, word)) continue;
-            if (EndedBySpace(input)) ReadStreamChar(input);
-            ControlWord cw = ParseControlWord(word);
-            if (cw.name.compare(0, 9, "wmetafile") == 0)
-                metafile = true;
-            else if (cw.name == "picwgoal" && cw.hasParameter)
-                picture->goalWidth = cw.parameter;
-            else if (cw.name == "pichgoal" && cw.hasParameter)
-                picture->goalHeight = cw.parameter;
-            else if (cw.name == "picw" && cw.hasParameter)
-                picture->width = static_cast<SHORT>(cw.parameter);
-            else if (cw.name == "pich" && cw.hasParameter)
-                picture->height = static_cast<SHORT>(cw.parameter);
-            else if (cw.name == "picscalex" && cw.hasParameter)
-                picture->scaleX = static_cast<SHORT>(cw.parameter);
-            else if (cw.name == "picscaley" && cw.hasParameter)
-                picture->scaleY = static_cast<SHORT>(cw.parameter);
-            else if (cw.name == "bin" && cw.hasParameter)
-                ReadBinary(input, cw.parameter, metafile ? &hex.bytes : nullptr);
-            continue;
-        }
-        if (metafile) hex.Add(c);
     }
     if (!metafile || hex.bytes.empty()) return false;
     picture->metafileData = ToGlobal(hex.bytes);
@@ -126,47 +118,43 @@ bool ReadObject(SourceDocument* document) {
     std::string className;
     HexCollector data;
     Picture picture;
+    RtfToken t;
     while (depth > 0) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) break;
-            continue;
-        }
-        if (c == ' ' || c == '\r' || c == '\n') continue;
-        if (c == '{') {
-            ++depth;
-            continue;
-        }
-        if (c == '}') {
-            inData = inClass = false;
-            --depth;
-            continue;
-        }
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (!ReadControlWord(input, word)) continue;
-            if (EndedBySpace(input)) ReadStreamChar(input);
-            ControlWord cw = ParseControlWord(word);
-            if (cw.name == "objdata") {
-                inData = true;
-            } else if (cw.name == "objclass") {
-                inClass = true;
-            } else if (cw.name == "pict") {
-                if (!havePicture) {
-                    havePicture = ReadPicture(document, &picture);
-                } else {
-                    SkipGroupBytes(input, 1);  // one result picture per object
-                }
+        RtfTokenKind kind = NextToken(input, &t, inData ? &data.bytes : nullptr);
+        if (kind == kTokenEnd) break;
+        switch (kind) {
+            case kTokenGroupOpen:
+                ++depth;
+                break;
+            case kTokenGroupClose:
+                inData = inClass = false;
                 --depth;
-            } else if (cw.name == "bin" && cw.hasParameter) {
-                ReadBinary(input, cw.parameter, inData ? &data.bytes : nullptr);
+                break;
+            case kTokenWord:
+                if (t.Name() == "objdata") {
+                    inData = true;
+                } else if (t.Name() == "objclass") {
+                    inClass = true;
+                } else if (t.Name() == "pict") {
+                    if (!havePicture)
+                        havePicture = ReadPicture(document, &picture);
+                    else
+                        SkipGroupBytes(input, 1);  // one result picture per object
+                    --depth;
+                }
+                break;
+            case kTokenCharacter: {
+                BYTE c = t.character;
+                if (c == ' ' || c == '\r' || c == '\n') break;
+                if (inClass) {
+                    if (className.size() < 63) className += static_cast<char>(c);
+                } else if (inData) {
+                    data.Add(c);
+                }
+                break;
             }
-            continue;
-        }
-        if (inClass) {
-            if (className.size() < 63) className += static_cast<char>(c);
-        } else if (inData) {
-            data.Add(c);
+            default:
+                break;
         }
     }
     if (!havePicture) return false;
@@ -179,29 +167,26 @@ bool ReadObject(SourceDocument* document) {
 
 BOOL ReadIgnorableDestination(SourceDocument* document) {
     BufferedStream* input = document->input;
-    if (EndedBySpace(input)) ReadStreamChar(input);
-    BYTE c = ReadStreamChar(input);
-    while (c == '\r' || c == '\n' || c == ' ') c = ReadStreamChar(input);
-    if (c == '\\') {
-        char word[kControlWordBufferSize];
-        if (ReadControlWord(input, word)) {
-            ControlWord cw = ParseControlWord(word);
-            if (cw.name == "fldinst") return ReadFieldInstruction(document);
-            if (EndedBySpace(input)) ReadStreamChar(input);
-            if (cw.name == "annotation") {
-                WORD number = ++document->annotationCounter;
-                document->pendingNotes.push_back(
-                    {kNoteAnnotation, static_cast<LONG>(document->work.size()), number, 0});
-                RegisterGroupEndCallback(document, NoteEndCallback, number);
-                return 0;
-            }
-            if (cw.name == "footnote") {  // the form pandoc writes
-                BeginFootnote(document);
-                return 0;
-            }
+    RtfToken t;
+    RtfTokenKind kind = NextToken(input, &t);
+    while (kind == kTokenCharacter &&
+           (t.character == '\r' || t.character == '\n' || t.character == ' '))
+        kind = NextToken(input, &t);
+    if (kind == kTokenWord) {
+        if (t.Name() == "fldinst") return ReadFieldInstruction(document);
+        if (t.Name() == "annotation") {
+            WORD number = ++document->annotationCounter;
+            document->pendingNotes.push_back(
+                {kNoteAnnotation, static_cast<LONG>(document->work.size()), number, 0});
+            RegisterGroupEndCallback(document, NoteEndCallback, number);
+            return 0;
         }
-    } else if (c == '{' || c == '}') {
-        UnreadStreamChar(input, c);  // counted by the skip below
+        if (t.Name() == "footnote") {  // the form pandoc writes
+            BeginFootnote(document);
+            return 0;
+        }
+    } else if (kind == kTokenGroupOpen || kind == kTokenGroupClose) {
+        UnreadStreamChar(input, kind == kTokenGroupOpen ? '{' : '}');  // counted by the skip
     }
     SkipRestOfGroup(document);
     return 0;
@@ -209,38 +194,24 @@ BOOL ReadIgnorableDestination(SourceDocument* document) {
 
 BOOL ReadFieldInstruction(SourceDocument* document) {
     BufferedStream* input = document->input;
-    if (EndedBySpace(input)) ReadStreamChar(input);
     std::string instruction;
     int depth = 1;
-    for (;;) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) break;
-            continue;
-        }
-        if (c == '{') {
+    RtfToken t;
+    while (depth > 0) {
+        RtfTokenKind kind = NextToken(input, &t);
+        if (kind == kTokenEnd) break;
+        BYTE c = 0;
+        if (kind == kTokenGroupOpen) {
             ++depth;
-            continue;
+        } else if (kind == kTokenGroupClose) {
+            --depth;
+        } else if (kind == kTokenCharacter && t.character != '\r' && t.character != '\n') {
+            c = t.character;
+        } else if (kind == kTokenSymbol &&
+                   (t.character == '\\' || t.character == '{' || t.character == '}')) {
+            c = t.character;
         }
-        if (c == '}') {
-            if (--depth == 0) break;
-            continue;
-        }
-        if (c == '\r' || c == '\n') continue;
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word)) {
-                if (EndedBySpace(input)) ReadStreamChar(input);
-                ControlWord cw = ParseControlWord(word);
-                if (cw.name == "bin" && cw.hasParameter) ReadBinary(input, cw.parameter, nullptr);
-                continue;
-            }
-            if (word[0] == '\\' || word[0] == '{' || word[0] == '}')
-                c = static_cast<BYTE>(word[0]);
-            else
-                continue;
-        }
-        if (instruction.size() < 255) instruction += static_cast<char>(c);
+        if (c && instruction.size() < 255) instruction += static_cast<char>(c);
     }
     size_t first = instruction.find_first_not_of(" \t");
     std::string text = first == std::string::npos ? std::string() : instruction.substr(first);

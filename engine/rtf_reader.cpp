@@ -1,6 +1,7 @@
-// The RTF reader: opening a source document (style sheet, font table, colour table, the start of
-// the body) and reading it paragraph by paragraph into the work arrays, which BuildParagraph
-// turns into Paragraph records. Control words are matched as whole words, without regard to case.
+// The RTF reader: opening a source document (its header tables, read by engine/rtf_tables.h, and
+// the start of the body) and reading it paragraph by paragraph into the work arrays, which
+// BuildParagraph turns into Paragraph records. Control words are matched as whole words, without
+// regard to case.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "engine/pictures.h"
 #include "engine/rtf_scan.h"
+#include "engine/rtf_tables.h"
 #include "engine/source_document.h"
 #include "platform/core/codepage.h"
 #include "platform/kernel/crt.h"
@@ -17,264 +19,17 @@
 
 namespace {
 
+// A failed read is final: every later read answers the same failure, never the end of the
+// document.
 void Fail(SourceDocument* document, LPCSTR text) {
+    document->readFailure = text;
     SetRuleError(document->context, kRuleErrorCode, text);
 }
 
-// The failure behind a 0 from the input: a read error or the end of the file.
+// The failure behind the end of the input: a read error, a damaged input or the end of the file.
 LPCSTR EndFailure(BufferedStream* input) {
-    return input->readFailed ? kErrorReadingSource : kErrorUnexpectedEnd;
-}
-
-SHORT ToShort(long value) {
-    if (value > 32767) return 32767;
-    if (value < -32768) return -32768;
-    return static_cast<SHORT>(value);
-}
-
-WORD ToWord(long value) {
-    if (value < 0) return 0;
-    if (value > 65535) return 65535;
-    return static_cast<WORD>(value);
-}
-
-// ---- Header tables ----
-
-// Reads a table name up to ';' (not kept), at most 31 characters kept; line ends skipped, \'xx
-// giving its byte, nested groups skipped, other control words ignored. Stops in front of a '}'.
-std::string ReadTableName(BufferedStream* input, BYTE first) {
-    std::string name;
-    auto keep = [&](BYTE c) {
-        if (name.size() < static_cast<size_t>(kMaxTableNameLength)) name += static_cast<char>(c);
-    };
-    BYTE c = first;
-    for (;;) {
-        if (c == 0 && StreamEnded(input)) break;
-        if (c == ';') break;
-        if (c == '}') {
-            UnreadStreamChar(input, c);
-            break;
-        }
-        if (c == '{') {
-            SkipGroupBytes(input, 1);
-        } else if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word)) {
-                ControlWord cw = ParseControlWord(word);
-                if (EndedBySpace(input)) ReadStreamChar(input);
-                if (cw.name == "bin" && cw.hasParameter) SkipBytes(input, cw.parameter);
-            } else if (word[0] == '\'') {
-                int value = HexByte(word + 1);
-                if (value > 0) keep(static_cast<BYTE>(value));
-            } else if (word[0] == '{' || word[0] == '}' || word[0] == '\\') {
-                keep(static_cast<BYTE>(word[0]));
-            } else if (word[0] == 0) {
-                break;
-            }
-        } else if (c != '\r' && c != '\n' && c != 0) {
-            keep(c);
-        }
-        c = ReadStreamChar(input);
-    }
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
-
-// The style sheet, up to its closing brace (pushed back). Each group at the sheet's own level is
-// one entry; character, table and section styles make no entry, but every style number counts
-// for the highest number in use.
-void ReadStyleSheet(SourceDocument* document) {
-    BufferedStream* input = document->input;
-    int depth = 1;
-    bool inEntry = false, dropped = false, named = false;
-    WORD number = 0;
-    for (;;) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) return;
-            continue;
-        }
-        if (c == '{') {
-            if (depth == 1) {
-                inEntry = true;
-                dropped = named = false;
-                number = 0;
-                ++depth;
-            } else {
-                SkipGroupBytes(input, 1);  // a nested group inside an entry
-            }
-            continue;
-        }
-        if (c == '}') {
-            if (depth == 1) {
-                UnreadStreamChar(input, c);
-                return;
-            }
-            --depth;
-            inEntry = false;
-            continue;
-        }
-        if (!inEntry || c == ' ' || c == '\r' || c == '\n') continue;
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word)) {
-                ControlWord cw = ParseControlWord(word);
-                if (EndedBySpace(input)) ReadStreamChar(input);
-                bool styleWord =
-                    cw.name == "s" || cw.name == "cs" || cw.name == "ts" || cw.name == "ds";
-                if (styleWord && cw.hasParameter && cw.parameter >= 0 && cw.parameter < 65535 &&
-                    cw.parameter > document->highestStyleNumber)
-                    document->highestStyleNumber = static_cast<WORD>(cw.parameter);
-                if (cw.name == "s")
-                    number = ToWord(cw.hasParameter ? cw.parameter : 0);
-                else if (styleWord)
-                    dropped = true;
-                else if (cw.name == "bin" && cw.hasParameter)
-                    SkipBytes(input, cw.parameter);
-                continue;
-            }
-            if (word[0] == '*') {
-                dropped = true;
-                continue;
-            }
-            if (word[0] != '\'' && word[0] != '{' && word[0] != '}' && word[0] != '\\') continue;
-            // An escaped character starts the name: hand it over as the first byte.
-            BYTE first =
-                word[0] == '\'' ? static_cast<BYTE>(HexByte(word + 1)) : static_cast<BYTE>(word[0]);
-            std::string name = ReadTableName(input, 0);
-            if (first) name.insert(name.begin(), static_cast<char>(first));
-            if (name.size() > static_cast<size_t>(kMaxTableNameLength))
-                name.resize(kMaxTableNameLength);
-            if (!dropped && !named) document->styles.push_back({number, name});
-            named = true;
-            SkipGroupBytes(input, 1);
-            --depth;
-            inEntry = false;
-            continue;
-        }
-        if (named) continue;
-        std::string name = ReadTableName(input, c);
-        if (!dropped) document->styles.push_back({number, name});
-        named = true;
-        SkipGroupBytes(input, 1);  // the rest of the entry, its closing brace included
-        --depth;
-        inEntry = false;
-    }
-}
-
-void ReadColourTable(SourceDocument* document) {
-    BufferedStream* input = document->input;
-    int depth = 1;
-    WORD red = 0, green = 0, blue = 0, index = 0;
-    for (;;) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) return;
-            continue;
-        }
-        if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (--depth == 0) {
-                UnreadStreamChar(input, c);
-                return;
-            }
-        } else if (c == ';') {
-            document->colours.push_back({index++, red, green, blue});
-            red = green = blue = 0;
-        } else if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (!ReadControlWord(input, word)) continue;
-            ControlWord cw = ParseControlWord(word);
-            if (cw.name == "red")
-                red = ToWord(cw.parameter);
-            else if (cw.name == "green")
-                green = ToWord(cw.parameter);
-            else if (cw.name == "blue")
-                blue = ToWord(cw.parameter);
-        }
-    }
-}
-
-void ReadFontTable(SourceDocument* document) {
-    BufferedStream* input = document->input;
-    int depth = 1;
-    long highest = -1;
-    WORD number = 0, family = 0;
-    bool arial = false;
-    for (;;) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) break;
-            continue;
-        }
-        if (c == '{') {
-            if (depth == 1)
-                ++depth;
-            else
-                SkipGroupBytes(input, 1);  // {\*\panose ...}, {\*\falt ...} before the name
-            continue;
-        }
-        if (c == '}') {
-            if (--depth == 0) {
-                UnreadStreamChar(input, c);
-                break;
-            }
-            continue;
-        }
-        if (c == ' ' || c == '\r' || c == '\n' || c == ';') continue;
-        BYTE first = c;
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word)) {
-                ControlWord cw = ParseControlWord(word);
-                if (EndedBySpace(input)) ReadStreamChar(input);
-                static const char* const kFamilies[] = {"froman",  "fswiss", "fmodern",
-                                                        "fscript", "fdecor", "ftech"};
-                if (cw.name == "f")
-                    number = ToWord(cw.parameter);
-                else if (cw.name == "bin" && cw.hasParameter)
-                    SkipBytes(input, cw.parameter);
-                for (int k = 0; k < 6; ++k)
-                    if (cw.name == kFamilies[k]) family = static_cast<WORD>(k + 1);
-                continue;
-            }
-            if (word[0] != '\'') continue;  // \* and other symbols
-            int value = HexByte(word + 1);
-            if (value <= 0) continue;
-            first = static_cast<BYTE>(value);
-            std::string name = ReadTableName(input, 0);
-            name.insert(name.begin(), static_cast<char>(first));
-            if (name.size() > static_cast<size_t>(kMaxTableNameLength))
-                name.resize(kMaxTableNameLength);
-            document->fonts.push_back({name, number, family});
-        } else {
-            std::string name = ReadTableName(input, first);
-            if (family == 0 && name.find("Courier") != std::string::npos) family = 3;
-            document->fonts.push_back({name, number, family});
-        }
-        const FontEntry& font = document->fonts.back();
-        if (!arial && AnsiEqualNoCase(font.name, "Arial")) {
-            arial = true;
-            document->markerFont = font.number;
-        }
-        if (font.number > highest) highest = font.number;
-        family = 0;
-    }
-    if (!arial) {
-        document->markerFont = static_cast<WORD>(highest + 1);
-        document->markerFontMissing = 1;
-    } else {
-        document->markerFontMissing = 0;
-    }
-}
-
-WORD LowestColourIndex(const SourceDocument* document, WORD r, WORD g, WORD b) {
-    long best = -1;
-    for (const ColourEntry& c : document->colours)
-        if (c.red == r && c.green == g && c.blue == b && (best < 0 || c.index < best))
-            best = c.index;
-    return best < 0 ? 1 : static_cast<WORD>(best);
+    if (input->readFailed) return kErrorReadingSource;
+    return StreamDamaged(input) ? kErrorParsingSource : kErrorUnexpectedEnd;
 }
 
 std::string FileNamePart(LPCSTR path) {
@@ -434,7 +189,7 @@ const std::unordered_map<std::string_view, Dispatch>& DispatchTable() {
         {"v", {Action::Hidden, 0}},
         {"u", {Action::Unicode, 0}},
         {"uc", {Action::UnicodeSkip, 0}},
-        {"bin", {Action::Bin, 0}},
+        {"bin", {Action::Bin, 0}},  // without a count; with one it is a binary token
         {"fldinst", {Action::FieldInstruction, 0}},
     };
     return table;
@@ -489,34 +244,38 @@ BYTE MapEscapedByte(const SourceDocument* document, BYTE c) {
     return replacement >= 0 ? static_cast<BYTE>(replacement) : c;
 }
 
-// Skips the fallback of a \uN read as a character: count characters, an escape or a control word
-// counting as one; a brace ends it early (and is left for the caller).
+// Skips the fallback of a \uN read as a character: count tokens, line ends not counted; a brace
+// ends it early (and is left for the caller).
 void SkipUnicodeFallback(SourceDocument* document, int count) {
     BufferedStream* input = document->input;
+    RtfToken t;
     while (count > 0) {
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) return;
-        if (c == '{' || c == '}') {
-            UnreadStreamChar(input, c);
-            return;
+        switch (NextToken(input, &t)) {
+            case kTokenEnd:
+                return;
+            case kTokenGroupOpen:
+                UnreadStreamChar(input, '{');
+                return;
+            case kTokenGroupClose:
+                UnreadStreamChar(input, '}');
+                return;
+            case kTokenCharacter:
+                if (t.character != '\r' && t.character != '\n') --count;
+                break;
+            default:
+                --count;
+                break;
         }
-        if (c == '\r' || c == '\n') continue;
-        if (c == '\\') {
-            char word[kControlWordBufferSize];
-            if (ReadControlWord(input, word) && EndedBySpace(input)) ReadStreamChar(input);
-        }
-        --count;
     }
 }
 
 enum class WordResult { Continue, EndParagraph, Fail };
 
-WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG offset,
-                        WORD* endKind) {
+WordResult DispatchWord(SourceDocument* document, const RtfToken& cw, LONG offset, WORD* endKind) {
     BufferedStream* input = document->input;
     CharacterState& s = document->state;
     DWORD length = static_cast<DWORD>(input->filePosition - offset);
-    const std::string& name = cw.name;
+    const std::string_view name = cw.Name();
     bool on = !cw.hasParameter || cw.parameter != 0;
 
     static const std::unordered_map<std::string_view, WORD> kEnds = {{"par", kEndPar},
@@ -682,7 +441,9 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
         case Action::Row:
             document->inTable = 0;
             document->cellIndex = 0;
-            document->startPosition = input->filePosition;
+            // The next paragraph starts after the row; one already under way (its cell never
+            // ended) keeps its start, so that nothing is put in front of it inside its text.
+            if (document->work.empty()) document->startPosition = input->filePosition;
             break;
         case Action::RightIndent:
             s.rightIndent = ToShort(n);
@@ -766,7 +527,6 @@ WordResult DispatchWord(SourceDocument* document, const ControlWord& cw, LONG of
             if (cw.hasParameter && n >= 0 && n < 16) document->unicodeSkip = static_cast<WORD>(n);
             break;
         case Action::Bin:
-            if (cw.hasParameter) SkipBytes(input, n);
             break;
         case Action::FieldInstruction:
             if (ReadFieldInstruction(document)) SkipRestOfGroup(document);
@@ -839,91 +599,107 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
 
     // The body begins at \pard or \trowd at the outer level, at list text, at text or a control
     // symbol at the outer level, or at a group directly inside the outer one that opens with text
-    // or a formatting word (as pandoc writes {\pard ...}). The input is set back to where the
-    // body begins, so that the paragraph reader sees its groups and words itself.
+    // or a formatting word (as pandoc writes {\pard ...}), directly or through groups opening
+    // with groups (as the writer's hidden tag before a word at the start of such a group). The
+    // input is set back to where the body begins, so that the paragraph reader sees its groups
+    // and words itself. A document whose outer group closes before any body has no paragraphs.
     int depth = 0;
-    bool body = false;
+    bool body = false, closed = false;
     LONG bodyAt = -1;
     int bodyDepth = 1;
     LONG lastBrace = 0;
-    bool groupOpening = false;  // the first token of a group opened at the outer level is next
-    while (!body) {
-        LONG position = input->filePosition;
-        BYTE c = ReadStreamChar(input);
-        if (c == 0) {
-            if (StreamEnded(input)) break;
-            continue;
+    LONG openingBrace = 0;      // of the group opened at the outer level whose first token is next
+    bool groupOpening = false;  // (through groups opening with groups)
+    bool rtfWord = false;       // \rtfN at the outer level
+    // A closing brace, read here or by a table reader: the outer one ends the document.
+    auto closeGroup = [&](LONG at) {
+        if (depth == 1) {
+            closed = true;
+            bodyAt = at;
+            bodyDepth = 0;
+        } else if (depth > 0) {
+            --depth;
         }
-        if (c == '\r' || c == '\n' || c == ' ') continue;
-        if (c == '{') {
+    };
+    auto startBody = [&](LONG at, int levels) {
+        body = true;
+        bodyAt = at;
+        bodyDepth = levels;
+    };
+    RtfToken t;
+    while (!body && !closed) {
+        RtfTokenKind kind = NextToken(input, &t);
+        if (kind == kTokenEnd) break;
+        LONG position = t.offset;
+        if (kind == kTokenCharacter &&
+            (t.character == '\r' || t.character == '\n' || t.character == ' '))
+            continue;
+        if (kind == kTokenGroupOpen) {
             ++depth;
             lastBrace = position;
-            groupOpening = depth == 2;
+            if (depth == 2) openingBrace = position;
+            groupOpening = depth == 2 || groupOpening;
             continue;
         }
         bool opening = groupOpening;
         groupOpening = false;
-        if (c == '}') {
-            if (depth == 1) break;
-            if (depth > 0) --depth;
-            continue;
-        }
-        if (c != '\\') {
-            if (depth == 1 || opening) {
-                body = true;
-                bodyAt = opening ? lastBrace : position;
-                bodyDepth = opening ? 1 : depth;
-                if (opening) --depth;
+        switch (kind) {
+            case kTokenGroupClose:
+                closeGroup(position);
+                break;
+            case kTokenCharacter:
+                if (opening) {
+                    startBody(openingBrace, 1);
+                    depth = 1;
+                } else if (depth == 1) {
+                    startBody(position, 1);
+                }
+                break;
+            case kTokenSymbol:
+                if (depth == 1 && t.character != '*') startBody(position, 1);
+                break;
+            case kTokenBinary:  // \bin is a formatting word to the group-opening rule
+                if (opening) {
+                    startBody(openingBrace, 1);
+                    depth = 1;
+                }
+                break;
+            case kTokenWord: {
+                std::string_view name = t.Name();
+                if (name == "stylesheet") {
+                    document->styles.clear();
+                    document->highestStyleNumber = 0;
+                    document->styleSheetEnd = ReadStyleSheet(document);
+                    if (document->styleSheetEnd >= 0) closeGroup(document->styleSheetEnd);
+                } else if (name == "colortbl") {
+                    document->colours.clear();
+                    document->colourTableEnd = ReadColourTable(document);
+                    if (document->colourTableEnd >= 0) closeGroup(document->colourTableEnd);
+                } else if (name == "fonttbl") {
+                    document->fonts.clear();
+                    document->fontTableEnd = ReadFontTable(document);
+                    if (document->fontTableEnd >= 0) closeGroup(document->fontTableEnd);
+                } else if ((name == "pard" || name == "trowd") && depth == 1) {
+                    startBody(position, 1);
+                } else if (name == "pntext" || name == "listtext") {
+                    startBody(lastBrace, depth - 1);  // from the list text's own group
+                    depth = bodyDepth;
+                } else if (opening && DispatchTable().count(name) &&
+                           DispatchTable().at(name).action != Action::SkipGroup) {
+                    startBody(openingBrace, 1);
+                    depth = 1;
+                } else if (name == "rtf" && depth == 1) {
+                    rtfWord = true;
+                } else if (name == "deff" && t.hasParameter) {
+                    document->defaultFont = ToWord(t.parameter);
+                }
+                break;
             }
-            continue;
-        }
-        char word[kControlWordBufferSize];
-        if (!ReadControlWord(input, word)) {
-            if (depth == 1 && word[0] != '*') {
-                body = true;
-                bodyAt = position;
-                bodyDepth = 1;
-            }
-            continue;
-        }
-        ControlWord cw = ParseControlWord(word);
-        if (cw.name == "stylesheet") {
-            document->styles.clear();
-            document->highestStyleNumber = 0;
-            if (EndedBySpace(input)) ReadStreamChar(input);
-            ReadStyleSheet(document);
-            document->styleSheetEnd = input->filePosition;
-        } else if (cw.name == "colortbl") {
-            document->colours.clear();
-            ReadColourTable(document);
-            document->colourTableEnd = input->filePosition;
-        } else if (cw.name == "fonttbl") {
-            document->fonts.clear();
-            ReadFontTable(document);
-            document->fontTableEnd = input->filePosition;
-        } else if ((cw.name == "pard" || cw.name == "trowd") && depth == 1) {
-            body = true;
-            bodyAt = position;
-            bodyDepth = 1;
-        } else if (cw.name == "pntext" || cw.name == "listtext") {
-            body = true;  // from the list text's own group
-            bodyAt = lastBrace;
-            bodyDepth = depth - 1;
-            depth = bodyDepth;
-        } else if (opening && DispatchTable().count(cw.name) &&
-                   DispatchTable().at(cw.name).action != Action::SkipGroup) {
-            body = true;
-            bodyAt = lastBrace;
-            bodyDepth = 1;
-            depth = 1;
-        } else if (cw.name == "deff" && cw.hasParameter) {
-            document->defaultFont = ToWord(cw.parameter);
-        } else if (cw.name == "bin" && cw.hasParameter) {
-            if (EndedBySpace(input)) ReadStreamChar(input);
-            SkipBytes(input, cw.parameter);
+            default:
+                break;
         }
     }
-    if (!body) {
+    if ((!body && !closed) || bodyDepth < 0 || static_cast<DWORD>(bodyDepth) > kMaxGroupDepth) {
         SetRuleError(context, kRuleErrorCode,
                      input->readFailed ? kErrorReadingSource : kErrorParsingSource);
         delete document;  // closes the input
@@ -933,21 +709,7 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
     depth = bodyDepth;
 
     document->documentSize = GetStreamSize(input);
-    if (markedCopyPath && *markedCopyPath) {
-        // Creating the copy truncates it: over the source it would destroy the document.
-        if (dosns::SameFile(sourcePath, markedCopyPath)) {
-            SetRuleError(context, kRuleErrorCode, kErrorCopyIsSource);
-            delete document;
-            return nullptr;
-        }
-        document->markedCopy = CreateOutputStream(context, markedCopyPath);
-        if (!document->markedCopy) {
-            SetRuleError(context, kRuleErrorCode, "Couldn't create the marked document.");
-            delete document;
-            return nullptr;
-        }
-    }
-    document->depth = static_cast<WORD>(depth);
+    document->depth = static_cast<DWORD>(depth);
     document->startPosition = input->filePosition;
     document->bodyStart = input->filePosition;
     document->state = CharacterState{};
@@ -980,6 +742,33 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
         document->markerFontMissing = 1;
     }
 
+    if (markedCopyPath && *markedCopyPath) {
+        // Creating the copy truncates it: over the source it would destroy the document.
+        if (dosns::SameFile(sourcePath, markedCopyPath)) {
+            SetRuleError(context, kRuleErrorCode, kErrorCopyIsSource);
+            delete document;
+            return nullptr;
+        }
+        // The writer puts marker paragraphs where the body begins, and the tables it must add
+        // when the header has none: sound places only when the header really ended there, the
+        // body at the outer level (so that the copy's reader finds the body where they begin)
+        // and, for tables, after a header that began with \rtfN. Otherwise (a damaged start or
+        // header read as body) nothing is written at all.
+        bool tablesAtBodyStart = (document->markerFontMissing && document->fontTableEnd < 0) ||
+                                 (document->markerStyleAdded && document->styleSheetEnd < 0 &&
+                                  document->colourTableEnd < 0 && document->fontTableEnd < 0);
+        if (!closed && (bodyDepth != 1 || (tablesAtBodyStart && !rtfWord))) {
+            SetRuleError(context, kRuleErrorCode, kErrorCantCreateCopy);
+            delete document;
+            return nullptr;
+        }
+        document->markedCopy = CreateOutputStream(context, markedCopyPath);
+        if (!document->markedCopy) {
+            SetRuleError(context, kRuleErrorCode, kErrorCantCreateCopy);
+            delete document;
+            return nullptr;
+        }
+    }
     document->exportList = OpenLog(exportListPath);
     document->nodeLog = OpenLog(nodeLogPath);
     document->linkLog = OpenLog(linkLogPath);
@@ -997,29 +786,36 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
     document->paragraphMark = 0;
     document->listTextEnd = -1;
     WORD endKind = kEndDocument;
+    if (document->readFailure) {
+        Fail(document, document->readFailure);
+        return 0;
+    }
     if (document->depth == 0) return 1;
     BufferedStream* input = document->input;
     document->work.clear();
     bool ended = false;
+    RtfToken t;
     while (!ended) {
-        LONG position = input->filePosition;
-        BYTE c = ReadStreamChar(input);
-        switch (c) {
-            case 0:
-                if (StreamEnded(input)) {
-                    Fail(document, EndFailure(input));
+        RtfTokenKind kind = NextToken(input, &t);
+        LONG position = t.offset;
+        switch (kind) {
+            case kTokenEnd:
+                Fail(document, EndFailure(input));
+                return 0;
+            case kTokenCharacter:
+                if (t.character != '\r' && t.character != '\n')
+                    AddCharacter(document, t.character, position, 1);
+                break;
+            case kTokenGroupOpen:
+                if (document->depth >= kMaxGroupDepth) {
+                    Fail(document, kErrorParsingSource);
                     return 0;
                 }
-                break;  // a NUL byte is not text
-            case '\r':
-            case '\n':
-                break;
-            case '{':
                 document->lastGroupStart = position;
                 PushGroupState(document);
                 ++document->depth;
                 break;
-            case '}':
+            case kTokenGroupClose:
                 if (document->pendingSymbol >= 0 &&
                     document->pendingSymbol < static_cast<LONG>(document->work.size())) {
                     RawCharacter& symbol = document->work[document->pendingSymbol];
@@ -1037,20 +833,16 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
                     --document->depth;
                 }
                 break;
-            case '\\': {
-                char word[kControlWordBufferSize];
-                if (ReadControlWord(input, word)) {
-                    if (EndedBySpace(input)) ReadStreamChar(input);
-                    ControlWord cw = ParseControlWord(word);
-                    if (DispatchWord(document, cw, position, &endKind) == WordResult::EndParagraph)
-                        ended = true;
-                    break;
-                }
-                BYTE symbol = static_cast<BYTE>(word[0]);
+            case kTokenWord:
+                if (DispatchWord(document, t, position, &endKind) == WordResult::EndParagraph)
+                    ended = true;
+                break;
+            case kTokenSymbol: {
+                BYTE symbol = t.character;
                 if (symbol == '\'') {
-                    int value = HexByte(word + 1);
-                    if (value >= 0)
-                        AddCharacter(document, MapEscapedByte(document, static_cast<BYTE>(value)),
+                    if (t.hexValue >= 0)
+                        AddCharacter(document,
+                                     MapEscapedByte(document, static_cast<BYTE>(t.hexValue)),
                                      position, 4);
                 } else if (symbol == '~') {
                     AddCharacter(document, ' ', position, 2);
@@ -1069,15 +861,22 @@ BOOL ReadParagraph(SourceDocument* document, Paragraph** paragraph) {
                     document->paragraphMarkFormat = document->state.formats;
                     endKind = kEndPar;
                     ended = true;
-                } else if (symbol == 0 && StreamEnded(input)) {
-                    Fail(document, EndFailure(input));
-                    return 0;
                 }
                 break;
             }
-            default:
-                AddCharacter(document, c, position, 1);
+            case kTokenBinary:
                 break;
+        }
+        // A group read or skipped whole (a destination, a picture, a field) may have been the
+        // document's own: the document ends with it, and nothing after it is read.
+        if (!ended && document->depth == 0) {
+            if (StreamEnded(input)) {
+                Fail(document, EndFailure(input));
+                return 0;
+            }
+            document->endPosition = input->filePosition - 1;
+            endKind = kEndDocument;
+            ended = true;
         }
     }
     if (document->depth == 0 && document->work.empty() && endKind == kEndDocument) return 1;

@@ -1,12 +1,13 @@
 // The life of a source document after opening: releasing paragraphs (released ones at the head
 // of the paragraph buffer are written into the marked copy by the writer, engine/writer.h, and
 // freed) and closing, which writes out whatever is still buffered and copies the rest of the
-// source.
+// source; and the open-node list with its index.
 #include "engine/source_document.h"
 
 #include <cstdio>
 
 #include "engine/writer.h"
+#include "platform/core/codepage.h"
 #include "platform/kernel/crt.h"
 
 SourceDocument::~SourceDocument() {
@@ -56,4 +57,43 @@ BOOL CloseSourceDocument(SourceDocument* document, BOOL copyRest) {
     if (!logsOk) ok = 0;
     delete document;
     return ok;
+}
+
+void PushOpenNode(SourceDocument* document, LPCSTR name) {
+    if (!name) name = "";
+    StringListNode* list = PushStringList(document->openNodes, name);
+    if (list == document->openNodes) return;  // no memory: the list is as it was
+    document->openNodes = list;
+    ++document->openNodeCounts[AnsiUpperString(name)];
+}
+
+void RemoveOpenNode(SourceDocument* document, LPCSTR name) {
+    if (!name) name = "";
+    auto count = document->openNodeCounts.find(AnsiUpperString(name));
+    if (count == document->openNodeCounts.end()) return;  // no entry the list takes for it
+    StringListNode** link = &document->openNodes;
+    for (StringListNode* node = *link; node; link = &node->next, node = node->next) {
+        if (lstrcmpi(node->text, name) != 0) continue;
+        auto removed = document->openNodeCounts.find(AnsiUpperString(node->text));
+        if (removed != document->openNodeCounts.end() && --removed->second == 0)
+            document->openNodeCounts.erase(removed);
+        *link = node->next;
+        node->next = nullptr;
+        FreeStringList(node);
+        return;
+    }
+}
+
+void ClearOpenNodes(SourceDocument* document) {
+    FreeStringList(document->openNodes);
+    document->openNodes = nullptr;
+    document->openNodeCounts.clear();
+}
+
+bool HasOpenNode(const SourceDocument* document, LPCSTR name) {
+    if (!name) name = "";
+    if (!document->openNodeCounts.count(AnsiUpperString(name))) return false;
+    for (const StringListNode* node = document->openNodes; node; node = node->next)
+        if (lstrcmpi(node->text, name) == 0) return true;
+    return false;
 }

@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/context/rule_context.h"
@@ -43,11 +44,14 @@ constexpr const char* kErrorParsingSource = "Error parsing the source document."
 constexpr const char* kErrorUnexpectedEnd = "Unexpected end of file.";
 constexpr const char* kErrorReadingSource = "Error reading the source document.";
 constexpr const char* kErrorWritingLogs = "Error writing the export list or the logs.";
+constexpr const char* kErrorCantCreateCopy = "Couldn't create the marked document.";
 constexpr const char* kErrorCopyIsSource =
     "The marked document can't be written over the source document.";
 
 constexpr const char* kMarkerStyleName = "zQVMarkerStyle";
 constexpr int kMaxTableNameLength = 31;  // style and font names are cut here
+// Groups a document may nest; a deeper one is refused as damaged rather than misread.
+constexpr DWORD kMaxGroupDepth = 10000;
 constexpr int kMaxTabStops = 64;
 
 // Callbacks the structure expert hands in, stored and passed on unread.
@@ -118,7 +122,7 @@ struct SourceDocument {
     LONG documentSize = 0;
     BufferedStream* markedCopy = nullptr;
     WORD separatorPending = 0;
-    WORD depth = 0;  // open braces, the document's outer group counted
+    DWORD depth = 0;  // open braces, the document's outer group counted
 
     std::vector<StyleEntry> styles;
     WORD markerStyle = 0;
@@ -179,7 +183,8 @@ struct SourceDocument {
     LONG startPosition = 0;
     LONG endPosition = 0;
     std::string documentName;
-    StringListNode* openNodes = nullptr;
+    StringListNode* openNodes = nullptr;  // changed only through the open-node calls below
+    std::unordered_map<std::string, int> openNodeCounts;  // of its names, by upper-case form
 
     // The structure expert's state for this document.
     DWORD autoNumber = 0;                  // numbering restarts in every document
@@ -194,7 +199,8 @@ struct SourceDocument {
     Paragraph* lastHandedOut = nullptr;  // by ApiReadParagraph
     Paragraph* nextToHandOut = nullptr;  // successor of a handed-out paragraph already freed
     WORD viewRemoved = 0;
-    BOOL failed = FALSE;  // a write failed: nothing more is written
+    BOOL failed = FALSE;           // a write failed: nothing more is written
+    LPCSTR readFailure = nullptr;  // the message of a failed read: no read succeeds after it
 
     SourceDocument() = default;
     ~SourceDocument();
@@ -218,6 +224,15 @@ BOOL ReleaseParagraph(SourceDocument* document, Paragraph* paragraph);
 // Releases whatever is still buffered, with copyRest copies the rest of the source into the
 // marked copy, closes every file and frees the document. 1 when every write succeeded.
 BOOL CloseSourceDocument(SourceDocument* document, BOOL copyRest);
+
+// The open-node list (newest first) and its index, so that asking whether a name is open never
+// searches the list: names compare without regard to case, and two names the list takes for the
+// same have the same upper-case form.
+void PushOpenNode(SourceDocument* document, LPCSTR name);
+// Takes out the newest entry of the name, when there is one.
+void RemoveOpenNode(SourceDocument* document, LPCSTR name);
+void ClearOpenNodes(SourceDocument* document);
+bool HasOpenNode(const SourceDocument* document, LPCSTR name);
 
 // Group states (used by the picture, field and note readers).
 void PushGroupState(SourceDocument* document);

@@ -1,5 +1,5 @@
-// Buffered input and output streams over the DOS file services, the look-behind slot that lets
-// the writer copy source bytes behind the reader, and the RTF control-word scanner.
+// Buffered input and output streams over the DOS file services, and the look-behind slot that
+// lets the writer copy source bytes behind the reader.
 #include "engine/stream.h"
 
 #include <algorithm>
@@ -10,9 +10,6 @@
 namespace {
 
 DWORD g_streamSerial = 0;
-// Set by ReadControlWord, cleared by every character taken from a buffer: right after a control
-// word it tells that the pushed-back character is the word's own delimiter.
-WORD g_controlWordFlag = 0;
 
 void Report(BufferedStream* stream, LPCSTR text) {
     if (stream->context) SetRuleError(stream->context, kRuleErrorCode, text);
@@ -27,10 +24,6 @@ BufferedStream* NewStream(RuleContext* context, int handle, WORD mode) {
     stream->savedFilePosition = -1;
     stream->serial = ++g_streamSerial;
     return stream;
-}
-
-bool IsLetter(BYTE c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // Writes the buffered bytes; false (with the message given) when the write fails or is short.
@@ -104,7 +97,6 @@ BYTE ReadStreamChar(BufferedStream* stream) {
         stream->atEnd = stream->bufferFill == 0;
         if (stream->atEnd) return 0;
     }
-    g_controlWordFlag = 0;
     ++stream->filePosition;
     return stream->buffer[stream->bufferPosition++];
 }
@@ -116,45 +108,6 @@ BOOL StreamEnded(const BufferedStream* stream) {
 void UnreadStreamChar(BufferedStream* stream, BYTE character) {
     stream->pushedBack = character;
     --stream->filePosition;
-}
-
-BOOL EndedBySpace(BufferedStream* stream) {
-    return stream->pushedBack == ' ' && g_controlWordFlag ? 1 : 0;
-}
-
-BOOL ReadControlWord(BufferedStream* stream, LPSTR buffer) {
-    BYTE c = ReadStreamChar(stream);
-    if (!IsLetter(c)) {
-        buffer[0] = static_cast<char>(c);
-        if (c == '\'') {
-            buffer[1] = static_cast<char>(ReadStreamChar(stream));
-            buffer[2] = buffer[1] ? static_cast<char>(ReadStreamChar(stream)) : 0;
-            buffer[3] = 0;
-        } else {
-            buffer[1] = 0;
-        }
-        return 0;
-    }
-    int stored = 0;
-    auto keep = [&](BYTE ch) {
-        if (stored < kControlWordBufferSize - 2) buffer[stored++] = static_cast<char>(ch);
-    };
-    while (IsLetter(c)) {
-        keep(c);
-        c = ReadStreamChar(stream);
-    }
-    if (c == '-') {
-        keep(c);
-        c = ReadStreamChar(stream);
-    }
-    while (c >= '0' && c <= '9') {
-        keep(c);
-        c = ReadStreamChar(stream);
-    }
-    buffer[stored] = 0;
-    if (c) UnreadStreamChar(stream, c);
-    g_controlWordFlag = 1;
-    return 1;
 }
 
 void SeekInputStream(BufferedStream* stream, LONG position) {

@@ -1,8 +1,8 @@
 // Buffered streams over the DOS file services: the only way the RTF reader and the
 // marked-document writer touch files. An input stream has a one-character push-back and a
 // look-behind slot holding a second buffer, so that the writer can go back to a position the
-// reader has passed and then return to the reader's position without rereading the file. The
-// module also holds the RTF control-word scanner shared by the reader and its table readers.
+// reader has passed and then return to the reader's position without rereading the file. The RTF
+// tokenizer (engine/rtf_scan.h) reads from the buffer directly on its fast path.
 // Failures of output are reported into the stream's RuleContext with code 128; a read error is
 // remembered on the stream (ReadStreamFailed) so that callers can tell it from the end of a file.
 #pragma once
@@ -13,7 +13,6 @@
 #include "platform/core/wintypes.h"
 
 constexpr DWORD kStreamBufferSize = 32000;
-constexpr int kControlWordBufferSize = 128;  // what ReadControlWord needs of its caller
 
 struct BufferedStream {
     RuleContext* context;  // may be null for an output stream: write failures then go unreported
@@ -34,6 +33,7 @@ struct BufferedStream {
     std::vector<BYTE> savedBuffer;  // allocated at the first seek that needs it
     BOOL readFailed;  // a DOS read failed: the 0 that followed was not the end of the file
     BOOL atEnd;       // the last refill found no more bytes
+    BOOL damaged;     // the RTF tokenizer gave up on a run of NUL bytes: it reads as ended
 };
 
 // 1 when the last 0 from ReadStreamChar was the end of the file or a failed read, rather than a
@@ -50,12 +50,12 @@ LONG GetStreamSize(BufferedStream* stream);
 BYTE ReadStreamChar(BufferedStream* stream);
 // Pushes one character back and steps the file position back by one.
 void UnreadStreamChar(BufferedStream* stream, BYTE character);
-// 1 when the pushed-back character is a blank that ended the last control word.
-BOOL EndedBySpace(BufferedStream* stream);
-// After a backslash: reads a control word (letters, an optional minus sign, digits) into a
-// buffer of kControlWordBufferSize bytes and answers 1, pushing its delimiter back; or a control
-// symbol (one character; an apostrophe with its two hex digits) and answers 0.
-BOOL ReadControlWord(BufferedStream* stream, LPSTR buffer);
+// Steps back over the last character ReadStreamChar took from the buffer (never a pushed-back
+// one), so that the next read delivers it again.
+inline void StepBackStreamChar(BufferedStream* stream) {
+    --stream->bufferPosition;
+    --stream->filePosition;
+}
 // Makes the next ReadStreamChar deliver the byte at position, keeping the current buffer in the
 // look-behind slot.
 void SeekInputStream(BufferedStream* stream, LONG position);

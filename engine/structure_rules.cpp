@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/hotword_rules.h"
+#include "engine/rule_file_reader.h"
 
 namespace {
 

@@ -220,10 +220,9 @@ void CopyWithEdits(SourceDocument* document, Edits* edits, LONG end) {
     const auto& ins = edits->insertions;
     const auto& del = edits->deletions;
     std::size_t nextInsertion = 0, nextDeletion = 0;
-    while (!document->failed && input->filePosition < end) {
-        LONG before = input->filePosition;
-        std::size_t insertionsBefore = nextInsertion, deletionsBefore = nextDeletion;
-        while (nextInsertion < ins.size() && ins[nextInsertion].position <= input->filePosition) {
+    // Writes the insertions up to position; false after a failed write.
+    auto insertUpTo = [&](LONG position) {
+        while (nextInsertion < ins.size() && ins[nextInsertion].position <= position) {
             const Insertion& i = ins[nextInsertion++];
             bool ok;
             if (i.quoted) {
@@ -234,8 +233,14 @@ void CopyWithEdits(SourceDocument* document, Edits* edits, LONG end) {
                 document->separatorPending = 0;
                 ok = ok && Write(document, i.text);
             }
-            if (!ok) return;
+            if (!ok) return false;
         }
+        return true;
+    };
+    while (!document->failed && input->filePosition < end) {
+        LONG before = input->filePosition;
+        std::size_t insertionsBefore = nextInsertion, deletionsBefore = nextDeletion;
+        if (!insertUpTo(input->filePosition)) return;
         if (nextDeletion < del.size() && del[nextDeletion].position <= input->filePosition) {
             Deletion d = del[nextDeletion++];
             if (d.position == input->filePosition) {
@@ -261,6 +266,9 @@ void CopyWithEdits(SourceDocument* document, Edits* edits, LONG end) {
             nextDeletion == deletionsBefore)
             break;
     }
+    // What goes in at the very end, as the closing brace of a wrap around the last characters
+    // before the document's own closing brace, where the copy stops.
+    if (!document->failed && input->filePosition == end && !insertUpTo(end)) return;
     edits->insertions.clear();
     edits->deletions.clear();
 }
@@ -369,7 +377,10 @@ void ChangeNodes(SourceDocument* document, Paragraph* from, LPCSTR name, bool op
     auto change = [&](StringListNode* list) {
         return open ? PushStringList(list, name) : RemoveStringListItem(list, name);
     };
-    document->openNodes = change(document->openNodes);
+    if (open)
+        PushOpenNode(document, name);
+    else
+        RemoveOpenNode(document, name);
     for (Paragraph* p = from; p; p = p->next) p->enclosingNodes = change(p->enclosingNodes);
 }
 

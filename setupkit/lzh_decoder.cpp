@@ -272,5 +272,7 @@ BOOL LzhDecoder::Decode(UINT count, BYTE* buffer) {
         copyLeft_ = c - (256 - kMinMatch);
         copyFrom_ = (outIndex_ - distance - 1) & kMask;
     }
+    // The bytes owed came (in part) from zero bits past the end: the stream was cut short.
+    if (error_ == LzhError::kNone) PastEnd();
     return error_ == LzhError::kNone ? TRUE : FALSE;
 }

@@ -16,7 +16,7 @@ public:
 
     // Starts a stream of compressedSize bytes: no more than that is ever read from the source,
     // and zero bits are fed after it. A symbol that takes any of those zero bits ends the decoding
-    // with kPastEnd: the stream is cut short (looking ahead past a stream's end is no damage, only
+    // with kTruncated: the stream is cut short (looking ahead past a stream's end is no damage, only
     // using what lies there). The source must outlive the decoding.
     void Start(LzhSource& source, DWORD compressedSize);
 
@@ -37,11 +37,11 @@ private:
     void Fail(LzhError e) {
         if (error_ == LzhError::kNone) error_ = e;
     }
-    // TRUE, with kPastEnd as the error (in place of any other), once bits beyond the compressed
+    // TRUE, with kTruncated as the error (in place of any other), once bits beyond the compressed
     // size have been used.
     bool PastEnd() {
         if (bitsLeft_ >= 0) return false;
-        error_ = LzhError::kPastEnd;
+        error_ = LzhError::kTruncated;
         return true;
     }
     BYTE NextByte();

@@ -1,10 +1,12 @@
 // Throughput and peak memory of the RTF reader on a large document, against pandoc reading the
-// same document. The document is built by repeating the bodies of the corpus documents behind
-// one document's header until it reaches the size asked for. Counters: MB/s (bytes_per_second),
-// peak_MB (the process's resident peak while the reader runs, above what it held before),
-// paragraphs, pandoc_s (one `pandoc -f rtf -t plain` run on the same file) and pandoc_ratio
-// (pandoc's time over the reader's). The 5 MB case is the figure to watch; the 64 KB case is the
-// small input CI runs once.
+// same document and against the bytes themselves (`wc -w`). The document is built by repeating
+// the bodies of the corpus documents behind one document's header until it reaches the size asked
+// for. Counters: MB/s (bytes_per_second), peak_MB (the process's resident peak while the reader
+// runs, above what it held before), paragraphs, pandoc_s (one `pandoc -f rtf -t plain` run on the
+// same file) and pandoc_ratio (pandoc's time over the reader's), wc_s (the best of three `wc -w`
+// runs on the same file), wc_ratio (the reader's time over wc's) and rtfdump_ratio (the best of
+// three `rtfdump --text` runs over wc's). The 5 MB case is the figure to watch; the 64 KB case is
+// the small input CI runs once.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,19 @@ using qvbench::BuildDocument;
 using qvbench::ResetPeak;
 using qvbench::Scratch;
 using qvbench::StatusKb;
+
+// The best of three runs of a shell command, in seconds; negative when it failed.
+double BestRunSeconds(const std::string& command) {
+    double best = -1;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) return -1;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (best < 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
 
 // Reads the whole document; the number of paragraphs, or -1 when it failed.
 long ReadDocument(RuleContext* context) {
@@ -78,13 +93,19 @@ void BM_ReadRtfDocument(benchmark::State& state) {
                             static_cast<std::int64_t>(document.size()));
     state.counters["paragraphs"] = static_cast<double>(paragraphs);
     state.counters["peak_MB"] = static_cast<double>(peak - before) / 1024.0;
-    if (status == 0) {
-        state.counters["pandoc_s"] = pandocSeconds;
-        state.counters["pandoc_ratio"] =
-            pandocSeconds / (seconds / static_cast<double>(state.iterations()));
-    } else {
-        state.SkipWithError("pandoc did not run");
+    const double readerSeconds = seconds / static_cast<double>(state.iterations());
+    const std::string file = " '" + scratch.HostFile() + "' >/dev/null 2>&1";
+    const double wcSeconds = BestRunSeconds("wc -w" + file);
+    const double rtfdumpSeconds = BestRunSeconds(std::string(QV_RTFDUMP) + " --text" + file);
+    if (status != 0 || wcSeconds <= 0 || rtfdumpSeconds <= 0) {
+        state.SkipWithError("pandoc, wc or rtfdump did not run");
+        return;
     }
+    state.counters["pandoc_s"] = pandocSeconds;
+    state.counters["pandoc_ratio"] = pandocSeconds / readerSeconds;
+    state.counters["wc_s"] = wcSeconds;
+    state.counters["wc_ratio"] = readerSeconds / wcSeconds;
+    state.counters["rtfdump_ratio"] = rtfdumpSeconds / wcSeconds;
 }
 BENCHMARK(BM_ReadRtfDocument)->Arg(64 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
 

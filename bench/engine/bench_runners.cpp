@@ -1,12 +1,18 @@
 // Time and peak memory of the build's two rule passes on a large document: the hyperlink pass
-// with a glossary of 500 definitions, then the structure pass with four heading levels on its
-// output, writing the marked copy and the export list. The document is built from the corpus
-// documents by repetition; the glossary holds the words of the document's text (whole-word,
-// each its own hotword id), filled up with words that never occur, and the levels turn the four
-// heading styles into nested nodes. Counters: MB/s (bytes_per_second, over both passes),
-// peak_MB (the process's resident peak, ru_maxrss, at the end), peak_rise_MB (the resident peak
-// while the passes run, above what the process held before), paragraphs. The 2.5 MB and 5 MB
-// cases are run by hand; CI runs the 64 KB case once through the smoke test.
+// with a glossary of 50, 500 or 5,000 definitions, then the structure pass with four heading
+// levels on its output, writing the marked copy and the export list. The document is built from
+// the corpus documents by repetition; the glossary holds the words of the document's text
+// (whole-word, each its own hotword id), filled up with words that never occur (a document word
+// with a suffix, so that they begin as real words do), and the levels turn the four heading
+// styles into nested nodes. The benchmark's arguments are the number of definitions, the number of
+// them taken from the document's words (-1: as many as it has) and the document's size; 5,000
+// definitions of which the same 50 occur as in the 50-definition glossary show what definitions
+// that never occur cost. Counters: MB/s (bytes_per_second, over both passes), hyperlink_MBps and
+// structure_MBps (each pass alone), peak_MB (the process's resident peak, ru_maxrss, at the end),
+// peak_rise_MB (the resident peak while the passes run, above what the process held before),
+// paragraphs, words (the document's distinct words the glossary is made from) and hotwords (the
+// generated hotwords in the marked copy: the work that grows with the terms that occur). The 2.5 MB
+// and 5 MB cases are run by hand; CI runs the 64 KB case once through the smoke test.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -25,8 +31,6 @@
 #include "engine/structure_rules.h"
 
 namespace {
-
-constexpr int kDefinitions = 500;
 
 // The distinct words of four letters or more in the document's text, in alphabetical order,
 // with the number of paragraphs read.
@@ -54,7 +58,23 @@ std::set<std::string> DocumentWords(RuleContext* context, long* paragraphs) {
     return words;
 }
 
-std::string Glossary(const std::set<std::string>& words) {
+// The generated hotwords of a document.
+long CountHotwords(RuleContext* context, LPCSTR path) {
+    SourceDocument* document = OpenSourceDocument(context, path, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr);
+    long count = 0;
+    if (!document) return -1;
+    Paragraph* paragraph = nullptr;
+    while (ReadParagraph(document, &paragraph) && paragraph) {
+        for (const Hotword& hotword : paragraph->hotwords)
+            if (hotword.generated) ++count;
+        ReleaseParagraph(document, paragraph);
+    }
+    CloseSourceDocument(document, FALSE);
+    return count;
+}
+
+std::string Glossary(const std::set<std::string>& words, int definitions, int occurring) {
     std::string rules;
     int count = 0;
     auto add = [&](const std::string& word) {
@@ -64,10 +84,16 @@ std::string Glossary(const std::set<std::string>& words) {
         ++count;
     };
     for (const std::string& word : words) {
-        if (count == kDefinitions) break;
+        if (count == definitions || count == occurring) break;
         add(word);
     }
-    while (count < kDefinitions) add("zzunused" + std::to_string(count));
+    // Words that never occur: a document word and a suffix of letters (q, then a to z, aa ...).
+    for (int round = 0; count < definitions && !words.empty(); ++round) {
+        std::string suffix = "q";
+        for (int n = round; n >= 0; n = n / 26 - 1) suffix += static_cast<char>('a' + n % 26);
+        for (auto it = words.begin(); it != words.end() && count < definitions; ++it)
+            add(*it + suffix);
+    }
     return rules;
 }
 
@@ -91,7 +117,9 @@ double MaxRssMb() {
 }
 
 void BM_ApplyRules(benchmark::State& state) {
-    const std::string document = qvbench::BuildDocument(static_cast<std::size_t>(state.range(0)));
+    const int definitionCount = static_cast<int>(state.range(0));
+    const int occurring = static_cast<int>(state.range(1));
+    const std::string document = qvbench::BuildDocument(static_cast<std::size_t>(state.range(2)));
     if (document.empty()) {
         state.SkipWithError("the corpus documents are missing");
         return;
@@ -99,7 +127,8 @@ void BM_ApplyRules(benchmark::State& state) {
     qvbench::Scratch scratch(document);
     RuleContext* context = CreateRuleContext();
     long paragraphs = 0;
-    scratch.Put("GLOSSARY.QVH", Glossary(DocumentWords(context, &paragraphs)));
+    const std::set<std::string> words = DocumentWords(context, &paragraphs);
+    scratch.Put("GLOSSARY.QVH", Glossary(words, definitionCount, occurring));
     scratch.Put("HEADINGS.QVD", HeadingLevels());
     HotwordDefinition* definitions = nullptr;
     StructureLevel* levels = nullptr;
@@ -112,30 +141,49 @@ void BM_ApplyRules(benchmark::State& state) {
 
     const long before = qvbench::StatusKb("VmRSS");
     qvbench::ResetPeak();
+    double hyperlinkSeconds = 0, structureSeconds = 0;
     for (auto _ : state) {
         scratch.Remove("BENCH.QVI");
-        const BOOL ok =
-            ApplyHyperlinkRules(context, "C:\\BENCH.RTF", "C:\\STAGE.RTF", definitions, levels, 1,
-                                0, nullptr, nullptr, nullptr, nullptr) &&
-            ApplyStructureRules(context, "C:\\STAGE.RTF", "C:\\MARKED.RTF", "C:\\BENCH.QVI",
-                                nullptr, nullptr, nullptr, levels, 0, 0, 1, 0, nullptr, nullptr,
-                                nullptr, nullptr, nullptr, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        BOOL ok = ApplyHyperlinkRules(context, "C:\\BENCH.RTF", "C:\\STAGE.RTF", definitions,
+                                      levels, 1, 0, nullptr, nullptr, nullptr, nullptr);
+        const auto between = std::chrono::steady_clock::now();
+        ok = ok && ApplyStructureRules(context, "C:\\STAGE.RTF", "C:\\MARKED.RTF", "C:\\BENCH.QVI",
+                                       nullptr, nullptr, nullptr, levels, 0, 0, 1, 0, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+        const auto end = std::chrono::steady_clock::now();
+        hyperlinkSeconds += std::chrono::duration<double>(between - start).count();
+        structureSeconds += std::chrono::duration<double>(end - between).count();
         if (!ok) {
             state.SkipWithError(GetRuleErrorText(context, nullptr, 0));
             break;
         }
     }
     const long peak = qvbench::StatusKb("VmHWM");
+    const long hotwords = CountHotwords(context, "C:\\MARKED.RTF");
     FreeHotwordRules(context, definitions);
     FreeStructureRules(context, levels);
     DestroyRuleContext(context);
 
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(document.size()));
+    const double megabytes = static_cast<double>(state.iterations()) *
+                             static_cast<double>(document.size()) / (1024.0 * 1024.0);
+    state.counters["hyperlink_MBps"] = megabytes / hyperlinkSeconds;
+    state.counters["structure_MBps"] = megabytes / structureSeconds;
     state.counters["paragraphs"] = static_cast<double>(paragraphs);
+    state.counters["words"] = static_cast<double>(words.size());
+    state.counters["hotwords"] = static_cast<double>(hotwords);
     state.counters["peak_MB"] = MaxRssMb();
     state.counters["peak_rise_MB"] = static_cast<double>(peak - before) / 1024.0;
 }
-BENCHMARK(BM_ApplyRules)->Arg(64 << 10)->Arg(5 << 19)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyRules)
+    ->Args({500, -1, 64 << 10})
+    ->Args({500, -1, 5 << 19})
+    ->Args({50, -1, 5 << 20})
+    ->Args({500, -1, 5 << 20})
+    ->Args({5000, -1, 5 << 20})
+    ->Args({5000, 50, 5 << 20})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,7 +29,7 @@ struct RuleContext {
     RuleVariable* variables;
     WORD captureCount;                       // groups filled by the last successful match
     LPCSTR captureStart[kRuleCaptureSlots];  // into the matched text; \n uses entry n-1
-    WORD captureLength[kRuleCaptureSlots];
+    DWORD captureLength[kRuleCaptureSlots];
 };
 
 // A new, zero-filled context with its signature set; null when memory is exhausted.

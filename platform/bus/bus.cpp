@@ -105,7 +105,7 @@ std::string Frame(const std::string& body) {
     return std::move(w.Out());
 }
 
-class Desktop : public RemoteWindows {
+class Desktop : public RemoteWindows, public ServedConnections {
 public:
     explicit Desktop(const std::string& dir) : files_(dir), blocks_(&files_), atoms_(&files_) {}
     ~Desktop() override { Close(); }
@@ -135,8 +135,8 @@ private:
     bool WriteFrame(Connection& c, const std::string& body);
     LRESULT AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out);
     // Serves what arrives while this process waits: new connections and the accepted ones.
-    void AddServedFds(std::vector<pollfd>& fds) const;
-    void ServeReady(const std::vector<pollfd>& fds, std::size_t from);
+    void AddServedFds(std::vector<pollfd>& fds) const override;
+    void ServeReady(const std::vector<pollfd>& fds, std::size_t from, std::size_t to) override;
 
     bool Marshal(pid_t target, bool post, Wire& wire, Outbound& out);
     void WriteBlock(Writer& w, WORD handle);
@@ -219,12 +219,14 @@ bool Desktop::Open() {
     previousAtoms_ = SetGlobalAtomTable(&atoms_);
     previousRemote_ = SetRemoteWindows(this);
     installed_ = true;
+    AddServedConnections(this);
     listenWait_ = AddPassiveWaitDescriptor(listenFd_, POLLIN, [this](short) { Accept(); });
     LocalWindowsChanged();
     return true;
 }
 
 void Desktop::Close() {
+    RemoveServedConnections(this);
     if (installed_) {
         SetRemoteWindows(previousRemote_);
         SetGlobalAtomTable(previousAtoms_);
@@ -363,8 +365,8 @@ void Desktop::AddServedFds(std::vector<pollfd>& fds) const {
     for (const auto& [fd, c] : served_) fds.push_back(pollfd{fd, POLLIN, 0});
 }
 
-void Desktop::ServeReady(const std::vector<pollfd>& fds, std::size_t from) {
-    for (std::size_t i = from; i < fds.size(); ++i) {
+void Desktop::ServeReady(const std::vector<pollfd>& fds, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
         if (!fds[i].revents) continue;
         if (fds[i].fd == listenFd_) {
             Accept();
@@ -394,10 +396,10 @@ bool Desktop::WriteFrame(Connection& c, const std::string& body) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             std::vector<pollfd> fds{pollfd{c.fd, POLLOUT, 0}};
-            AddServedFds(fds);
+            auto spans = AddAllServedFds(fds);
             int left = RemainingMs(deadline);
             if (left == 0) return false;
-            if (::poll(fds.data(), fds.size(), left) > 0) ServeReady(fds, 1);
+            if (::poll(fds.data(), fds.size(), left) > 0) ServeAllReady(fds, spans);
             continue;
         }
         return false;
@@ -532,7 +534,7 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
             return 0;
         }
         std::vector<pollfd> fds{pollfd{c->fd, POLLIN, 0}};
-        AddServedFds(fds);
+        auto spans = AddAllServedFds(fds);
         int n = ::poll(fds.data(), fds.size(), left);
         if (n < 0 && errno != EINTR) {
             c->broken = true;
@@ -541,8 +543,9 @@ LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Out
         if (n <= 0) continue;
         if (fds[0].revents && !ReadSome(*c))
             c->broken = true;  // its frames read so far still count
-        ServeReady(fds, 1);
+        ServeAllReady(fds, spans);
         RunIncomingSends();
+        RunQueuedCalls();
     }
 }
 
@@ -795,6 +798,7 @@ bool JoinDesktopFromEnvironment() {
 
 void LeaveDesktop() {
     if (!g_desktop) return;
+    ObjectChannelDesktopLeft();
     auto desktop = std::move(g_desktop);
     desktop->Close();
     if (g_callDepth > 0) g_retired.push_back(std::move(desktop));

@@ -177,6 +177,21 @@ bool ResolveInput(const InputEvent& e, MSG& m, bool remove, bool& eaten) {
     return true;
 }
 
+// Where a queued call stands in the posted queue: a message of the layer's own, to no window.
+constexpr UINT kQueuedCallMarker = 0x03FF;
+
+bool IsCallMarker(const MSG& m) {
+    return m.hwnd == nullptr && m.message == kQueuedCallMarker;
+}
+
+void RunNextCall() {
+    State& s = S();
+    if (s.calls.empty()) return;
+    auto run = std::move(s.calls.front());
+    s.calls.pop_front();
+    run();
+}
+
 bool FilterMatches(const MSG& m, WORD hwnd, UINT first, UINT last) {
     return (hwnd == 0 || WordFromHwnd(m.hwnd) == hwnd) && InRange(m.message, first, last);
 }
@@ -195,12 +210,27 @@ void RunIncoming() {
 bool Fetch(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
     State& s = S();
     RunIncoming();
-    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-        if (FilterMatches(*it, hwnd, first, last)) {
-            *out = *it;
-            if (remove) s.posted.erase(it);
+    const bool filtered = hwnd != 0 || first != 0 || last != 0;
+    for (std::size_t i = 0; i < s.posted.size();) {
+        if (IsCallMarker(s.posted[i])) {
+            if (!remove || filtered) {
+                ++i;
+                continue;
+            }
+            // The call may take messages itself (a modal dialog) or post more: look again from
+            // the front afterwards.
+            s.posted.erase(s.posted.begin() + static_cast<long>(i));
+            RunNextCall();
+            RunIncoming();
+            i = 0;
+            continue;
+        }
+        if (FilterMatches(s.posted[i], hwnd, first, last)) {
+            *out = s.posted[i];
+            if (remove) s.posted.erase(s.posted.begin() + static_cast<long>(i));
             return true;
         }
+        ++i;
     }
     if (s.quitPosted && InRange(WM_QUIT, first, last)) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0, GetTickCount(), s.cursor};
@@ -208,7 +238,6 @@ bool Fetch(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
         return true;
     }
     // With a filter, an event is first resolved without side effects, to see whether it matches.
-    bool filtered = hwnd != 0 || first != 0 || last != 0;
     for (std::size_t i = 0; i < s.input.size();) {
         InputEvent e = s.input[i];
         bool mouse = e.message >= WM_MOUSEFIRST && e.message <= WM_MOUSELAST;
@@ -416,6 +445,7 @@ void ResetQueue() {
     State& s = S();
     s.incoming.clear();
     s.posted.clear();
+    s.calls.clear();
     s.input.clear();
     s.quitPosted = false;
     s.quitCode = 0;
@@ -695,6 +725,21 @@ WindowDisplay* SetWindowDisplay(WindowDisplay* display) {
 
 WindowDisplay* GetWindowDisplay() {
     return g_display;
+}
+
+void PostQueuedCall(std::function<void()> run) {
+    State& s = S();
+    s.calls.push_back(std::move(run));
+    s.posted.push_back(MSG{nullptr, kQueuedCallMarker, 0, 0, GetTickCount(), s.cursor});
+}
+
+void RunQueuedCalls() {
+    State& s = S();
+    while (!s.calls.empty()) {
+        auto it = std::find_if(s.posted.begin(), s.posted.end(), IsCallMarker);
+        if (it != s.posted.end()) s.posted.erase(it);
+        RunNextCall();
+    }
 }
 
 // --- Timers --------------------------------------------------------------------------------------

@@ -313,7 +313,8 @@ TEST_F(ReaderTest, FailuresAreReportedWithTheirMessages) {
         const char* message;
     } cases[] = {
         {nullptr, false, "Couldn't open the source document."},
-        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}}", false, "Error parsing the source document."},
+        // The header never ends: no body and no end of the document's group.
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}", false, "Error parsing the source document."},
         {"", false, "Error parsing the source document."},
         {"{\\rtf1\\pard Hello\\par Wor", true, "Unexpected end of file."},
         {"{\\rtf1\\pard {\\pict\\wmetafile8 0102", true, "Unexpected end of file."},
@@ -338,6 +339,25 @@ TEST_F(ReaderTest, FailuresAreReportedWithTheirMessages) {
     }
 }
 
+TEST_F(ReaderTest, AHeaderWithoutParagraphsIsADocumentWithoutParagraphs) {
+    // As writers save an empty document: the header, then the end of the document's group.
+    std::string empty = Fixture("../corpus/lo-empty.rtf");
+    const std::size_t body = empty.find("\\pgndec\\pard");
+    ASSERT_NE(body, std::string::npos);
+    empty.erase(body, empty.rfind('}') - body);
+    for (const std::string& rtf :
+         {empty, std::string("{\\rtf1{\\fonttbl{\\f0 Arial;}}}"), std::string("{\\rtf1}"),
+          std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
+                      "{\\stylesheet{\\s0 Normal;}}\\paperw12240\\margl1800\r\n}\r\n")}) {
+        SCOPED_TRACE(rtf.substr(0, 60));
+        ASSERT_TRUE(Open(rtf)) << Error();
+        EXPECT_TRUE(ReadAll()) << Error();
+        EXPECT_TRUE(paragraphs_.empty());
+        CloseSourceDocument(document_, FALSE);
+        document_ = nullptr;
+    }
+}
+
 TEST_F(ReaderTest, TruncatedFixtureFailsAfterItsWholeParagraphs) {
     ASSERT_TRUE(Open(Fixture("truncated.rtf")));
     Paragraph* p = nullptr;
@@ -346,6 +366,30 @@ TEST_F(ReaderTest, TruncatedFixtureFailsAfterItsWholeParagraphs) {
     EXPECT_EQ(p->text, "The first paragraph is whole.");
     EXPECT_FALSE(ReadParagraph(document_, &p));
     EXPECT_EQ(Error(), "Unexpected end of file.");
+}
+
+TEST_F(ReaderTest, GroupsNestedPastTheBoundAreRefused) {
+    // The document's own group counts: 9,999 groups inside it reach the bound of 10,000 levels.
+    // At 65,536 a 16-bit depth would wrap and skip the rest of the document unread.
+    const struct {
+        int groups;
+        bool reads;
+    } cases[] = {{9999, true}, {10000, false}, {65536, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groups);
+        ASSERT_TRUE(Open("{\\rtf1\\pard " + std::string(c.groups, '{') + "deep" +
+                         std::string(c.groups, '}') + "\\par after\\par}"));
+        EXPECT_EQ(ReadAll(), c.reads);
+        if (c.reads) {
+            ASSERT_EQ(paragraphs_.size(), 2u);
+            EXPECT_EQ(paragraphs_[0]->text, "deep");
+            EXPECT_EQ(paragraphs_[1]->text, "after");
+        } else {
+            EXPECT_EQ(Error(), "Error parsing the source document.");
+        }
+        CloseSourceDocument(document_, FALSE);
+        document_ = nullptr;
+    }
 }
 
 TEST_F(ReaderTest, DeepNestingIsReadAndRestored) {

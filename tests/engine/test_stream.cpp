@@ -1,11 +1,14 @@
-// Tests of the buffered streams: end of file, the control-word scanner, the push-back, the
-// look-behind slot, buffered writing and quoted text.
+// Tests of the buffered streams and the RTF tokenizer on them: end of file, the tokens and their
+// offsets, the push-back, the look-behind slot, buffered writing and quoted text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/rtf_scan.h"
 #include "engine/stream.h"
 #include "platform/testing/sandbox_drives.h"
 
@@ -39,35 +42,92 @@ TEST_F(StreamTest, MissingFileGivesNoStream) {
     EXPECT_EQ(OpenInputStream(nullptr, "C:\\NONE.RTF"), nullptr);
 }
 
-TEST_F(StreamTest, ControlWordScannerTable) {
-    struct Case {
-        const char* input;
-        BOOL isWord;
-        const char* stored;
-        BYTE pushedBack;
-        BOOL endedBySpace;
+// The tokens of an input, one per entry: "w name [param]" for a control word, "s c" or
+// "s ' value" for a control symbol, "c c" for a character, "{" and "}" for braces,
+// "b count data" for \bin data, then "." for the end (and "!" when it was a damaged input).
+std::string Tokens(BufferedStream* s) {
+    std::string out;
+    RtfToken t;
+    std::vector<BYTE> data;
+    for (;;) {
+        RtfTokenKind kind = NextToken(s, &t, &data);
+        if (!out.empty()) out += '|';
+        switch (kind) {
+            case kTokenEnd:
+                return out + (StreamDamaged(s) ? "!" : ".");
+            case kTokenCharacter:
+                out += std::string("c ") + static_cast<char>(t.character);
+                break;
+            case kTokenGroupOpen:
+                out += "{";
+                break;
+            case kTokenGroupClose:
+                out += "}";
+                break;
+            case kTokenWord:
+                out += "w " + std::string(t.Name());
+                if (t.hasParameter) out += " " + std::to_string(t.parameter);
+                break;
+            case kTokenSymbol:
+                out += std::string("s ") + static_cast<char>(t.character);
+                if (t.character == '\'') out += " " + std::to_string(t.hexValue);
+                break;
+            case kTokenBinary:
+                out += "b " + std::to_string(t.parameter) + " " +
+                       std::string(data.begin(), data.end());
+                data.clear();
+                break;
+        }
+    }
+}
+
+TEST_F(StreamTest, TokenizerTable) {
+    const struct {
+        std::string input;
+        std::string tokens;
     } cases[] = {
-        {"par\nx", 1, "par", '\n', 0},    {"'e9x", 0, "'e9", 0, 0}, {"fs24 x", 1, "fs24", ' ', 1},
-        {"li-120x", 1, "li-120", 'x', 0}, {"{x", 0, "{", 0, 0},
+        {"\\par\nx", "w par|c \n|c x|."},
+        {"\\'e9x", "s ' 233|c x|."},
+        {"\\fs24 x", "w fs 24|c x|."},  // the blank belongs to the word
+        {"\\fs24  x", "w fs 24|c  |c x|."},
+        {"\\li-120x", "w li -120|c x|."},
+        {"\\{x", "s {|c x|."},
+        {"\\'zz\\'4", "s ' -1|s ' -1|."},
+        {"\\B-x\\b-0 y", "w b|c x|w b 0|c y|."},     // a minus sign without digits is read away
+        {"{\\bin3 {}\\\\x}", "{|b 3 {}\\|w x|}|."},  // the data is never tokens
+        {"\\bin\\bin0 z\\bin9 ab", "w bin|b 0 |c z|b 9 ab|."},  // the data stops at the end
+        {std::string("a\0\0b\\\0c", 7), std::string("c a|c b|s \0|c c|.", 17)},
+        {"x\\", "c x|."},  // a backslash at the end is the end
+        {"\\u8217\\'92", "w u 8217|s ' 146|."},
+        {"\\fs999999999999x", "w fs 999999999|c x|."},
+        {"\\\r\\~", "s \r|s ~|."},
+        {"a" + std::string(65536, '\0') + "b", "c a|c b|."},
+        {"a" + std::string(65537, '\0') + "b", "c a|!"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         BufferedStream* s = Input(c.input);
         ASSERT_NE(s, nullptr);
-        char word[kControlWordBufferSize];
-        EXPECT_EQ(ReadControlWord(s, word), c.isWord) << c.input;
-        EXPECT_STREQ(word, c.stored) << c.input;
-        EXPECT_EQ(s->pushedBack, c.pushedBack) << c.input;
-        EXPECT_EQ(EndedBySpace(s), c.endedBySpace) << c.input;
+        EXPECT_EQ(Tokens(s), c.tokens) << c.input.substr(0, 40);
         CloseStream(s);
     }
 }
 
-TEST_F(StreamTest, LongControlWordKeeps126LettersAndConsumesAll) {
-    BufferedStream* s = Input(std::string(200, 'a') + "!");
-    char word[kControlWordBufferSize];
-    EXPECT_TRUE(ReadControlWord(s, word));
-    EXPECT_EQ(std::string(word), std::string(126, 'a'));
-    EXPECT_EQ(ReadStreamChar(s), '!');
+TEST_F(StreamTest, TokenOffsetsAndLongWords) {
+    // A name of 200 letters keeps 126; the token after it starts where it should.
+    BufferedStream* s = Input("{" + std::string(3, ' ') + "\\" + std::string(200, 'a') + "!");
+    RtfToken t;
+    EXPECT_EQ(NextToken(s, &t), kTokenGroupOpen);
+    EXPECT_EQ(t.offset, 0);
+    EXPECT_EQ(NextToken(s, &t), kTokenCharacter);
+    EXPECT_EQ(t.offset, 1);
+    NextToken(s, &t);
+    NextToken(s, &t);
+    EXPECT_EQ(NextToken(s, &t), kTokenWord);
+    EXPECT_EQ(t.offset, 4);
+    EXPECT_EQ(std::string(t.Name()), std::string(126, 'a'));
+    EXPECT_EQ(NextToken(s, &t), kTokenCharacter);
+    EXPECT_EQ(t.character, '!');
+    EXPECT_EQ(t.offset, 205);
     CloseStream(s);
 }
 

@@ -282,6 +282,15 @@ std::vector<EditCase> EditCases() {
              EXPECT_TRUE(WriteEndMarkerParagraph(d, "Tail"));
              EXPECT_TRUE(WriteEndMarkerParagraph(d, "Outer"));
          }},
+        {"HotwordEndingAtTheDocumentsClosingBrace", "\\pard\\plain Last red",
+         [](SourceDocument*, std::vector<Paragraph*>& p) { ApiAddHotword(p[0], 5, 3, "R"); },
+         "|Last red| HOTWORD:R@5+3\n"},
+        {"HotwordOnTheFirstWordOfABodyGroup", "{word rest\\par}\n",
+         [](SourceDocument*, std::vector<Paragraph*>& p) {
+             ASSERT_EQ(p[0]->text, "word rest");
+             ApiAddHotword(p[0], 0, 4, "W");
+         },
+         "|word rest| HOTWORD:W@0+4\n"},
         {"NoEditAtAMadeUpOffset",
          "\\pard\\plain A{\\field{\\*\\fldinst SYMBOL 65}\\fieldx}B\\par\n",
          [](SourceDocument*, std::vector<Paragraph*>& p) {
@@ -319,6 +328,27 @@ TEST_P(WriterEditTest, MarkedCopyReadsBackWithExactlyTheQueuedEdits) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, WriterEditTest, ::testing::ValuesIn(EditCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriterTest, NoMarkedCopyWhereTheHeaderHasNoSoundEnd) {
+    // A damaged start ({\ and a control character before rtf1) is read as body, the real header
+    // after it: the tables the copy needs have no sound place, and nothing is written.
+    const std::string tail =
+        "rtf1\\ansi{\\fonttbl{\\f0\\froman Times;}}{\\colortbl;\\red0\\green0\\blue0;}"
+        "\\pard Some red text\\par}";
+    for (const char* start : {"{\\\x01", "{\\\x7f", "{\\\t"}) {
+        SCOPED_TRACE(static_cast<int>(start[2]));
+        EXPECT_FALSE(Open(start + tail, "C:\\MARKED.RTF"));
+        EXPECT_EQ(Error(), "Couldn't create the marked document.");
+        EXPECT_FALSE(std::filesystem::exists(drives_.Host("C:\\MARKED.RTF")));
+        ASSERT_TRUE(Open(start + tail)) << Error();  // reading alone is still possible
+        CloseSourceDocument(document_, FALSE);
+        document_ = nullptr;
+    }
+    // With its start whole the document gets its copy, the tables inserted in its header.
+    std::string copy = Mark("{\\" + tail, nullptr);
+    EXPECT_EQ(Transcript(copy), "|Some red text|\n");
+    EXPECT_NE(copy.find("Times;}{\\f1\\fswiss Arial;}}"), std::string::npos) << copy;
+}
 
 TEST_F(WriterTest, GeneratedStartMarkerIsInsertedExactlyAtTheParagraphStart) {
     std::string source = kHeader + kBody + "}";

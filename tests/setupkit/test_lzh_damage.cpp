@@ -182,7 +182,7 @@ TEST(LzhDecoder, StreamCutShortFailsWhereItEnds) {
         Bytes out;
         LzhError error = LzhError::kNone;
         EXPECT_FALSE(lzhtest::Decode(shortStream, input.size(), out, error, {1000})) << cut;
-        EXPECT_EQ(error, LzhError::kPastEnd) << cut << ": " << LzhErrorText(error);
+        EXPECT_EQ(error, LzhError::kTruncated) << cut << ": " << LzhErrorText(error);
         ASSERT_LT(out.size(), input.size());
         EXPECT_TRUE(std::equal(out.begin(), out.end(), input.begin())) << cut;
         // The cut lies in the last piece asked for: about as far into the plain bytes as into

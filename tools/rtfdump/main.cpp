@@ -7,9 +7,11 @@
 // its host path, which is mapped into the DOS namespace; text is printed as UTF-8. A document
 // that cannot be read gives the reader's message on standard error and exit status 1.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/context/rule_context.h"
 #include "engine/paragraph.h"
@@ -36,35 +38,57 @@ void AppendVisible(std::string& out, char c) {
     out += (b < 0x20 && b != '\t') ? ' ' : c;
 }
 
-bool IsPicturePosition(const Paragraph& p, LONG index, const Picture** picture) {
-    for (const auto& pict : p.pictures) {
-        if (pict.position == index && index < static_cast<LONG>(p.length) &&
-            static_cast<BYTE>(p.text[static_cast<std::size_t>(index)]) == kPicturePlaceholder) {
-            *picture = &pict;
-            return true;
-        }
+// The paragraph's pictures and note marks walked in position order with one cursor each, so that
+// a paragraph with thousands of them costs no more than their number.
+class Placeholders {
+public:
+    explicit Placeholders(const Paragraph& p) : p_(p) {
+        for (const Picture& picture : p.pictures) pictures_.push_back(&picture);
+        for (const NoteMark& note : p.notes) notes_.push_back(&note);
+        auto byPosition = [](const auto* a, const auto* b) { return a->position < b->position; };
+        std::stable_sort(pictures_.begin(), pictures_.end(), byPosition);
+        std::stable_sort(notes_.begin(), notes_.end(), byPosition);
     }
-    return false;
-}
+
+    // The first picture standing at index (a placeholder character there), or null; indexes are
+    // asked in increasing order.
+    const Picture* PictureAt(LONG index) {
+        while (nextPicture_ < pictures_.size() && pictures_[nextPicture_]->position < index)
+            ++nextPicture_;
+        if (nextPicture_ < pictures_.size() && pictures_[nextPicture_]->position == index &&
+            index < static_cast<LONG>(p_.length) &&
+            static_cast<BYTE>(p_.text[static_cast<std::size_t>(index)]) == kPicturePlaceholder)
+            return pictures_[nextPicture_];
+        return nullptr;
+    }
+
+    // Appends the marks of the notes at index (and any passed over); indexes in increasing order.
+    void NotesAt(LONG index, std::string& out) {
+        for (; nextNote_ < notes_.size() && notes_[nextNote_]->position <= index; ++nextNote_)
+            out += notes_[nextNote_]->kind == kNoteEnd ? "[/note]" : "[note]";
+    }
+
+private:
+    const Paragraph& p_;
+    std::vector<const Picture*> pictures_;
+    std::vector<const NoteMark*> notes_;
+    std::size_t nextPicture_ = 0, nextNote_ = 0;
+};
 
 // The visible text with placeholders, in Windows-1252.
 std::string DisplayText(const Paragraph& p) {
     std::string out;
-    auto notesAt = [&](LONG index) {
-        for (const auto& note : p.notes)
-            if (note.position == index) out += note.kind == kNoteEnd ? "[/note]" : "[note]";
-    };
+    Placeholders placeholders(p);
     for (LONG i = 0; i < static_cast<LONG>(p.length); ++i) {
-        notesAt(i);
-        const Picture* picture = nullptr;
-        if (IsPicturePosition(p, i, &picture)) {
+        placeholders.NotesAt(i, out);
+        if (const Picture* picture = placeholders.PictureAt(i)) {
             const bool object = !picture->className.empty() || picture->objectData != nullptr;
             out += object ? "[obj]" : "[pict]";
         } else {
             AppendVisible(out, p.text[static_cast<std::size_t>(i)]);
         }
     }
-    notesAt(static_cast<LONG>(p.length));
+    placeholders.NotesAt(static_cast<LONG>(p.length), out);
     return out;
 }
 
@@ -92,11 +116,9 @@ std::string DisplayMarks(const Paragraph& p) {
 // The visible text alone.
 std::string PlainText(const Paragraph& p) {
     std::string out;
-    for (LONG i = 0; i < static_cast<LONG>(p.length); ++i) {
-        const Picture* picture = nullptr;
-        if (!IsPicturePosition(p, i, &picture))
-            AppendVisible(out, p.text[static_cast<std::size_t>(i)]);
-    }
+    Placeholders placeholders(p);
+    for (LONG i = 0; i < static_cast<LONG>(p.length); ++i)
+        if (!placeholders.PictureAt(i)) AppendVisible(out, p.text[static_cast<std::size_t>(i)]);
     return out;
 }
 
@@ -134,7 +156,10 @@ int main(int argc, char** argv) {
         std::filesystem::absolute(hostPath, ec).lexically_normal().string();
     std::string dosPath;
     if (ec || !dosns::ToDos(absolute, dosPath)) {
-        std::fprintf(stderr, "rtfdump: %s: the path has no DOS name\n", hostPath.c_str());
+        std::fprintf(stderr,
+                     "rtfdump: %s: the path has no DOS name (no drive maps it, or a name in it "
+                     "holds a character DOS names cannot hold, such as \\ : * ?)\n",
+                     hostPath.c_str());
         return 1;
     }
 

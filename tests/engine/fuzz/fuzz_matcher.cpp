@@ -1,8 +1,9 @@
-// The pattern matcher's fuzz target (libFuzzer with AddressSanitizer, built by scripts/fuzz.sh):
-// each input is split into switches, a pattern, a text and a template, each copied into a block
-// of exactly its size, and run through the anchored match, the plain and filtered searches and a
-// search loop, and template expansion, so that any read past a pattern or a text, any endless
-// repetition and any leak is found. Results are not checked; the differential test does that.
+// The pattern matcher's fuzz target (libFuzzer with AddressSanitizer and
+// UndefinedBehaviorSanitizer, built by scripts/fuzz.sh): each input is split into switches, a
+// pattern, a text and a template, each copied into a block of exactly its size, and run through the
+// anchored match, the plain and filtered searches and a search loop, and template expansion, so
+// that any read past a pattern or a text, any endless repetition and any leak is found. Results are
+// not checked; the differential test does that.
 
 #include <cstddef>
 #include <cstdint>

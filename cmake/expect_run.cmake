@@ -1,0 +1,38 @@
+# Runs one command and checks its exit status and output, for the tests of the command-line
+# tools: cmake -DCOMMAND=a;b;c -DEXPECT_STATUS=n [-DEXPECT_STDOUT=regex] [-DEXPECT_STDERR=regex]
+# [-DREFUSE_STDOUT=regex] [-DBEFORE=x;y;z] [-DSAME_FILE=f -DSAME_AS=g] [-DEMPTY_FILE=f]
+# -P expect_run.cmake. REFUSE_STDOUT must not match; BEFORE is a command run first that must
+# succeed; SAME_FILE must be identical to SAME_AS afterwards; EMPTY_FILE must exist and be empty
+# afterwards.
+if(DEFINED BEFORE)
+  execute_process(COMMAND ${BEFORE} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the first command failed (${status})\nstdout: ${out}\nstderr: ${err}")
+  endif()
+endif()
+execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL EXPECT_STATUS)
+  message(FATAL_ERROR "exit status ${status}, expected ${EXPECT_STATUS}\nstdout: ${out}\nstderr: ${err}")
+endif()
+if(DEFINED EXPECT_STDOUT AND NOT out MATCHES "${EXPECT_STDOUT}")
+  message(FATAL_ERROR "stdout does not match ${EXPECT_STDOUT}:\n${out}")
+endif()
+if(DEFINED REFUSE_STDOUT AND out MATCHES "${REFUSE_STDOUT}")
+  message(FATAL_ERROR "stdout matches ${REFUSE_STDOUT}:\n${out}")
+endif()
+if(DEFINED EXPECT_STDERR AND NOT err MATCHES "${EXPECT_STDERR}")
+  message(FATAL_ERROR "stderr does not match ${EXPECT_STDERR}:\n${err}")
+endif()
+if(DEFINED SAME_FILE)
+  file(SHA256 "${SAME_FILE}" first_hash)
+  file(SHA256 "${SAME_AS}" second_hash)
+  if(NOT first_hash STREQUAL second_hash)
+    message(FATAL_ERROR "${SAME_FILE} and ${SAME_AS} differ")
+  endif()
+endif()
+if(DEFINED EMPTY_FILE)
+  file(SIZE "${EMPTY_FILE}" size)
+  if(NOT size EQUAL 0)
+    message(FATAL_ERROR "${EMPTY_FILE} holds ${size} bytes, expected none")
+  endif()
+endif()

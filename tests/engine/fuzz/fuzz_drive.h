@@ -1,0 +1,44 @@
+// The private C: drive of the engine's fuzz targets: a fresh temporary directory (with WINDOWS,
+// where the reader's INI file is looked up) mapped as C:, removed when the fuzzer exits, and the
+// writing of each input to C:\IN.RTF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/kernel/dos_namespace.h"
+
+class FuzzDrive {
+public:
+    FuzzDrive() {
+        std::random_device random;
+        dir_ = (std::filesystem::temp_directory_path() /
+                ("qvfuzz-" + std::to_string(random()) + std::to_string(random())))
+                   .string();
+        std::filesystem::create_directories(dir_ + "/WINDOWS/SYSTEM");
+        std::filesystem::create_directories(dir_ + "/TEMP");
+        dosns::ClearMappings();
+        dosns::SetDriveRoot('C', dir_);
+    }
+    ~FuzzDrive() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    FuzzDrive(const FuzzDrive&) = delete;
+    FuzzDrive& operator=(const FuzzDrive&) = delete;
+
+    // The host path of a file in the drive's root.
+    std::string Host(const std::string& name) const { return dir_ + "/" + name; }
+    // Writes the input as C:\IN.RTF.
+    void PutInput(const std::uint8_t* data, std::size_t size) const {
+        std::ofstream out(Host("IN.RTF"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+private:
+    std::string dir_;
+};
