@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/kernel/version_flags.h"
 
 #define MAX_MODULE_NAME 8
 
