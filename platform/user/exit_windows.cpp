@@ -15,9 +15,19 @@ std::vector<exitwin::Call>& RecordedCalls() {
     return calls;
 }
 
-void Record(exitwin::Call call) {
-    std::lock_guard<std::mutex> hold(CallsLock());
-    RecordedCalls().push_back(std::move(call));
+std::function<void(const exitwin::Call&)>& Observer() {
+    static std::function<void(const exitwin::Call&)> observer;
+    return observer;
+}
+
+void Record(const exitwin::Call& call) {
+    std::function<void(const exitwin::Call&)> observer;
+    {
+        std::lock_guard<std::mutex> hold(CallsLock());
+        RecordedCalls().push_back(call);
+        observer = Observer();
+    }
+    if (observer) observer(call);
 }
 
 }  // namespace
@@ -26,7 +36,7 @@ BOOL ExitWindows(DWORD returnCode, UINT reserved) {
     exitwin::Call call;
     call.returnCode = returnCode;
     call.reserved = reserved;
-    Record(std::move(call));
+    Record(call);
     return FALSE;
 }
 
@@ -35,7 +45,7 @@ BOOL ExitWindowsExec(LPCSTR program, LPCSTR parameters) {
     call.exec = true;
     call.program = program ? program : "";
     call.parameters = parameters ? parameters : "";
-    Record(std::move(call));
+    Record(call);
     return FALSE;
 }
 
@@ -49,6 +59,12 @@ std::vector<Call> Calls() {
 void ClearCalls() {
     std::lock_guard<std::mutex> hold(CallsLock());
     RecordedCalls().clear();
+    Observer() = nullptr;
+}
+
+void SetObserver(std::function<void(const Call&)> observer) {
+    std::lock_guard<std::mutex> hold(CallsLock());
+    Observer() = std::move(observer);
 }
 
 }  // namespace exitwin

@@ -4,6 +4,7 @@
 // call is recorded, so that tests can see what a program asked for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ struct Call {
     std::string parameters;
 };
 
-// The calls of the process so far, oldest first; ClearCalls forgets them.
+// The calls of the process so far, oldest first; ClearCalls forgets them (and the observer).
 std::vector<Call> Calls();
 void ClearCalls();
+// Runs for each call as it is made, to see the state the caller is in then (null: none).
+void SetObserver(std::function<void(const Call&)> observer);
 
 }  // namespace exitwin

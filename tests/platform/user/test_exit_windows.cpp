@@ -1,4 +1,5 @@
-// Ending the Windows session: both calls are refused and recorded as they were made.
+// Ending the Windows session: both calls are refused and recorded as they were made, and an
+// observer sees each as it is made.
 #include <gtest/gtest.h>
 
 #include "platform/user/exit_windows.h"
@@ -7,6 +8,12 @@ namespace {
 
 TEST(ExitWindows, RefusesAndRecordsEachCall) {
     exitwin::ClearCalls();
+    int seen = 0;
+    exitwin::SetObserver([&](const exitwin::Call& call) {
+        EXPECT_EQ(exitwin::Calls().size(), static_cast<std::size_t>(seen + 1)) << "recorded first";
+        EXPECT_EQ(call.exec, seen > 0);
+        ++seen;
+    });
     EXPECT_FALSE(ExitWindows(EW_RESTARTWINDOWS, 0));
     EXPECT_FALSE(ExitWindowsExec("command.com", "/c C:\\TEMP\\RESTART.BAT"));
     EXPECT_FALSE(ExitWindowsExec(nullptr, nullptr));
@@ -20,8 +27,11 @@ TEST(ExitWindows, RefusesAndRecordsEachCall) {
     EXPECT_EQ(calls[1].parameters, "/c C:\\TEMP\\RESTART.BAT");
     EXPECT_TRUE(calls[2].exec);
     EXPECT_EQ(calls[2].program, "");
+    EXPECT_EQ(seen, 3);
     exitwin::ClearCalls();
     EXPECT_TRUE(exitwin::Calls().empty());
+    EXPECT_FALSE(ExitWindows(0, 0));
+    EXPECT_EQ(seen, 3) << "the observer went with the calls";
 }
 
 }  // namespace
