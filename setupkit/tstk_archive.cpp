@@ -10,6 +10,7 @@
 #include "platform/kernel/dosfile.h"
 #include "setupkit/crc16.h"
 #include "setupkit/tstk_archive_internal.h"
+#include "tfx/byte_order.h"
 #include "tfx/tfx_error.h"
 
 namespace {
@@ -19,16 +20,6 @@ constexpr DWORD kArchiveVersion = 0x00010000;
 constexpr LPCSTR kCreator = "TOLVANE Setup Toolkit";
 constexpr LONG kOwnHeader = 8;
 constexpr int kNameAt = 20;  // index of the name in the header bytes
-
-void PutLE(BYTE* p, DWORD v, int bytes) {
-    for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-DWORD GetLE(const BYTE* p, int bytes) {
-    DWORD v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 
 }  // namespace
 
@@ -92,9 +83,9 @@ BOOL CTstkArchive::Open(LPCSTR path, WORD flags) {
         Close();
         return FALSE;
     }
-    m_volume = static_cast<WORD>(GetLE(own, 2));
-    m_firstHeader = GetLE(own + 2, 4);
-    m_volumeFlags = static_cast<WORD>(GetLE(own + 6, 2));
+    m_volume = static_cast<WORD>(TfxGetU16(own));
+    m_firstHeader = TfxGetU32(own + 2);
+    m_volumeFlags = static_cast<WORD>(TfxGetU16(own + 6));
     return TRUE;
 }
 
@@ -135,9 +126,9 @@ UINT CTstkArchive::Read(void* buffer, UINT count) {
 
 BOOL CTstkArchive::WriteVolumeHeader() {
     BYTE own[kOwnHeader];
-    PutLE(own, m_volume, 2);
-    PutLE(own + 2, m_firstHeader, 4);
-    PutLE(own + 6, m_volumeFlags, 2);
+    TfxPutU16(own, m_volume);
+    TfxPutU32(own + 2, m_firstHeader);
+    TfxPutU16(own + 6, m_volumeFlags);
     return Seek(-kOwnHeader, DOS_SEEK_SET) != -1 && CTfxStdHdrFile::Write(own, sizeof own);
 }
 
@@ -204,11 +195,14 @@ BOOL CTstkArchive::SeekFirstHeader() {
 }
 
 void CTstkArchive::SetField(int offset, DWORD value, int bytes) {
-    PutLE(m_header + offset, value, bytes);
+    if (bytes == 2)
+        TfxPutU16(m_header + offset, value);
+    else
+        TfxPutU32(m_header + offset, value);
 }
 
 DWORD CTstkArchive::Field(int offset, int bytes) const {
-    return GetLE(m_header + offset, bytes);
+    return bytes == 2 ? TfxGetU16(m_header + offset) : TfxGetU32(m_header + offset);
 }
 
 DWORD CTstkArchive::GetCompressedSize() const {

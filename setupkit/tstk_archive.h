@@ -161,6 +161,7 @@ private:
     // Ends the output archive: with complete, the end byte and the own header are written first.
     BOOL FinishOutput(BOOL complete);
 
+    // A little-endian field of the member header of 2 or 4 bytes at offset.
     void SetField(int offset, DWORD value, int bytes);
     DWORD Field(int offset, int bytes) const;
 

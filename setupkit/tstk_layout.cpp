@@ -8,6 +8,7 @@
 #include "platform/kernel/dosfile.h"
 #include "setupkit/tstk_archive_internal.h"
 #include "setupkit/tstk_progress_dlg.h"
+#include "tfx/byte_order.h"
 #include "tfx/tfx_error.h"
 #include "tfx/tfx_filesys.h"
 #include "tfx/tfx_tempfile.h"
@@ -19,16 +20,6 @@ constexpr DWORD kLayoutVersion = 0x00010000;
 constexpr LPCSTR kCreator = "TOLVANE Setup Toolkit";
 constexpr DWORD kEntrySize = 28;
 constexpr DWORD kCountsSize = 6;  // flags and count, before the entries
-
-void PutLE(BYTE* p, DWORD v, int bytes) {
-    for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-DWORD GetLE(const BYTE* p, int bytes) {
-    DWORD v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 
 }  // namespace
 
@@ -102,20 +93,20 @@ BOOL CTstkLayout::WriteFile(LPCSTR path, BOOL withProgress) {
     if (!Open(path, 0x1012)) return FALSE;
     BOOL ok = TRUE;
     BYTE counts[kCountsSize];
-    PutLE(counts, m_layoutFlags, 2);
-    PutLE(counts + 2, static_cast<DWORD>(m_entries.size()), 4);
+    TfxPutU16(counts, m_layoutFlags);
+    TfxPutU32(counts + 2, static_cast<DWORD>(m_entries.size()));
     ok = Write(counts, sizeof counts);
     for (const TstkLayoutEntry& e : m_entries) {
         if (!ok) break;
         BYTE image[kEntrySize] = {};
         image[0] = e.attribute;
-        PutLE(image + 2, e.time, 4);
-        PutLE(image + 6, e.size, 4);
-        PutLE(image + 10, e.versionHigh, 4);
-        PutLE(image + 14, e.versionLow, 4);
-        PutLE(image + 18, e.volume, 2);
-        PutLE(image + 20, e.destination, 4);
-        PutLE(image + 24, e.nameOffset, 4);
+        TfxPutU32(image + 2, e.time);
+        TfxPutU32(image + 6, e.size);
+        TfxPutU32(image + 10, e.versionHigh);
+        TfxPutU32(image + 14, e.versionLow);
+        TfxPutU16(image + 18, e.volume);
+        TfxPutU32(image + 20, e.destination);
+        TfxPutU32(image + 24, e.nameOffset);
         ok = Write(image, sizeof image);
         if (ok && withProgress) {
             m_progress.Advance(kEntrySize);
@@ -126,7 +117,7 @@ BOOL CTstkLayout::WriteFile(LPCSTR path, BOOL withProgress) {
     for (const TstkLayoutEntry& e : m_entries) {
         if (!ok) break;
         BYTE length[2];
-        PutLE(length, static_cast<DWORD>(e.name.size() + 1), 2);
+        TfxPutU16(length, static_cast<DWORD>(e.name.size() + 1));
         ok = Write(length, sizeof length) &&
              Write(e.name.c_str(), static_cast<UINT>(e.name.size() + 1));
         if (ok && withProgress) {
@@ -160,26 +151,26 @@ BOOL CTstkLayout::ReadFile() {
     Close();
     const std::size_t size = data.size();
     if (!ok || size < kCountsSize) return Invalid();
-    const WORD flags = static_cast<WORD>(GetLE(data.data(), 2));
-    const DWORD count = GetLE(data.data() + 2, 4);
+    const WORD flags = static_cast<WORD>(TfxGetU16(data.data()));
+    const DWORD count = TfxGetU32(data.data() + 2);
     if (kCountsSize + static_cast<unsigned long long>(count) * kEntrySize > size) return Invalid();
     for (DWORD i = 0; i < count; ++i) {
         const BYTE* image = data.data() + kCountsSize + static_cast<std::size_t>(i) * kEntrySize;
         TstkLayoutEntry e;
         e.attribute = image[0];
-        e.time = GetLE(image + 2, 4);
-        e.size = GetLE(image + 6, 4);
-        e.versionHigh = GetLE(image + 10, 4);
-        e.versionLow = GetLE(image + 14, 4);
-        e.volume = static_cast<WORD>(GetLE(image + 18, 2));
-        e.destination = GetLE(image + 20, 4);
-        e.nameOffset = GetLE(image + 24, 4);
+        e.time = TfxGetU32(image + 2);
+        e.size = TfxGetU32(image + 6);
+        e.versionHigh = TfxGetU32(image + 10);
+        e.versionLow = TfxGetU32(image + 14);
+        e.volume = static_cast<WORD>(TfxGetU16(image + 18));
+        e.destination = TfxGetU32(image + 20);
+        e.nameOffset = TfxGetU32(image + 24);
         // The name record: its length counts the zero that ends the name, and it lies inside
         // the file after the entries.
         const unsigned long long at = e.nameOffset;
         if (at < kCountsSize + static_cast<unsigned long long>(count) * kEntrySize || at + 2 > size)
             return Invalid();
-        const DWORD nameLength = GetLE(data.data() + at, 2);
+        const DWORD nameLength = TfxGetU16(data.data() + at);
         if (nameLength < 2 || at + 2 + nameLength > size) return Invalid();
         const char* name = reinterpret_cast<const char*>(data.data() + at + 2);
         if (name[nameLength - 1] != 0) return Invalid();
