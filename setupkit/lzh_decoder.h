@@ -16,8 +16,8 @@ public:
 
     // Starts a stream of compressedSize bytes: no more than that is ever read from the source,
     // and zero bits are fed after it. A symbol that takes any of those zero bits ends the decoding
-    // with kTruncated: the stream is cut short (looking ahead past a stream's end is no damage, only
-    // using what lies there). The source must outlive the decoding.
+    // with kTruncated: the stream is cut short (looking ahead past a stream's end is no damage,
+    // only using what lies there). The source must outlive the decoding.
     void Start(LzhSource& source, DWORD compressedSize);
 
     // Writes the next count plain bytes into buffer[0..count). Answers FALSE, with Error()
