@@ -4,14 +4,8 @@
 #include "foundation/dialog_help.h"
 #include "platform/afx/afx_app.h"
 
-namespace {
-
-constexpr const char* kKey = "PublishProgress";
-
-}  // namespace
-
 CConversionProgressDialog::CConversionProgressDialog(CWnd* owner)
-    : CQvDialog(IDD_CONVERSION_PROGRESS, owner, kKey, FALSE) {
+    : CQvDialog(IDD_CONVERSION_PROGRESS, owner, kProgressDialogKey, FALSE) {
     if (!Create()) return;
     m_hStatus = ::GetDlgItem(m_hWnd, IDC_PROGRESS_STATUS);
     m_pBar = MakeProgressBar(m_hWnd);
@@ -36,7 +30,7 @@ const MessageMap& CConversionProgressDialog::GetMessageMap() const {
 BOOL CConversionProgressDialog::OnInitDialog() {
     BOOL result = CQvDialog::OnInitDialog();
     RestorePosition();
-    m_nIDHelp = GetDialogHelpId(kKey);
+    m_nIDHelp = GetDialogHelpId(kProgressDialogKey);
     return result;
 }
 

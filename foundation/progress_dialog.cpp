@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kKey = "PublishProgress";
-
 // A one-step model at 0% or 100%.
 CTfxProgress OneStep(bool full) {
     CTfxProgress model;
@@ -55,7 +53,7 @@ BOOL PumpProgressMessages(HWND dialog, const BOOL& cancelled) {
 }
 
 CProgressDialog::CProgressDialog(CWnd* parent, LPCSTR caption, BOOL compact, LPCSTR processName)
-    : CQvDialog(IDD_PUBLISH_PROGRESS, parent, kKey, FALSE),
+    : CQvDialog(IDD_PUBLISH_PROGRESS, parent, kProgressDialogKey, FALSE),
       m_strProcess(processName ? processName : "") {
     if (!Create()) return;
     m_hStatus = ::GetDlgItem(m_hWnd, IDC_PROGRESS_STATUS);
@@ -93,7 +91,7 @@ const MessageMap& CProgressDialog::GetMessageMap() const {
 BOOL CProgressDialog::OnInitDialog() {
     BOOL result = CQvDialog::OnInitDialog();
     RestorePosition();
-    m_nIDHelp = GetDialogHelpId(kKey);
+    m_nIDHelp = GetDialogHelpId(kProgressDialogKey);
     return result;
 }
 
