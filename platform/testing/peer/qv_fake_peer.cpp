@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv_fake_peer: no desktop to join (QV_DESKTOP)\n");
         return 3;
     }
+    qvtest::FakePeerScript::AllowDying();
     qvtest::FakePeerScript peer;
     std::string error;
     if (!peer.Start(script, &error)) {
