@@ -20,7 +20,8 @@ function(qv_test name)
   target_compile_definitions(${name} PRIVATE
     QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QV_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # QV_HEADLESS: no test starts the display driver on the developer's display.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT QV_HEADLESS=1)
   set_property(GLOBAL APPEND PROPERTY QV_RUNTIME_DIRECTORIES "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/matcher.h"
@@ -78,14 +79,14 @@ std::string Expanded(RuleContext* context, LPCSTR templateText) {
 }
 
 // 1 when one rule of the list matches the hit; *captureCount becomes the count after the first
-// that matched.
-bool AnyContextRuleMatches(RuleContext* context, const Paragraph* paragraph,
+// that matched. The rules see the text up to textEnd, its first NUL.
+bool AnyContextRuleMatches(RuleContext* context, const Paragraph* paragraph, LONG textEnd,
                            const StringListNode* rules, LONG hitStart, LONG hitLength,
                            WORD* captureCount) {
     for (; rules; rules = rules->next) {
         if (!rules->text) continue;
-        if (ContextRuleMatches(context, paragraph->text.c_str(), LONG(paragraph->length),
-                               rules->text, hitStart, hitLength, *captureCount)) {
+        if (ContextRuleMatches(context, paragraph->text.c_str(), textEnd, rules->text, hitStart,
+                               hitLength, *captureCount)) {
             if (context) *captureCount = context->captureCount;
             return true;
         }
@@ -93,6 +94,8 @@ bool AnyContextRuleMatches(RuleContext* context, const Paragraph* paragraph,
     return false;
 }
 
+// 1 when one rule of the list occurs anywhere in the text. What it finds does not depend on the
+// hit, and its captures are dropped, so a paragraph's definition asks it once.
 bool AnyRuleInText(RuleContext* context, const Paragraph* paragraph, const StringListNode* rules,
                    WORD captureCount) {
     for (; rules; rules = rules->next) {
@@ -116,31 +119,24 @@ BOOL ContextRuleMatches(RuleContext* context, LPCSTR text, LONG textLength, LPCS
     LONG hitEnd = hitStart + hitLength;
     LONG windowStart = hitStart > kContextWindow ? hitStart - kContextWindow : 0;
     LONG windowEnd = textLength > hitEnd + kContextWindow ? hitEnd + kContextWindow : textLength;
-    // The search sees the text only up to the window's end; it runs on a copy of that much, and
-    // the captures it records are moved back onto the caller's text.
-    std::string window(text, size_t(std::max<LONG>(windowEnd, 0)));
+    // The search sees the text as if it ended at the window's end, without a copy; its captures
+    // point into the caller's text. Occurrences come in order of their starts, so none after one
+    // that starts past the hit can overlap it.
     WORD base = std::min<WORD>(captureCount, kRuleCaptureSlots);
     BOOL matched = 0;
     for (LONG from = windowStart; from <= windowEnd;) {
         LONG position = 0, length = 0;
-        BOOL found = context
-                         ? FindPatternWithCaptures(context, base, window.c_str(), rulePattern, from,
-                                                   FALSE, FALSE, FALSE, &position, &length)
-                         : FindPattern(nullptr, window.c_str(), rulePattern, from, FALSE, FALSE,
-                                       FALSE, &position, &length);
-        if (!found) break;
-        if (position < hitEnd && position + length > hitStart) {
+        if (!FindPatternInWindow(context, base, text, windowEnd, rulePattern, from, &position,
+                                 &length) ||
+            position >= hitEnd)
+            break;
+        if (position + length > hitStart) {
             matched = 1;
             break;
         }
         from = position + 1;
     }
-    if (context) {
-        if (!matched) context->captureCount = base;
-        for (WORD i = base; i < context->captureCount; ++i)
-            if (context->captureStart[i])
-                context->captureStart[i] = text + (context->captureStart[i] - window.c_str());
-    }
+    if (context && !matched) context->captureCount = base;
     return matched;
 }
 
@@ -152,14 +148,18 @@ BOOL ApplyHotwordDefinition(Paragraph* paragraph, HotwordDefinition* definition,
     if (!PassesParagraphFilters(paragraph, definition)) return 1;
 
     const LONG textLength = LONG(paragraph->length);
+    // The context rules search the text as a C string: up to its first NUL.
+    const LONG ruleTextEnd = LONG(std::strlen(paragraph->text.c_str()));
+    std::optional<bool> nearExcluded;
+    FormatRunMemo run;
     const DWORD document = DocumentIdentity(paragraph);
     LONG from = 0;
     LONG hitStart = 0, hitLength = 0;
     while (from <= textLength &&
            FindPatternInFormat(paragraph, definition->searchPattern, from, definition->matchWhole,
                                definition->markWhole, definition->matchCase, &hitStart, &hitLength,
-                               &definition->format)) {
-        from = SearchResumePosition(hitStart, hitLength);
+                               &definition->format, &run)) {
+        from = SearchResumePosition(from, hitStart, hitLength);
         // A hit that took the paragraph mark ends at the text's end.
         hitLength = std::min(hitLength, textLength - hitStart);
         WORD captures = context ? context->captureCount : 0;
@@ -170,14 +170,17 @@ BOOL ApplyHotwordDefinition(Paragraph* paragraph, HotwordDefinition* definition,
             static_cast<long long>(definition->lastHitPosition) + definition->proximity >=
                 static_cast<long long>(hitPosition);
         if (definition->inclusionRules &&
-            !AnyContextRuleMatches(context, paragraph, definition->inclusionRules, hitStart,
-                                   hitLength, &captures))
+            !AnyContextRuleMatches(context, paragraph, ruleTextEnd, definition->inclusionRules,
+                                   hitStart, hitLength, &captures))
             continue;
         WORD afterExclusion = captures;
-        if (AnyContextRuleMatches(context, paragraph, definition->exclusionRules, hitStart,
-                                  hitLength, &afterExclusion))
+        if (AnyContextRuleMatches(context, paragraph, ruleTextEnd, definition->exclusionRules,
+                                  hitStart, hitLength, &afterExclusion))
             continue;
-        if (AnyRuleInText(context, paragraph, definition->nearExclusionRules, captures)) continue;
+        if (!nearExcluded)
+            nearExcluded =
+                AnyRuleInText(context, paragraph, definition->nearExclusionRules, captures);
+        if (*nearExcluded) continue;
         if (context) context->captureCount = captures;
 
         std::string id = definition->idTemplate && *definition->idTemplate

@@ -30,7 +30,8 @@ BOOL ApplyHotwordDefinition(Paragraph* paragraph, HotwordDefinition* definition,
 BOOL ApplyHotwordDefinitions(Paragraph* paragraph, HotwordDefinition* definitions,
                              HotwordApproveCallback approve, LPVOID data);
 // 1 when an occurrence of the rule pattern in text overlaps the hit [hitStart, hitStart+hitLength),
-// searched within 128 characters either side of the hit; captures are appended after captureCount.
+// searched within 128 characters either side of the hit (the text read as if it ended there, no
+// copy made); captures are appended after captureCount. text holds no NUL before textLength.
 BOOL ContextRuleMatches(RuleContext* context, LPCSTR text, LONG textLength, LPCSTR rulePattern,
                         LONG hitStart, LONG hitLength, WORD captureCount);
 // Expands the id template and queues a generated hotword over [start, start+length).

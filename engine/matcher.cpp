@@ -3,8 +3,10 @@
 // bound of the filtered search. See matcher.h for the contract of each entry point.
 #include "engine/matcher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/paragraph.h"
 #include "engine/source_document.h"
@@ -114,10 +116,61 @@ void AddDigit(LONG& value, Byte digit) {
     value = value > 100000000 ? 1000000000 : value * 10 + (digit - '0');
 }
 
+// How an item consumes text: one character it accepts; the whole run of characters it accepts
+// (at least one for * and #, any number for ^w); or nothing (^b tests, ^c switches the case).
+enum class ItemKind { One, Span, Spaces, None };
+
+ItemKind KindOf(const Byte* p) {
+    if (*p == '*' || *p == '#') return ItemKind::Span;
+    if (*p != '^') return ItemKind::One;
+    if (p[1] == 'w') return ItemKind::Spaces;
+    if (p[1] == 'b' || p[1] == 'c') return ItemKind::None;
+    return ItemKind::One;
+}
+
+// Where the run of characters an item accepts ends, remembered per item for one search. The
+// attempts of a search reach each item at text positions that never go back (every element moves
+// a later start to a later or equal position), so each item's runs are scanned once per search:
+// a loop or span that restarted at every candidate no longer costs the rest of the text each
+// time, and a search costs time linear in the text times the pattern's length.
+class RunCache {
+public:
+    explicit RunCache(const Byte* pattern) : pattern_(pattern) {}
+
+    // The cached end for the item at p when the run it holds covers position, else -1.
+    LONG Find(const Byte* p, LONG position, LONG limit, bool matchCase) {
+        if (runs_.empty()) runs_.resize(std::strlen(reinterpret_cast<const char*>(pattern_)) + 1);
+        const Run& r = runs_[size_t(p - pattern_)];
+        if (r.from < 0 || r.limit != limit || r.matchCase != matchCase || position < r.from ||
+            position > r.to)
+            return -1;
+        return r.to;
+    }
+    void Store(const Byte* p, LONG from, LONG to, LONG limit, bool matchCase) {
+        runs_[size_t(p - pattern_)] = Run{from, to, limit, matchCase};
+    }
+
+private:
+    struct Run {
+        LONG from = -1, to = -1, limit = -1;
+        bool matchCase = false;
+    };
+    const Byte* pattern_;
+    std::vector<Run> runs_;
+};
+
 class Attempt {
 public:
-    Attempt(RuleContext* context, const Byte* text, LONG limit, LONG start, bool matchCase)
-        : context_(context), text_(text), limit_(limit), pos_(start), matchCase_(matchCase) {}
+    // nulAt is a position read as the text's end (a NUL) whatever stands there, or -1.
+    Attempt(RuleContext* context, const Byte* text, LONG limit, LONG start, bool matchCase,
+            RunCache* runs, LONG nulAt = -1)
+        : context_(context),
+          text_(text),
+          limit_(limit),
+          pos_(start),
+          matchCase_(matchCase),
+          runs_(runs),
+          nulAt_(nulAt) {}
 
     bool Run(const Byte* p) {
         const Byte* previous = nullptr;
@@ -134,11 +187,11 @@ public:
                     ++p;
                     break;
                 case '@':
-                    if (previous) {
-                        for (;;) {
-                            LONG before = pos_;
-                            if (!Apply(previous) || pos_ == before) break;
-                        }
+                    // Repeating an item that consumes ends where its run ends.
+                    if (previous && KindOf(previous) != ItemKind::None) {
+                        pos_ = RunEnd(previous);
+                    } else if (previous) {
+                        Apply(previous);
                     }
                     previous = nullptr;
                     ++p;
@@ -181,6 +234,14 @@ private:
         // Only an item can be repeated; a brace before anything else does nothing.
         if (!IsItem(*q)) return true;
         p = ItemEnd(q);
+        // A one-character item takes low characters of its run, then up to high in all.
+        if (KindOf(q) == ItemKind::One) {
+            const long long run = static_cast<long long>(RunEnd(q)) - pos_;
+            if (run < low) return false;
+            const long long extra = high > low ? std::min<long long>(high - low, run - low) : 0;
+            pos_ = LONG(pos_ + low + extra);
+            return true;
+        }
         // An item that succeeds without consuming would do the same at every further turn.
         bool still = false;
         for (LONG i = 0; i < low; ++i) {
@@ -198,62 +259,77 @@ private:
         return true;
     }
 
-    bool Take(bool ok) {
-        if (ok) ++pos_;
-        return ok;
+    bool HasChar(LONG at) const { return at >= 0 && at < limit_; }
+    // The character at a position up to the limit: the NUL at the text's end included.
+    Byte CharAt(LONG at) const { return at == nulAt_ ? 0 : text_[at]; }
+
+    // Whether the item at p, which consumes one character at a time (or a run of them), takes
+    // the character at position at.
+    bool Accepts(const Byte* p, LONG at) const {
+        switch (*p) {
+            case '?':
+                return HasChar(at);
+            case '*':
+                return HasChar(at) && IsAlnum(CharAt(at));
+            case '#':
+                return HasChar(at) && IsDigit(CharAt(at));
+            case '[':
+                return HasChar(at) && SetAccepts(p, CharAt(at), matchCase_);
+            case '^':
+                switch (p[1]) {
+                    case '9':
+                        return HasChar(at) && IsDigit(CharAt(at));
+                    case 'z':
+                        return HasChar(at) && IsLetter(CharAt(at));
+                    case 'w':
+                        return HasChar(at) && IsSpace(CharAt(at));
+                    case 't':
+                        return HasChar(at) && CharAt(at) == 9;
+                    case 'l':
+                        return HasChar(at) && CharAt(at) == 10;
+                    // The NUL is readable at the limit; past it (after a `^p`) nothing is read.
+                    case 'p':
+                        return at >= 0 && at <= limit_ && CharAt(at) == 0;
+                    default:
+                        return IsQuotable(p[1]) && HasChar(at) && CharAt(at) == p[1];
+                }
+            default:
+                return HasChar(at) &&
+                       (matchCase_ ? CharAt(at) == *p : Fold(CharAt(at)) == Fold(*p));
+        }
     }
-    bool HasChar() const { return pos_ >= 0 && pos_ < limit_; }
-    Byte Char() const { return text_[pos_]; }
+
+    // The first position at or after the current one that the item at p does not accept.
+    LONG RunEnd(const Byte* p) {
+        LONG end = runs_ ? runs_->Find(p, pos_, limit_, matchCase_) : -1;
+        if (end >= 0) return end;
+        end = pos_;
+        while (Accepts(p, end)) ++end;
+        if (runs_) runs_->Store(p, pos_, end, limit_, matchCase_);
+        return end;
+    }
 
     // Applies the item at p; on failure the position is unchanged.
     bool Apply(const Byte* p) {
-        switch (*p) {
-            case '?':
-                return Take(HasChar());
-            case '*':
-                return Span(IsAlnum);
-            case '#':
-                return Span(IsDigit);
-            case '[':
-                return Take(HasChar() && SetAccepts(p, Char(), matchCase_));
-            case '^':
-                return ApplyEscape(p[1], p[1] ? p[2] : 0);
-            default:
-                return Take(HasChar() && (matchCase_ ? Char() == *p : Fold(Char()) == Fold(*p)));
+        switch (KindOf(p)) {
+            case ItemKind::One:
+                if (!Accepts(p, pos_)) return false;
+                ++pos_;
+                return true;
+            case ItemKind::Span:
+                if (!Accepts(p, pos_)) return false;
+                pos_ = RunEnd(p);
+                return true;
+            case ItemKind::Spaces:
+                pos_ = RunEnd(p);
+                return true;
+            case ItemKind::None:
+                break;
         }
-    }
-
-    bool Span(bool (*accepts)(Byte)) {
-        if (!HasChar() || !accepts(Char())) return false;
-        while (HasChar() && accepts(Char())) ++pos_;
+        if (p[1] == 'b') return pos_ == 0;
+        if (p[2] == '1') matchCase_ = true;
+        if (p[2] == '0') matchCase_ = false;
         return true;
-    }
-
-    bool ApplyEscape(Byte e, Byte after) {
-        switch (e) {
-            case '9':
-                return Take(HasChar() && IsDigit(Char()));
-            case 'z':
-                return Take(HasChar() && IsLetter(Char()));
-            case 'w':
-                while (HasChar() && IsSpace(Char())) ++pos_;
-                return true;
-            case 't':
-                return Take(HasChar() && Char() == 9);
-            case 'l':
-                return Take(HasChar() && Char() == 10);
-            // The NUL is readable at the limit; past it (after a `^p`) nothing is read.
-            case 'p':
-                return Take(pos_ >= 0 && pos_ <= limit_ && Char() == 0);
-            case 'b':
-                return pos_ == 0;
-            case 'c':
-                if (after == '1') matchCase_ = true;
-                if (after == '0') matchCase_ = false;
-                return true;
-            default:
-                return Take(IsQuotable(e) && HasChar() && Char() == e);
-        }
     }
 
     // The paragraph mark that `^p` counts is not text: a capture ends at the limit at most.
@@ -271,6 +347,8 @@ private:
     LONG limit_;
     LONG pos_;
     bool matchCase_;
+    RunCache* runs_;
+    LONG nulAt_;
 };
 
 const Byte* AsBytes(LPCSTR s) {
@@ -288,8 +366,10 @@ struct SearchArgs {
     const Byte* pattern;
     LONG start;
     bool wholeWord, extendToWord, matchCase;
-    const Paragraph* paragraph;  // with filter: the run bound
-    const FormatFilter* filter;  // null for the plain search
+    const Paragraph* paragraph;     // with filter: the run bound
+    const FormatFilter* filter;     // null for the plain search
+    LONG nulAt = -1;                // a position read as a NUL (the end of a cut text), or -1
+    FormatRunMemo* memo = nullptr;  // the caller's last format run, or null
 };
 
 BOOL Search(const SearchArgs& a, LONG* position, LONG* length) {
@@ -313,6 +393,7 @@ BOOL Search(const SearchArgs& a, LONG* position, LONG* length) {
     if (useTable)
         for (int c = 0; c < 256; ++c) table[c] = SetAccepts(pattern, Byte(c), matchCase);
 
+    RunCache runs(pattern);
     WORD savedCount = a.context ? a.context->captureCount : 0;
     LONG runEnd = -1;  // the run computed last covers candidates below runEnd
     for (LONG candidate = a.start < 0 ? 0 : a.start; candidate < a.length; ++candidate) {
@@ -321,13 +402,19 @@ BOOL Search(const SearchArgs& a, LONG* position, LONG* length) {
         if (useTable && !table[c]) continue;
         LONG limit = a.length;
         if (a.filter) {
-            if (candidate >= runEnd) runEnd = FormatRunEnd(a.paragraph, candidate, a.filter);
+            if (candidate >= runEnd && a.memo && a.memo->start <= candidate &&
+                candidate < a.memo->end) {
+                runEnd = a.memo->end;
+            } else if (candidate >= runEnd) {
+                runEnd = FormatRunEnd(a.paragraph, candidate, a.filter);
+                if (a.memo && runEnd > candidate) *a.memo = FormatRunMemo{candidate, runEnd};
+            }
             if (runEnd <= candidate) continue;
             limit = runEnd;
         }
         if (a.context) a.context->captureCount = savedCount;
         if (a.wholeWord && !IsWordStart(reinterpret_cast<LPCSTR>(a.text), candidate)) continue;
-        Attempt attempt(a.context, a.text, limit, candidate, matchCase);
+        Attempt attempt(a.context, a.text, limit, candidate, matchCase, &runs, a.nulAt);
         if (!attempt.Run(pattern)) continue;
         LONG end = attempt.Position();
         if (a.wholeWord && end < a.length && IsAlnum(a.text[end])) continue;
@@ -375,14 +462,17 @@ const RuleVariable* FindVariable(const RuleContext* context, const char* name, s
     return nullptr;
 }
 
-// One pass over the template: with out null it only counts.
+// One pass over the template into out, which holds kMaxExpansion characters: the expansion stops
+// as soon as it is full, so a long capture or a variable that grew large costs no more than the
+// limit. Answers the length.
 size_t Expand(const RuleContext* context, const char* t, char* out) {
     size_t n = 0;
     auto put = [&](const char* s, size_t len) {
-        if (out) std::memcpy(out + n, s, len);
+        len = std::min(len, kMaxExpansion - n);
+        std::memcpy(out + n, s, len);
         n += len;
     };
-    while (*t) {
+    while (*t && n < kMaxExpansion) {
         if (*t == '\\') {
             if (!t[1]) break;
             Byte d = Byte(t[1]);
@@ -412,7 +502,8 @@ size_t Expand(const RuleContext* context, const char* t, char* out) {
 BOOL MatchPatternAt(RuleContext* context, LPCSTR text, LONG length, LPCSTR pattern, LONG start,
                     BOOL matchCase, LONG* matchLength) {
     if (start < 0) return 0;
-    Attempt attempt(context, AsBytes(text), length, start, matchCase != 0);
+    RunCache runs(AsBytes(pattern));
+    Attempt attempt(context, AsBytes(text), length, start, matchCase != 0, &runs);
     if (!attempt.Run(AsBytes(pattern))) return 0;
     *matchLength = attempt.Position() - start;
     return 1;
@@ -441,9 +532,25 @@ BOOL FindPatternWithCaptures(RuleContext* context, WORD captureCount, LPCSTR tex
                        length);
 }
 
+BOOL FindPatternInWindow(RuleContext* context, WORD captureCount, LPCSTR text, LONG length,
+                         LPCSTR pattern, LONG start, LONG* position, LONG* hitLength) {
+    if (context)
+        context->captureCount = captureCount > kRuleCaptureSlots ? kRuleCaptureSlots : captureCount;
+    SearchArgs a{context, AsBytes(text), length,  AsBytes(pattern), start, false,
+                 false,   false,         nullptr, nullptr,          length};
+    return Search(a, position, hitLength);
+}
+
 BOOL FindPatternInFormat(const Paragraph* paragraph, LPCSTR pattern, LONG start, BOOL wholeWord,
                          BOOL extendToWord, BOOL matchCase, LONG* position, LONG* length,
                          const FormatFilter* filter) {
+    return FindPatternInFormat(paragraph, pattern, start, wholeWord, extendToWord, matchCase,
+                               position, length, filter, nullptr);
+}
+
+BOOL FindPatternInFormat(const Paragraph* paragraph, LPCSTR pattern, LONG start, BOOL wholeWord,
+                         BOOL extendToWord, BOOL matchCase, LONG* position, LONG* length,
+                         const FormatFilter* filter, FormatRunMemo* memo) {
     RuleContext* context = paragraph->document ? paragraph->document->context : nullptr;
     if (context) ResetCaptures(context);
     bool filtered = filter && !IsEmptyFormatFilter(*filter);
@@ -456,7 +563,9 @@ BOOL FindPatternInFormat(const Paragraph* paragraph, LPCSTR pattern, LONG start,
                  extendToWord != 0,
                  matchCase != 0,
                  paragraph,
-                 filtered ? filter : nullptr};
+                 filtered ? filter : nullptr,
+                 -1,
+                 memo};
     return Search(a, position, length);
 }
 
@@ -493,13 +602,14 @@ BOOL ExpandTemplate(RuleContext* context, LPCSTR templateText, LPSTR* expanded) 
         *expanded = const_cast<LPSTR>(templateText);
         return 0;
     }
-    size_t n = Expand(context, templateText, nullptr);
+    char buffer[kMaxExpansion];
+    const size_t n = Expand(context, templateText, buffer);
     char* out = static_cast<char*>(std::malloc(n + 1));
     if (!out) {
         *expanded = nullptr;
         return 0;
     }
-    Expand(context, templateText, out);
+    std::memcpy(out, buffer, n);
     out[n] = 0;
     *expanded = out;
     return 1;

@@ -33,6 +33,12 @@ BOOL FindPatternInText(RuleContext* context, LPCSTR text, LPCSTR pattern, LONG s
 BOOL FindPatternWithCaptures(RuleContext* context, WORD captureCount, LPCSTR text, LPCSTR pattern,
                              LONG start, BOOL wholeWord, BOOL extendToWord, BOOL matchCase,
                              LONG* position, LONG* length);
+// FindPatternWithCaptures (a null context records nothing) on text[0..length) as if the text
+// ended there: the character at length reads as the NUL that ends it, so a window of a longer
+// text is searched without a copy. Not whole word, no extension, case-insensitive unless the
+// pattern switches; text must hold no NUL before length.
+BOOL FindPatternInWindow(RuleContext* context, WORD captureCount, LPCSTR text, LONG length,
+                         LPCSTR pattern, LONG start, LONG* position, LONG* hitLength);
 // Searches the paragraph's text with the capture count of its document's context set to 0.
 // With a non-empty filter every hit lies within one run of characters that pass it; a leading
 // `^c` is then an ordinary element. A paragraph without a document's context records its
@@ -40,6 +46,15 @@ BOOL FindPatternWithCaptures(RuleContext* context, WORD captureCount, LPCSTR tex
 BOOL FindPatternInFormat(const Paragraph* paragraph, LPCSTR pattern, LONG start, BOOL wholeWord,
                          BOOL extendToWord, BOOL matchCase, LONG* position, LONG* length,
                          const FormatFilter* filter);
+// The format run a filtered search met last, kept by a caller that searches one paragraph with
+// one filter again and again from later starts (a search loop), so that a long run is measured
+// once rather than from every place the loop goes on from.
+struct FormatRunMemo {
+    LONG start = -1, end = -1;
+};
+BOOL FindPatternInFormat(const Paragraph* paragraph, LPCSTR pattern, LONG start, BOOL wholeWord,
+                         BOOL extendToWord, BOOL matchCase, LONG* position, LONG* length,
+                         const FormatFilter* filter, FormatRunMemo* memo);
 
 void ResetCaptures(RuleContext* context);
 
@@ -55,10 +70,22 @@ LONG FormatRunEnd(const Paragraph* paragraph, LONG position, const FormatFilter*
 inline LONG SearchResumePosition(LONG hitStart, LONG hitLength) {
     return hitStart + (hitLength > 0 ? hitLength : 1);
 }
+// The same for a loop whose last search began at from: never at or before it, since a hit
+// extended back to its word's start can end where the search began (and would be found again).
+inline LONG SearchResumePosition(LONG from, LONG hitStart, LONG hitLength) {
+    const LONG next = SearchResumePosition(hitStart, hitLength);
+    return next > from ? next : from + 1;
+}
+
+// The longest expansion: the rule context's text limit. Nothing the rules build from a template
+// (an id, a name, a variable's value) holds more.
+constexpr size_t kMaxExpansion = kRuleErrorTextSize - 1;
 
 // Expands \1..\9 (captures), \x (x itself) and {name} (the rule variable, without regard to
 // case; nothing when unset). Answers 1 with *expanded a new C-heap string (free it with free),
 // or 0 with *expanded the template itself when it holds no backslash or brace. A `\` at the end
-// stands for nothing; a `{` with no closing `}` stands for itself. When memory runs out the
-// answer is 0 with *expanded null.
+// stands for nothing; a `{` with no closing `}` stands for itself. The expansion stops at
+// kMaxExpansion characters, so a variable that refers to itself, or a template repeating a long
+// capture, stays within that limit and costs no more to expand. When memory runs out the answer
+// is 0 with *expanded null.
 BOOL ExpandTemplate(RuleContext* context, LPCSTR templateText, LPSTR* expanded);

@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# Builds the engine's fuzz targets (the RTF reader, the marked-document writer's read-back
-# property and the pattern matcher) with clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz (or $QV_FUZZ_BUILD): the main project configured with
-# QV_FUZZ, so that each target brings the libraries it declares. Each runs a fixed number of
-# times from a fixed seed, the reader and the writer from every RTF file of the test data (the
-# corpus documents, the reader's fixtures and the inputs that once broke them), the matcher from
-# a few patterns, so that a run is the same on any machine.
-# Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] [WRITER_RUNS] (defaults 12000, 200000 and 1500).
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-fuzz (or $QV_FUZZ_BUILD): the main project configured with QV_FUZZ, so that each target
+# brings the libraries it declares. Each runs a fixed number of times from a fixed seed, so that a
+# run is the same on any machine: the RTF reader and the marked-document writer's read-back
+# property from every RTF file of the test data (the corpus documents, the reader's fixtures and
+# the inputs that once broke them), the pattern matcher from a few patterns, the compound-file
+# reader from the small .doc files of the test data and files written from the format's tables,
+# and the four index readers from the index fixtures.
+# Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] [WRITER_RUNS] [INDEX_RUNS] [COMPOUND_RUNS]
+# (defaults 12000, 200000, 1500, 3000 and 200000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-12000}
 matcher_runs=${2:-200000}
 writer_runs=${3:-1500}
+index_runs=${4:-3000}
+compound_runs=${5:-200000}
 build=${QV_FUZZ_BUILD:-build-fuzz}
 
 CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF \
   -DQV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_reader fuzz_writer fuzz_matcher
+cmake --build "$build" -j "$(nproc)" --target fuzz_reader fuzz_writer fuzz_matcher \
+  fuzz_compound_file fuzz_word_index fuzz_compact_index fuzz_cdx fuzz_qvt
 fuzz="$build/tests/engine/fuzz"
 
 # The seeds are copied into a fresh folder each run (libFuzzer writes the inputs it finds into
@@ -45,6 +50,47 @@ for input in '(*) (*)\0New York\0\\1-{x}' '{2,}a@^p\0aaa\0a\\{b' '[!a-c]x\0abyx\
   seed=$((seed + 1))
   printf "\x07\x55$input" >"$work/matcher-seeds/seed$seed"
 done
+# Patterns that can start anywhere and fail late, over a run of one letter (longer runs slow every
+# run of the target, since its inputs grow from these); a template that repeats a capture of it.
+long=$(printf 'a%.0s' $(seq 64))
+for pattern in '?@Q' '^w*Q' '{1,999999999}?Q' '{999999999999999999}a'; do
+  seed=$((seed + 1))
+  printf '\x07\x55%s\0%s\0' "$pattern" "$long" >"$work/matcher-seeds/seed$seed"
+done
+seed=$((seed + 1))
+printf '\x07\x55(?@)\0%s\0%s' "$long" "$(printf '\\1%.0s' $(seq 20))" \
+  >"$work/matcher-seeds/seed$seed"
 "$fuzz/fuzz_matcher" -runs="$matcher_runs" -seed=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$work/matcher-" "$work/matcher-found" \
   "$work/matcher-seeds"
+
+# The compound-file reader's seeds: the small .doc files of the test data and the generated files.
+mkdir -p "$work/compound-found" "$work/compound-seeds"
+find tests/data/ole -name '*.doc' -size -64k | LC_ALL=C sort | while read -r f; do
+  cp "$f" "$work/compound-seeds/"
+done
+/usr/bin/python3 tests/platform/ole/make_compound.py "$work/compound-generated" >/dev/null
+cp "$work"/compound-generated/*.cfb "$work/compound-seeds/"
+"$build/tests/platform/ole/fuzz/fuzz_compound_file" -runs="$compound_runs" -seed=1 -max_len=65536 \
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/compound-" \
+  "$work/compound-found" "$work/compound-seeds"
+
+# The index readers, each from the fixtures of its kind (written by the fixtures' own script).
+python3 tests/data/index/make_fixtures.py "$work/index-fixtures" >/dev/null
+for target in word_index:wordindex_ compact_index:compact_ cdx:.cdx qvt:.qvt; do
+  name=${target%%:*}
+  pattern=${target#*:}
+  mkdir -p "$work/$name-found" "$work/$name-seeds"
+  for f in "$work"/index-fixtures/*; do
+    base=$(basename "$f")
+    # The compact indexes' sources are word indexes.
+    if [[ $base == *_source.qvv ]]; then
+      if [[ $name == word_index ]]; then cp "$f" "$work/$name-seeds/"; fi
+    elif [[ $base == *"$pattern"* ]]; then
+      cp "$f" "$work/$name-seeds/"
+    fi
+  done
+  "$build/tests/foundation/fuzz/fuzz_$name" -runs="$index_runs" -seed=1 -max_len=16384 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" \
+    "$work/$name-found" "$work/$name-seeds"
+done

@@ -6,8 +6,10 @@
 # itself (no tests, no benchmarks) in the optimised Release configuration with -Werror in
 # build-release, built, not run, for the warnings GCC gives only when it optimises; runs the fuzz
 # targets for a fixed number of runs from a fixed seed; and runs every test through CTest (last,
-# so that its summary closes the output).
+# so that its summary closes the output). QV_HEADLESS keeps every program a test starts off the
+# developer's display; the display tests start their own Xvfb.
 set -euo pipefail
+export QV_HEADLESS=1
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 jobs=$(nproc)

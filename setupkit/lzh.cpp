@@ -24,6 +24,8 @@ const char* LzhErrorText(LzhError error) {
             return "damaged stream: match before the start of the data";
         case LzhError::kBadBlock:
             return "damaged stream: empty block";
+        case LzhError::kTruncated:
+            return "damaged stream: it ends before its data";
     }
     return "unknown error";
 }

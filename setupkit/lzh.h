@@ -43,6 +43,7 @@ enum class LzhError {
     kBadCodeLength,   // a code length above 16 bits or a zero run past the table's end
     kBadDistance,     // a match reaching back before the start of the stream
     kBadBlock,        // a block of no items where plain bytes are still owed
+    kTruncated,       // the stream ended before the plain bytes asked for
 };
 
 // A short English description of an error, for messages and test output.

@@ -20,6 +20,7 @@ LzhDecoder::LzhDecoder() {
 void LzhDecoder::Start(LzhSource& source, DWORD compressedSize) {
     source_ = &source;
     compressedLeft_ = compressedSize;
+    padBits_ = 0;
     inputPos_ = inputLen_ = 0;
     bits_ = 0;
     bitCount_ = 0;
@@ -33,6 +34,7 @@ void LzhDecoder::Start(LzhSource& source, DWORD compressedSize) {
 
 BYTE LzhDecoder::NextByte() {
     if (inputPos_ < inputLen_) return input_[inputPos_++];
+    if (compressedLeft_ == 0 && source_) padBits_ += 8;
     if (compressedLeft_ == 0 || error_ != LzhError::kNone || !source_) return 0;
     const UINT want = static_cast<UINT>(std::min<DWORD>(compressedLeft_, sizeof input_));
     const LONG n = source_->Read(input_, want);
@@ -264,5 +266,7 @@ BOOL LzhDecoder::Decode(UINT count, BYTE* buffer) {
         copyLeft_ = c - (256 - kMinMatch);
         copyFrom_ = (outIndex_ - distance - 1) & kMask;
     }
+    // The bytes owed came (in part) from zero bits past the end: the stream was cut short.
+    if (error_ == LzhError::kNone && ReadPastEnd()) Fail(LzhError::kTruncated);
     return error_ == LzhError::kNone ? TRUE : FALSE;
 }

@@ -15,7 +15,9 @@ public:
     LzhDecoder();
 
     // Starts a stream of compressedSize bytes: no more than that is ever read from the source,
-    // and zero bits are fed after it. The source must outlive the decoding.
+    // and zero bits are fed after it, so that the last codes can be looked at whole; a code that
+    // takes any of those bits fails the decoding with kTruncated. The source must outlive the
+    // decoding.
     void Start(LzhSource& source, DWORD compressedSize);
 
     // Writes the next count plain bytes into buffer[0..count). Answers FALSE, with Error()
@@ -60,8 +62,12 @@ private:
                           const std::uint16_t* table, const std::uint16_t* left,
                           const std::uint16_t* right);
 
+    // Whether the codes read so far took bits past the end of the stream.
+    bool ReadPastEnd() const { return padBits_ > static_cast<std::uint64_t>(bitCount_); }
+
     LzhSource* source_ = nullptr;
     DWORD compressedLeft_ = 0;
+    std::uint64_t padBits_ = 0;  // zero bits fed after the stream's end
     BYTE input_[4096];
     UINT inputPos_ = 0;
     UINT inputLen_ = 0;

@@ -132,7 +132,7 @@ CTfxErrorStack::CTfxErrorStack() {
 // Destroys the default handler it made; a handler still pushed belongs to whoever pushed it.
 CTfxErrorStack::~CTfxErrorStack() {
     if (m_default) {
-        m_default->~CTfxError();
+        m_default->CTfxError::~CTfxError();  // made as exactly this class above
         std::free(m_default);
     }
     m_current = m_default = nullptr;

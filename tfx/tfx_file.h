@@ -161,7 +161,8 @@ private:
     DWORD m_expectedType;
     DWORD m_expectedVersion;
     TfxStdHeader m_header;
-    LONG m_extraOffset;
+    [[maybe_unused]] LONG
+        m_extraOffset;  // kept with the header; the data offset is derived from it
     LONG m_dataOffset;
     BOOL m_handleMode;
 };

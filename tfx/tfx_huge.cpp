@@ -30,6 +30,10 @@ struct TfxHugeArray {
     DWORD growth = 0;
     DWORD count = 0;
     TfxHugeBlock* directory = nullptr;
+    // The running element count at the end of each directory entry, rebuilt on the first look-up
+    // after a change, so that finding an element's block is a binary search.
+    mutable std::vector<DWORD> ends;
+    mutable bool endsValid = false;
 };
 
 namespace {
@@ -67,14 +71,40 @@ Entry GetEntry(const TfxHugeArray* array, DWORD i) {
 
 void PutEntry(TfxHugeArray* array, DWORD i, const Entry& e) {
     std::memcpy(array->directory->At(i), &e, sizeof e);
+    array->endsValid = false;
+}
+
+bool BuildEnds(const TfxHugeArray* array) {
+    if (array->endsValid) return true;
+    try {
+        array->ends.resize(array->directory->count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    DWORD sum = 0;
+    for (DWORD i = 0; i < array->directory->count; ++i) {
+        sum += GetEntry(array, i).count;
+        array->ends[i] = sum;
+    }
+    array->endsValid = true;
+    return true;
 }
 
 // The directory entry holding index and the index within that block. For an insert the first
 // block whose running sum reaches the index is taken, so that an insert at the end of a block
 // appends to it.
 void Locate(const TfxHugeArray* array, DWORD index, bool forInsert, DWORD* entry, DWORD* local) {
-    DWORD sum = 0;
     const DWORD blocks = array->directory->count;
+    if (BuildEnds(array)) {
+        const auto begin = array->ends.begin(), end = array->ends.end();
+        auto it =
+            forInsert ? std::lower_bound(begin, end, index) : std::upper_bound(begin, end, index);
+        if (it == end) --it;
+        *entry = static_cast<DWORD>(it - begin);
+        *local = index - (*it - GetEntry(array, *entry).count);
+        return;
+    }
+    DWORD sum = 0;
     for (DWORD i = 0; i < blocks; ++i) {
         const DWORD before = sum;
         sum += GetEntry(array, i).count;
@@ -95,6 +125,7 @@ WORD AddBlock(TfxHugeArray* array, DWORD at, TfxHugeBlock** made) {
                                array->maximum == kNoMaximum ? 0 : array->maximum, array->growth))
         return r;
     const Entry e{block, 0};
+    array->endsValid = false;
     if (WORD r = TfxHugeBlockInsert(array->directory, &e, at)) {
         TfxHugeBlockDestroy(block);
         return r;
@@ -321,6 +352,7 @@ WORD TfxHugeArrayDelete(TfxHugeArray* array, DWORD index) {
     PutEntry(array, entry, e);
     --array->count;
     if (e.count == 0 && array->count > 0) {
+        array->endsValid = false;
         TfxHugeBlockDelete(array->directory, entry);
         TfxHugeBlockDestroy(e.block);
     }

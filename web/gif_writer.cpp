@@ -260,6 +260,7 @@ BOOL ReadGifSize(LPCSTR directory, LPCSTR name, int* width, int* height) {
     const std::size_t got = std::fread(head, 1, sizeof head, file);
     crt::fclose(file);
     if (got != sizeof head) return FALSE;
+    if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0) return FALSE;
     *width = head[6] | head[7] << 8;
     *height = head[8] | head[9] << 8;
     return TRUE;

@@ -21,7 +21,8 @@ constexpr DWORD kGifDibPixelOffset = 1064;
 BOOL WriteGifFile(RuleContext* handle, HGLOBAL dib, LPCSTR path, int transparent);
 
 // Reads the logical screen size of the GIF "directory\name". 1 with the size; 0 when the file does
-// not open or is too short to hold it.
+// not open (a pipe, device or directory never opens), is too short to hold it, or does not begin
+// with the signature GIF87a or GIF89a.
 BOOL ReadGifSize(LPCSTR directory, LPCSTR name, int* width, int* height);
 
 // The code output: codes are packed from their least significant bit upwards into bytes, which

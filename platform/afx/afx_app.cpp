@@ -16,6 +16,7 @@
 #include "platform/kernel/environment.h"
 #include "platform/kernel/launch.h"
 #include "platform/kernel/profile.h"
+#include "platform/ole/dispatch/app_lock.h"
 #include "platform/res/resource.h"
 
 namespace {
@@ -41,10 +42,16 @@ CWinApp::CWinApp(LPCSTR appName) {
     if (appName) appName_ = appName;
     m_pszAppName = appName_.c_str();
     g_app = this;
+    // The user has the program until a close leaves it to its automation clients.
+    AfxOleSetUserCtrl(TRUE);
+    AfxOleSetReleaseAllHandler(&CWinApp::OnReleaseAllObjects);
 }
 
 CWinApp::~CWinApp() {
-    if (g_app == this) afx_internal::RemoveMsgFilterHook();
+    if (g_app == this) {
+        afx_internal::RemoveMsgFilterHook();
+        AfxOleSetReleaseAllHandler(nullptr);
+    }
     if (m_atomApp) GlobalDeleteAtom(m_atomApp);
     if (m_atomSystemTopic) GlobalDeleteAtom(m_atomSystemTopic);
     if (m_hDlgBkBrush) DeleteObject(m_hDlgBkBrush);
@@ -298,6 +305,7 @@ int AfxWinMain(int argc, char** argv) {
     } else {
         code = app->Run();
     }
+    AfxOleTermAtExit();  // automation, when the program started it and did not end it
     if (joined) bus::LeaveDesktop();
     return code;
 }

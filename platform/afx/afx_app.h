@@ -115,7 +115,18 @@ public:
     // For AfxWinMain: the names, the command line and the hooks, before InitInstance.
     void InitApplicationState(const std::vector<std::string>& arguments);
 
+    // The automation switches of the command line: "/Embedding" or "-Embedding", and
+    // "/Automation" or "-Automation", in any case, as a word anywhere in m_lpCmdLine. When it is
+    // there the switch is removed with the blanks after it, and the answer is TRUE.
+    BOOL RunEmbedded();
+    BOOL RunAutomated();
+
 private:
+    // The application lock fell to 0: when a close left the program to its clients, the main
+    // frame is destroyed (once the loop takes a message) and the program ends.
+    static void OnReleaseAllObjects();
+    BOOL TakeSwitch(LPCSTR name);
+
     std::string appName_, exeName_, helpFile_, profileName_, cmdLine_;
     std::vector<std::unique_ptr<CDocTemplate>> templates_;
     std::vector<std::string> recent_;
@@ -143,6 +154,6 @@ std::string AfxLoadString(UINT id);
 // The program entry, called from each program's main: joins the desktop (QV_DESKTOP, or the
 // user's "default" desktop), declares the DDE payloads, installs the framework's new-handler,
 // builds m_lpCmdLine, runs InitInstance and, when it answers TRUE, Run; when InitInstance answers
-// FALSE the main window (if still set) is destroyed and ExitInstance runs without the loop.
-// Answers the program's exit code.
+// FALSE the main window (if still set) is destroyed and ExitInstance runs without the loop. Then
+// it ends automation if the program left it running. Answers the program's exit code.
 int AfxWinMain(int argc, char** argv);

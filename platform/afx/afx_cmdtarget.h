@@ -5,7 +5,10 @@
 // it handled the command), the update of a command's user-interface item, or a control
 // notification. CCmdTarget is the base of everything that receives commands (windows, documents,
 // templates, the application): OnCmdMsg offers a command to its own map, and the classes that
-// route further (frames, views, dialogs) override it to pass the command on.
+// route further (frames, views, dialogs) override it to pass the command on. It is also the base
+// of the automation objects: from DispatchTarget (platform/ole/dispatch) it has EnableAutomation,
+// GetIDispatch, GetDispatchMap and OnFinalRelease, which deletes the object when the last
+// reference to its IDispatch goes.
 #pragma once
 
 #include <functional>
@@ -15,6 +18,7 @@
 #include "platform/afx/afx_ids.h"
 #include "platform/afx/afx_object.h"
 #include "platform/core/wintypes.h"
+#include "platform/ole/dispatch/dispatch_map.h"
 
 class CCmdTarget;
 class CCmdUI;
@@ -175,7 +179,7 @@ struct AFX_CMDHANDLERINFO {
     const MessageEntry* entry = nullptr;
 };
 
-class CCmdTarget : public CObject {
+class CCmdTarget : public CObject, public DispatchTarget {
 public:
     CCmdTarget() = default;
     ~CCmdTarget() override = default;
@@ -194,9 +198,6 @@ public:
     void EndWaitCursor();
     // Shows the wait cursor again after something (a message box) changed the cursor.
     void RestoreWaitCursor();
-
-    // Automation (platform/ole) adds its hooks to this class: EnableAutomation, GetIDispatch and
-    // GetDispatchMap. Nothing in the routing above depends on them.
 
 protected:
     // Runs the map's entry for a command found by FindCommand; the answer of OnCmdMsg.

@@ -9,6 +9,7 @@
 #include "platform/afx/afx_doctemplate.h"
 #include "platform/core/codepage.h"
 #include "platform/kernel/crt.h"
+#include "platform/ole/dispatch/app_lock.h"
 
 namespace {
 
@@ -108,12 +109,21 @@ BOOL CDocument::OnSaveDocument(LPCSTR) {
 }
 
 void CDocument::OnCloseDocument() {
+    // While automation objects lock the application, the document that the main frame shows is
+    // only emptied: the frame, its view and the document stay, so that the clients' objects stay
+    // valid (the frame's close hides it; the last release destroys it).
+    if (!AfxOleCanExitApp()) {
+        CWnd* main = AfxGetMainWnd();
+        for (CView* view : m_viewList) {
+            if (main && view->GetParentFrame() == main) {
+                DeleteContents();
+                return;
+            }
+        }
+    }
     // The frames go first; while they do, the document must not delete itself.
     BOOL autoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
-    // Automation (platform/ole): while objects lock the application, the main frame is hidden
-    // here and kept with its view instead of destroyed, and destroyed when the lock count falls
-    // to 0; the contents are deleted below either way.
     while (!m_viewList.empty()) {
         CView* view = m_viewList.front();
         CFrameWnd* frame = view->GetParentFrame();
@@ -128,6 +138,10 @@ void CDocument::OnCloseDocument() {
     m_bAutoDelete = autoDelete;
     DeleteContents();
     if (m_bAutoDelete) delete this;
+}
+
+void CDocument::OnFinalRelease() {
+    OnCloseDocument();
 }
 
 void CDocument::DeleteContents() {}

@@ -50,6 +50,9 @@ public:
     virtual BOOL OnSaveDocument(LPCSTR path);
     // Destroys the document's frames, deletes the contents and then the document.
     virtual void OnCloseDocument();
+    // The last reference to the document's IDispatch went: the document closes as the
+    // framework closes one (a document of no frame deletes itself there).
+    void OnFinalRelease() override;
     virtual void DeleteContents();
     // The save question ("Save changes to <title>?", Yes, No, Cancel) when modified: TRUE to go
     // on (saved, or No), FALSE for Cancel or a failed save.

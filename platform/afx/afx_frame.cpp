@@ -12,6 +12,7 @@
 #include "platform/afx/afx_doctemplate.h"
 #include "platform/dde/dde.h"
 #include "platform/kernel/memory.h"
+#include "platform/ole/dispatch/app_lock.h"
 #include "platform/user/cursor.h"
 #include "platform/user/icon.h"
 
@@ -262,8 +263,16 @@ LRESULT CFrameWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
 void CFrameWnd::OnClose() {
     CDocument* doc = GetActiveDocument();
     if (doc && !doc->CanCloseFrame(this)) return;  // Cancel: the frame stays
-    // Automation (platform/ole): while objects lock the application, the main frame is hidden
-    // here and kept, with its view and emptied document, until the lock count falls to 0.
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this && !AfxOleCanExitApp()) {
+        // Automation clients hold objects: the document closes (emptied, and kept with this frame
+        // and its view, so that the clients' objects stay valid), the main window hides, and the
+        // program goes on serving them; the last release ends it.
+        if (doc) doc->OnCloseDocument();
+        AfxOleSetUserCtrl(FALSE);
+        ShowWindow(SW_HIDE);
+        return;
+    }
     if (doc && doc->m_bAutoDelete) {
         // The document's close destroys its frames, this one included.
         doc->OnCloseDocument();

@@ -28,7 +28,7 @@ namespace {
 
 using namespace bus_internal;
 
-class Desktop : public RemoteWindows, public FrameWaiter {
+class Desktop : public RemoteWindows, public ServedConnections {
 public:
     explicit Desktop(const std::string& dir) : files_(dir), blocks_(&files_), atoms_(&files_) {}
     ~Desktop() override { Close(); }
@@ -58,7 +58,7 @@ private:
     LRESULT AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out);
     // Serves what arrives while this process waits: new connections and the accepted ones.
     void AddServedFds(std::vector<pollfd>& fds) const override;
-    void ServeReady(const std::vector<pollfd>& fds, std::size_t from) override;
+    void ServeReady(const std::vector<pollfd>& fds, std::size_t from, std::size_t to) override;
 
     DesktopFiles files_;
     DesktopBlockSource blocks_;
@@ -132,12 +132,14 @@ bool Desktop::Open() {
     previousAtoms_ = SetGlobalAtomTable(&atoms_);
     previousRemote_ = SetRemoteWindows(this);
     installed_ = true;
+    AddServedConnections(this);
     listenWait_ = AddPassiveWaitDescriptor(listenFd_, POLLIN, [this](short) { Accept(); });
     LocalWindowsChanged();
     return true;
 }
 
 void Desktop::Close() {
+    RemoveServedConnections(this);
     if (installed_) {
         SetRemoteWindows(previousRemote_);
         SetGlobalAtomTable(previousAtoms_);
@@ -246,8 +248,8 @@ void Desktop::AddServedFds(std::vector<pollfd>& fds) const {
     for (const auto& [fd, c] : served_) fds.push_back(pollfd{fd, POLLIN, 0});
 }
 
-void Desktop::ServeReady(const std::vector<pollfd>& fds, std::size_t from) {
-    for (std::size_t i = from; i < fds.size(); ++i) {
+void Desktop::ServeReady(const std::vector<pollfd>& fds, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
         if (!fds[i].revents) continue;
         if (fds[i].fd == listenFd_) {
             Accept();
@@ -283,7 +285,7 @@ void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
         w.U32(seq);
         w.U32(IsLocalWindow(HwndFromWord(hwnd)) ? 1 : 0);
         w.U8(0);
-        if (!WriteFrame(*c, w.Out(), *this)) c->broken = true;
+        if (!WriteFrame(*c, w.Out())) c->broken = true;
         return;
     }
     std::uint32_t seq = type == kSend ? r.U32() : 0;
@@ -323,14 +325,14 @@ void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& mes
     w.U32(static_cast<std::uint32_t>(result));
     w.U8(in.hasBuffer ? 1 : 0);
     if (in.hasBuffer) w.Str(in.buffer);
-    if (!c->closed && !WriteFrame(*c, w.Out(), *this)) CloseServed(c);
+    if (!c->closed && !WriteFrame(*c, w.Out())) CloseServed(c);
 }
 
 LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out) {
     CallScope scope;
     OwedReplyScope owed;
     std::string body;
-    if (!AwaitReplyFrame(*c, seq, *this, &body)) {
+    if (!AwaitReplyFrame(*c, seq, &body)) {
         DropOutgoing(c->peer);
         return 0;
     }
@@ -373,7 +375,7 @@ DWORD Desktop::WindowProcess(WORD handle) {
     w.U8(kQuery);
     w.U32(seq);
     w.U16(handle);
-    if (!WriteFrame(*c, w.Out(), *this)) {
+    if (!WriteFrame(*c, w.Out())) {
         DropOutgoing(pid);
         return 0;
     }
@@ -394,7 +396,7 @@ LRESULT Desktop::Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {
     w.U8(kSend);
     w.U32(seq);
     WriteWire(w, wire);
-    if (!WriteFrame(*c, w.Out(), *this)) {
+    if (!WriteFrame(*c, w.Out())) {
         DropOutgoing(pid);
         return 0;
     }
@@ -412,7 +414,7 @@ BOOL Desktop::Post(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {
     Writer w;
     w.U8(kPost);
     WriteWire(w, wire);
-    if (!WriteFrame(*c, w.Out(), *this)) {
+    if (!WriteFrame(*c, w.Out())) {
         DropOutgoing(pid);
         return FALSE;
     }
@@ -460,6 +462,7 @@ bool JoinDesktopFromEnvironment() {
 
 void LeaveDesktop() {
     if (!g_desktop) return;
+    ObjectChannelDesktopLeft();
     auto desktop = std::move(g_desktop);
     desktop->Close();
     if (g_callDepth > 0) g_retired.push_back(std::move(desktop));

@@ -1,8 +1,10 @@
 // The parts of the desktop bus shared by its files: the byte encoding of frames and table files,
-// and the desktop directory with its locked tables (desktop_files.cpp). Never included outside
+// the desktop directory with its locked tables (desktop_files.cpp), and the connections a process
+// serves while it waits (the desktop's and the object channel's). Never included outside
 // platform/bus.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/byte_fields.h"
 #include "platform/core/wintypes.h"
 #include "platform/kernel/atoms.h"
 #include "platform/user/handle_blocks.h"
@@ -17,72 +20,9 @@
 
 namespace bus_internal {
 
-// Little-endian fields appended to a byte string.
-class Writer {
-public:
-    void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v) {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v) {
-        U16(static_cast<std::uint16_t>(v));
-        U16(static_cast<std::uint16_t>(v >> 16));
-    }
-    void Bytes(const void* p, std::size_t n) { out_.append(static_cast<const char*>(p), n); }
-    void Str(const std::string& s) {
-        U32(static_cast<std::uint32_t>(s.size()));
-        out_ += s;
-    }
-    std::string& Out() { return out_; }
-
-private:
-    std::string out_;
-};
-
-// Reads what a Writer wrote; a read past the end sets Failed() and gives zeros.
-class Reader {
-public:
-    Reader(const char* p, std::size_t n) : p_(p), n_(n) {}
-    explicit Reader(const std::string& s) : Reader(s.data(), s.size()) {}
-    std::uint8_t U8() { return Need(1) ? static_cast<std::uint8_t>(p_[pos_++]) : 0; }
-    std::uint16_t U16() {
-        std::uint16_t lo = U8();
-        return static_cast<std::uint16_t>(lo | (U8() << 8));
-    }
-    std::uint32_t U32() {
-        std::uint32_t lo = U16();
-        return lo | (static_cast<std::uint32_t>(U16()) << 16);
-    }
-    bool Bytes(void* dest, std::size_t n) {
-        if (!Need(n)) return false;
-        std::memcpy(dest, p_ + pos_, n);
-        pos_ += n;
-        return true;
-    }
-    std::string Str() {
-        std::uint32_t n = U32();
-        if (!Need(n)) return {};
-        std::string s(p_ + pos_, n);
-        pos_ += n;
-        return s;
-    }
-    bool Failed() const { return failed_; }
-    bool AtEnd() const { return pos_ == n_; }
-
-private:
-    bool Need(std::size_t n) {
-        if (failed_ || n > n_ - pos_) {
-            failed_ = true;
-            return false;
-        }
-        return true;
-    }
-    const char* p_;
-    std::size_t n_;
-    std::size_t pos_ = 0;
-    bool failed_ = false;
-};
+// The byte encoding of frames and table files.
+using bytefields::Reader;
+using bytefields::Writer;
 
 // Checks (and creates, mode 0700) the directory chain of a desktop; false when a level is not
 // a real directory owned by this user with mode 0700.
@@ -135,6 +75,16 @@ public:
     std::vector<AtomEntry> LoadAtoms();
     void SaveAtoms(const std::vector<AtomEntry>& atoms);
 
+    // The running-factory table (classes/<pid>) and the claims on class starts (starting/<class>).
+    // A class name is a file name: no '/', not starting with '.'.
+    static bool ValidClassName(const std::string& cls);
+    void PublishClasses(const std::vector<std::string>& classes);
+    pid_t ClassServer(const std::string& cls);
+    bool ClaimClassStart(const std::string& cls);
+    void ReleaseClassStart(const std::string& cls);
+    // The listening socket of a process's object channel.
+    std::string ObjectSocketPath(pid_t pid) const;
+
 private:
     std::string dir_;
 };
@@ -162,5 +112,27 @@ public:
 private:
     DesktopFiles* files_;
 };
+
+// Connections a process serves while it waits for a reply or for room to write: each set adds
+// its descriptors to a poll and serves those that became ready.
+class ServedConnections {
+public:
+    virtual ~ServedConnections() = default;
+    virtual void AddServedFds(std::vector<pollfd>& fds) const = 0;
+    virtual void ServeReady(const std::vector<pollfd>& fds, std::size_t from, std::size_t to) = 0;
+};
+void AddServedConnections(ServedConnections* set);
+void RemoveServedConnections(ServedConnections* set);
+// Appends the descriptors of every set; ServeAllReady then serves those that are ready. The
+// spans say which descriptors belong to which set.
+struct ServedSpan {
+    ServedConnections* set;
+    std::size_t from, to;
+};
+std::vector<ServedSpan> AddAllServedFds(std::vector<pollfd>& fds);
+void ServeAllReady(const std::vector<pollfd>& fds, const std::vector<ServedSpan>& spans);
+
+// The process left the desktop: the object channel closes its connections.
+void ObjectChannelDesktopLeft();
 
 }  // namespace bus_internal

@@ -76,7 +76,7 @@ bool TakeFrame(Connection& c, std::string* body) {
 }
 
 // While the peer has no room, what arrives for this process is read (and queued, not run).
-bool WriteFrame(Connection& c, const std::string& body, FrameWaiter& waiter) {
+bool WriteFrame(Connection& c, const std::string& body) {
     if (c.closed || c.broken) return false;
     std::string data = Frame(body);
     std::size_t done = 0;
@@ -91,10 +91,10 @@ bool WriteFrame(Connection& c, const std::string& body, FrameWaiter& waiter) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             std::vector<pollfd> fds{pollfd{c.fd, POLLOUT, 0}};
-            waiter.AddServedFds(fds);
+            auto spans = AddAllServedFds(fds);
             int left = RemainingMs(deadline);
             if (left == 0) return false;
-            if (::poll(fds.data(), fds.size(), left) > 0) waiter.ServeReady(fds, 1);
+            if (::poll(fds.data(), fds.size(), left) > 0) ServeAllReady(fds, spans);
             continue;
         }
         return false;
@@ -102,7 +102,7 @@ bool WriteFrame(Connection& c, const std::string& body, FrameWaiter& waiter) {
     return true;
 }
 
-bool AwaitReplyFrame(Connection& c, std::uint32_t seq, FrameWaiter& waiter, std::string* body) {
+bool AwaitReplyFrame(Connection& c, std::uint32_t seq, std::string* body) {
     auto deadline =
         SteadyClock::now() + std::chrono::milliseconds(ScaleRemoteTimeout(kReplyTimeoutMs));
     c.awaiting.insert(seq);
@@ -127,7 +127,7 @@ bool AwaitReplyFrame(Connection& c, std::uint32_t seq, FrameWaiter& waiter, std:
             return false;
         }
         std::vector<pollfd> fds{pollfd{c.fd, POLLIN, 0}};
-        waiter.AddServedFds(fds);
+        auto spans = AddAllServedFds(fds);
         int n = ::poll(fds.data(), fds.size(), left);
         if (n < 0 && errno != EINTR) {
             c.broken = true;
@@ -135,8 +135,9 @@ bool AwaitReplyFrame(Connection& c, std::uint32_t seq, FrameWaiter& waiter, std:
         }
         if (n <= 0) continue;
         if (fds[0].revents && !ReadSome(c)) c.broken = true;  // its frames read so far still count
-        waiter.ServeReady(fds, 1);
+        ServeAllReady(fds, spans);
         RunIncomingSends();
+        RunQueuedCalls();
     }
 }
 

@@ -84,6 +84,27 @@ std::vector<std::string> ListDirectory(const std::string& path) {
     return names;
 }
 
+// Claims a file for this process (made with O_EXCL, holding its pid); one whose owner is gone
+// (liveOwner answers 0) is taken over. Called under the desktop's lock.
+template <typename LiveOwner>
+bool ClaimFile(const std::string& path, LiveOwner liveOwner) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            bool ok = WriteAll(fd, std::to_string(::getpid()) + "\n");
+            ::close(fd);
+            if (!ok) ::unlink(path.c_str());
+            return ok;
+        }
+        if (errno != EEXIST) return false;
+        const pid_t owner = liveOwner();
+        if (owner == ::getpid()) return true;
+        if (owner != 0) return false;
+        ::unlink(path.c_str());  // its owner is gone
+    }
+    return false;
+}
+
 int g_lockDepth = 0;
 int g_lockFd = -1;
 
@@ -106,7 +127,7 @@ bool PrepareDesktopDirectory(const std::string& dir) {
         if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (!PrivateDirectory(level)) return false;
     }
-    for (const char* sub : {"/blocks", "/windows"}) {
+    for (const char* sub : {"/blocks", "/windows", "/classes", "/starting"}) {
         std::string path = dir + sub;
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (!PrivateDirectory(path)) return false;
@@ -152,7 +173,9 @@ void DesktopFiles::CleanProcess(pid_t pid, bool force) {
     Lock lock(*this);
     if (!force && Alive(pid)) return;
     ::unlink((dir_ + "/windows/" + std::to_string(pid)).c_str());
+    ::unlink((dir_ + "/classes/" + std::to_string(pid)).c_str());
     ::unlink(SocketPath(pid).c_str());
+    ::unlink(ObjectSocketPath(pid).c_str());
     for (unsigned n = 1; n < kBlocks; ++n) {
         std::string path = dir_ + "/blocks/" + std::to_string(n);
         std::string owner;
@@ -163,22 +186,7 @@ void DesktopFiles::CleanProcess(pid_t pid, bool force) {
 bool DesktopFiles::ClaimBlock(unsigned n) {
     if (n == 0 || n >= kBlocks) return false;
     Lock lock(*this);
-    std::string path = dir_ + "/blocks/" + std::to_string(n);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            bool ok = WriteAll(fd, std::to_string(::getpid()) + "\n");
-            ::close(fd);
-            if (!ok) ::unlink(path.c_str());
-            return ok;
-        }
-        if (errno != EEXIST) return false;
-        pid_t owner = BlockOwner(n);
-        if (owner == ::getpid()) return true;
-        if (owner != 0) return false;
-        ::unlink(path.c_str());  // its owner is gone
-    }
-    return false;
+    return ClaimFile(dir_ + "/blocks/" + std::to_string(n), [this, n] { return BlockOwner(n); });
 }
 
 pid_t DesktopFiles::BlockOwner(unsigned n) {
@@ -281,6 +289,72 @@ void DesktopFiles::SaveAtoms(const std::vector<AtomEntry>& atoms) {
         w.Str(e.name);
     }
     ReplaceFile(dir_ + "/atoms", w.Out());
+}
+
+// --- Running factories ---------------------------------------------------------------------------
+
+std::string DesktopFiles::ObjectSocketPath(pid_t pid) const {
+    return dir_ + "/" + std::to_string(pid) + ".obj.sock";
+}
+
+bool DesktopFiles::ValidClassName(const std::string& cls) {
+    return !cls.empty() && cls.size() <= 200 && cls[0] != '.' &&
+           cls.find_first_of(std::string("/\n\0", 3)) == std::string::npos;
+}
+
+void DesktopFiles::PublishClasses(const std::vector<std::string>& classes) {
+    Lock lock(*this);
+    const std::string path = dir_ + "/classes/" + std::to_string(::getpid());
+    std::string data;
+    for (const auto& cls : classes) {
+        if (ValidClassName(cls)) data += cls + "\n";
+    }
+    if (data.empty())
+        ::unlink(path.c_str());
+    else
+        ReplaceFile(path, data);
+}
+
+pid_t DesktopFiles::ClassServer(const std::string& cls) {
+    if (!ValidClassName(cls)) return 0;
+    Lock lock(*this);
+    for (const std::string& name : ListDirectory(dir_ + "/classes")) {
+        pid_t pid = ParsePid(name);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (!Alive(pid)) {
+            CleanProcess(pid);
+            continue;
+        }
+        std::string data;
+        if (!ReadFile(dir_ + "/classes/" + name, &data)) continue;
+        std::size_t at = 0;
+        while (at < data.size()) {
+            std::size_t end = data.find('\n', at);
+            if (end == std::string::npos) end = data.size();
+            if (data.compare(at, end - at, cls) == 0) return pid;
+            at = end + 1;
+        }
+    }
+    return 0;
+}
+
+bool DesktopFiles::ClaimClassStart(const std::string& cls) {
+    if (!ValidClassName(cls)) return false;
+    Lock lock(*this);
+    const std::string path = dir_ + "/starting/" + cls;
+    return ClaimFile(path, [&path] {
+        std::string owner;
+        const pid_t pid = ReadFile(path, &owner) ? ParsePid(owner) : 0;
+        return Alive(pid) ? pid : 0;
+    });
+}
+
+void DesktopFiles::ReleaseClassStart(const std::string& cls) {
+    if (!ValidClassName(cls)) return;
+    Lock lock(*this);
+    const std::string path = dir_ + "/starting/" + cls;
+    std::string owner;
+    if (ReadFile(path, &owner) && ParsePid(owner) == ::getpid()) ::unlink(path.c_str());
 }
 
 // --- Handle blocks -------------------------------------------------------------------------------

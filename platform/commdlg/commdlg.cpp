@@ -64,6 +64,11 @@ BOOL GetFileName(OPENFILENAME* ofn, bool save) {
         return commdlg_internal::RunTemplateFileDialog(ofn, save);
     }
 
+    // A person at the windows gets the layer's own file dialog.
+    if (GetUser()->WorksWindows())
+        return commdlg_internal::RunTemplateFileDialog(ofn, save,
+                                                       &commdlg_internal::StandardFileTemplate());
+
     std::string typed(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
     for (;;) {
         if (!GetUser()->AskOpenFile(*ofn, save, typed)) return FALSE;  // cancelled: no error

@@ -7,7 +7,9 @@
 // modal dialog made from that template: the layer fills and runs the standard controls the
 // template holds (edt1, lst1, lst2, stc1, cmb1, cmb2, OK, Cancel) and the hook (OFN_ENABLEHOOK)
 // sees every message first; the User runs it like any other modal dialog. Without a template the
-// hook is checked for presence but not run, and the colour and font dialogs are questions only.
+// hook is checked for presence but not run, except for a User who works the windows (the
+// display's), who gets the same dialog on the layer's own template; that user answers the colour
+// and font questions with the layer's own dialogs too (RunColorDialog, RunFontDialog).
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -131,6 +133,12 @@ struct CHOOSEFONT {
 #define PRINTER_FONTTYPE 0x4000
 
 BOOL ChooseFont(CHOOSEFONT* cf);
+
+// The colour and font dialogs as the layer's own windows, for a User who works the windows (the
+// display's): each runs modally, starts from the choice given and answers as User::AskColor and
+// User::AskFont do (FALSE when cancelled); ChooseColor and ChooseFont check the answer as ever.
+BOOL RunColorDialog(const CHOOSECOLOR& cc, DWORD& colour);
+BOOL RunFontDialog(const CHOOSEFONT& cf, LOGFONT& font);
 
 // Why the last common dialog returned FALSE: 0 when the user cancelled.
 DWORD CommDlgExtendedError();

@@ -7,6 +7,8 @@
 
 #include "platform/commdlg/commdlg.h"
 
+struct DialogTemplate;
+
 namespace commdlg_internal {
 
 enum class Kind { Missing, File, Directory };
@@ -30,7 +32,9 @@ enum class Outcome {
 Outcome AcceptFile(OPENFILENAME* ofn, bool save, std::string full, HWND owner);
 
 // Runs a file dialog made from the caller's template (OFN_ENABLETEMPLATE or
-// OFN_ENABLETEMPLATEHANDLE): file_dialog.cpp.
-BOOL RunTemplateFileDialog(OPENFILENAME* ofn, bool save);
+// OFN_ENABLETEMPLATEHANDLE), or from standard when given: file_dialog.cpp.
+BOOL RunTemplateFileDialog(OPENFILENAME* ofn, bool save, const DialogTemplate* standard = nullptr);
+// The layer's own template of the open and save dialogs (file_dialog_template.cpp).
+const DialogTemplate& StandardFileTemplate();
 
 }  // namespace commdlg_internal

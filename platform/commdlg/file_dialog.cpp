@@ -454,7 +454,7 @@ BOOL FileDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-BOOL RunTemplateFileDialog(OPENFILENAME* ofn, bool save) {
+BOOL RunTemplateFileDialog(OPENFILENAME* ofn, bool save, const DialogTemplate* standard) {
     FileDlg d;
     d.ofn = ofn;
     d.save = save;
@@ -471,7 +471,9 @@ BOOL RunTemplateFileDialog(OPENFILENAME* ofn, bool save) {
     running.push_back(&d);
     pending = &d;
     int r =
-        (ofn->Flags & OFN_ENABLETEMPLATEHANDLE)
+        standard
+            ? DialogBoxIndirectParam(GetProgramInstance(), standard, ofn->hwndOwner, FileDlgProc, 0)
+        : (ofn->Flags & OFN_ENABLETEMPLATEHANDLE)
             ? DialogBoxIndirectParam(GetProgramInstance(), &fromHandle, ofn->hwndOwner, FileDlgProc,
                                      0)
             : DialogBoxParam(ofn->hInstance, ofn->lpTemplateName, ofn->hwndOwner, FileDlgProc, 0);

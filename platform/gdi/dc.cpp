@@ -10,8 +10,10 @@
 namespace gdi {
 namespace {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
+// The screen a display DC describes: a VGA screen until a display driver reports the host's.
+int g_screenWidth = 640;
+int g_screenHeight = 480;
+int g_screenBits = 24;
 constexpr int kDpi = 96;
 
 // A new DC with the default objects; its handle in *handle.
@@ -135,7 +137,7 @@ HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void*) {
     HDC h{};
     DcObject* dc = NewDc(DcKind::Info, &h);
     if (!dc) return nullptr;
-    dc->deviceBounds = RECT{0, 0, kScreenWidth, kScreenHeight};
+    dc->deviceBounds = RECT{0, 0, g_screenWidth, g_screenHeight};
     return h;
 }
 
@@ -143,6 +145,12 @@ BOOL DeleteDC(HDC hdc) {
     if (!FindDc(hdc)) return FALSE;
     FreeObject(W(hdc));
     return TRUE;
+}
+
+void SetScreenDeviceCaps(int width, int height, int bitsPixel) {
+    g_screenWidth = width > 0 ? width : 640;
+    g_screenHeight = height > 0 ? height : 480;
+    g_screenBits = bitsPixel > 0 ? bitsPixel : 24;
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
@@ -154,15 +162,15 @@ int GetDeviceCaps(HDC hdc, int index) {
         case TECHNOLOGY:
             return DT_RASDISPLAY;
         case HORZSIZE:
-            return kScreenWidth * 254 / (kDpi * 10);
+            return g_screenWidth * 254 / (kDpi * 10);
         case VERTSIZE:
-            return kScreenHeight * 254 / (kDpi * 10);
+            return g_screenHeight * 254 / (kDpi * 10);
         case HORZRES:
-            return kScreenWidth;
+            return g_screenWidth;
         case VERTRES:
-            return kScreenHeight;
+            return g_screenHeight;
         case BITSPIXEL:
-            return 24;
+            return g_screenBits;
         case PLANES:
             return 1;
         case NUMBRUSHES:

@@ -90,6 +90,9 @@ BOOL RestoreDC(HDC hdc, int saved);  // a level from SaveDC, or -n for the n-th 
 #define RC_STRETCHBLT 0x0800
 #define RC_STRETCHDIB 0x2000
 int GetDeviceCaps(HDC hdc, int index);
+// The screen the display's DCs describe (HORZRES, VERTRES, BITSPIXEL, HORZSIZE, VERTSIZE): set by
+// the display driver from the host's screen; 0 restores the 640x480 24-bit default.
+void SetScreenDeviceCaps(int width, int height, int bitsPixel);
 
 #define MM_TEXT 1
 int SetMapMode(HDC hdc, int mode);  // MM_TEXT only; answers the previous mode, 0 otherwise

@@ -164,9 +164,9 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attrib, find_t* find) {
     std::string full = dosns::FullPath(dir.c_str());
     std::string host;
     struct stat st;
-    if (dosns::ToHost(full.c_str(), dosns::Resolve::Existing, host) != 0 ||
-        ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Fail(3);
+    if (unsigned err = dosns::ToHost(full.c_str(), dosns::Resolve::Existing, host))
+        return Fail(err == 5 ? 5 : 3);
+    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(3);
     bool wild = name.find_first_of("*?") != std::string::npos;
     if (name.empty()) return Fail(2);
     const unsigned hiddenBits = _A_HIDDEN | _A_SYSTEM | _A_SUBDIR;

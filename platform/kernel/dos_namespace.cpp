@@ -206,6 +206,51 @@ bool BadNameChar(BYTE c) {
     return c < 0x20 || std::strchr("<>:\"|?*", c) != nullptr;
 }
 
+// The real location of a host path, every symbolic link on the way followed: for a path whose
+// last component does not exist, the real location of its directory and the name; a dangling
+// link is followed to where it points. FALSE when no location can be made out (a loop, a
+// directory on the way missing).
+bool RealLocation(const std::string& host, std::string& real, int links = 0) {
+    if (char* resolved = ::realpath(host.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+        return true;
+    }
+    if (errno != ENOENT || links > 40) return false;
+    const size_t slash = host.rfind('/');
+    const std::string dir = slash == 0 ? "/" : host.substr(0, slash);
+    const std::string name = host.substr(slash + 1);
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::vector<char> target(static_cast<size_t>(st.st_size) + 1);
+        const ssize_t n = ::readlink(host.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
+        std::string to(target.data(), static_cast<size_t>(n));
+        return RealLocation(to[0] == '/' ? NormaliseHost(to) : NormaliseHost(dir + "/" + to), real,
+                            links + 1);
+    }
+    std::string realDir;
+    if (!RealLocation(dir, realDir, links + 1)) return false;
+    real = JoinHost(realDir, name);
+    return true;
+}
+
+bool IsLink(const std::string& host) {
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A drive is a root: nothing reached through it may lie outside the real location of its host
+// directory, whatever links lie on the way (without links a resolved path cannot leave it, since
+// its components hold no "." or ".."). A root at the host's own root has no outside.
+bool StaysInside(const std::string& root, const std::string& host) {
+    std::string realRoot, real;
+    if (!RealLocation(root, realRoot)) return false;
+    if (realRoot == "/") return true;
+    if (!RealLocation(host, real)) return false;
+    return real == realRoot || real.compare(0, realRoot.size() + 1, realRoot + "/") == 0;
+}
+
 // A DOS path split into its root and components, after FullPath.
 struct Parsed {
     bool unc = false;
@@ -314,6 +359,7 @@ WORD ToHost(LPCSTR dosPath, Resolve mode, std::string& hostPath) {
     Parsed p = Parse(FullPath(dosPath));
     std::string cur;
     if (WORD err = RootOf(p, cur)) return err;
+    const std::string root = cur;
     for (const auto& part : p.parts)
         for (char c : part)
             if (BadNameChar(static_cast<BYTE>(c))) return 5;
@@ -329,11 +375,13 @@ WORD ToHost(LPCSTR dosPath, Resolve mode, std::string& hostPath) {
         if (!last) {
             if (m != Match::Found) return 3;
             cur = JoinHost(cur, name);
+            if (IsLink(cur) && !StaysInside(root, cur)) return 5;
             if (!IsDirectory(cur)) return 3;
             continue;
         }
         if (m == Match::Found) {
             cur = JoinHost(cur, name);
+            if (IsLink(cur) && !StaysInside(root, cur)) return 5;
         } else if (m == Match::None && mode == Resolve::Create) {
             if (!IsDirectory(cur)) return 3;
             cur = JoinHost(cur, AnsiToUtf8(p.parts[i]));
@@ -375,6 +423,10 @@ BOOL ToDos(const std::string& hostPath, std::string& dosPath) {
             bool lossless = false;
             std::string ansi = Utf8ToAnsi(part, &lossless);
             if (!lossless) return FALSE;
+            // A host name holding a character no DOS name can hold (a backslash above all)
+            // would be read back as another path.
+            for (char c : ansi)
+                if (c == '\\' || BadNameChar(static_cast<BYTE>(c))) return FALSE;
             out += "\\" + ansi;
         }
         i = j;
@@ -473,7 +525,8 @@ WORD SetCurrentDir(LPCSTR dosPath) {
     Parsed p = Parse(full);
     if (p.unc || !IsDriveMapped(p.drive)) return 15;
     std::string host;
-    if (ToHost(full.c_str(), Resolve::Existing, host) != 0 || !IsDirectory(host)) return 3;
+    if (WORD err = ToHost(full.c_str(), Resolve::Existing, host)) return err == 5 ? 5 : 3;
+    if (!IsDirectory(host)) return 3;
     St().cwd[p.drive] = full.substr(2);
     return 0;
 }

@@ -21,11 +21,13 @@ enum class Resolve {
 
 // Maps a DOS path (absolute, drive-relative or relative to the current directory) to a host path.
 // Returns 0, or a DOS error: 2 file not found (last component), 3 path not found (a directory on
-// the way), 15 invalid drive, 5 access denied (a name the host cannot hold).
+// the way), 15 invalid drive, 5 access denied (a name the host cannot hold, or a path whose real
+// location, symbolic links followed, lies outside its drive's root directory).
 WORD ToHost(LPCSTR dosPath, Resolve mode, std::string& hostPath);
 
 // Maps a host path back to the DOS path that names it (the longest mapped root wins; Z: covers
-// the rest). FALSE when no mapping covers it.
+// the rest). FALSE when no mapping covers it, or a component is not a DOS name: one that cannot
+// be written in Windows-1252 or holds a control character or one of \ < > : " | ? *.
 BOOL ToDos(const std::string& hostPath, std::string& dosPath);
 
 // The absolute DOS form of a path: drive and current directory applied, / turned into \,
@@ -55,7 +57,8 @@ BOOL IsDriveMapped(char letter);
 char GetCurrentDrive();
 WORD SetCurrentDrive(char letter);                      // 0, or 15 when the drive is not mapped
 WORD GetCurrentDir(char letter, std::string& dosPath);  // full path such as C:\BOOKS; 0 or 15
-// Makes an existing directory the current one of its drive: 0, 3 (no such directory) or 15.
+// Makes an existing directory the current one of its drive: 0, 3 (no such directory), 5 (one
+// outside its drive, through a link) or 15.
 WORD SetCurrentDir(LPCSTR dosPath);
 // TRUE when hostPath is the current directory of a mapped drive or the root of a mapping; such a
 // directory may not be removed.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "platform/kernel/crt.h"
@@ -41,6 +43,33 @@ void FlushDirectoryOf(const std::string& host) {
 }
 
 }  // namespace
+
+unsigned CreateWorkFile(LPCSTR target, LPCSTR prefix, std::string* work, int* handle) {
+    const std::string full = dosns::FullPath(target);
+    const std::string dir = full.substr(0, full.rfind('\\') + 1);
+    const std::string stem = std::string(prefix ? prefix : "~WRK").substr(0, 4);
+    std::random_device rd;
+    unsigned err = 80;
+    for (int attempt = 0; attempt < 128 && (err == 80 || err == 5); ++attempt) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(rd() & 0xFFFF));
+        const std::string name = dir + stem + digits + ".TMP";
+        int h = -1;
+        err = _dos_creatnew(name.c_str(), _A_NORMAL, &h);
+        if (err != 0) continue;
+        // The file was created with compatibility sharing; it is reopened with others denied.
+        _dos_close(h);
+        err = _dos_open(name.c_str(), _O_RDWR | SH_DENYRW, &h);
+        if (err != 0) {
+            _dos_unlink(name.c_str());
+            return Fail(err);
+        }
+        *work = name;
+        *handle = h;
+        return 0;
+    }
+    return Fail(err);
+}
 
 unsigned ReplaceFile(LPCSTR work, LPCSTR target) {
     std::string workHost, targetHost;

@@ -252,7 +252,9 @@ unsigned OpenImpl(LPCSTR path, unsigned access, unsigned share, Kind kind, bool 
     bool exists = ::stat(host.c_str(), &st) == 0;
     if (exists) {
         if (kind == Kind::CreateNew) return Fail(80);
-        if (S_ISDIR(st.st_mode)) return Fail(5);
+        // Only a regular file is opened: a directory, a pipe or a device is refused before
+        // anything opens it (opening or reading a pipe waits for a writer that may never come).
+        if (!S_ISREG(st.st_mode)) return Fail(5);
         if (wantWrite && IsReadOnly(st)) return Fail(5);
     } else if (kind == Kind::Open && !create) {
         return Fail(2);
@@ -265,23 +267,25 @@ unsigned OpenImpl(LPCSTR path, unsigned access, unsigned share, Kind kind, bool 
         fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) return errno == EEXIST || errno == ELOOP ? Fail(80) : FailErrno(errno);
     } else {
-        int extra = O_CLOEXEC | (mayCreate ? O_CREAT : 0);
-        fd = ::open(host.c_str(), O_RDWR | extra, 0666);
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EPERM)) {
-            int saved = errno;
-            if (access == 0) {
-                fd = ::open(host.c_str(), O_RDONLY | extra, 0666);
-                fdWritable = false;
-            } else if (access == 1) {
+        // Not blocking, in case a pipe took the file's place since the check above; the file is
+        // checked again once open.
+        int extra = O_CLOEXEC | O_NONBLOCK | (mayCreate ? O_CREAT : 0);
+        if (access == 0) {
+            fd = ::open(host.c_str(), O_RDONLY | extra, 0666);
+            fdWritable = false;
+        } else {
+            fd = ::open(host.c_str(), O_RDWR | extra, 0666);
+            if (fd < 0 && access == 1 &&
+                (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EPERM)) {
                 fd = ::open(host.c_str(), O_WRONLY | extra, 0666);
                 fdReadable = false;
             }
-            if (fd < 0 && access == 2) errno = saved;
         }
         if (fd < 0) return FailErrno(errno);
     }
     struct stat fst;
-    if (::fstat(fd, &fst) != 0 || S_ISDIR(fst.st_mode)) {
+    if (::fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return Fail(5);
     }

@@ -49,6 +49,8 @@ struct find_t {
     char name[MAX_PATH];  // host names may be long; ANSI
 };
 
+// Opens a regular file only: a directory, pipe or device gives 5 before anything opens it, so an
+// open never waits. Read access opens the host file for reading only.
 unsigned _dos_open(LPCSTR path, unsigned mode, int* handle);
 // Creates or truncates (read and write, compatibility sharing) with the given attributes.
 unsigned _dos_creat(LPCSTR path, unsigned attrib, int* handle);
@@ -68,7 +70,8 @@ unsigned _dos_lock(int handle, long offset, long length, bool lock);
 // Attribute mask rules: normal, read-only and archive files always match; hidden, system and
 // directory entries only when the mask has their bit. "." and ".." are reported in directories
 // other than a root. Wildcards: * any run of characters, ? one character or none at the end of a
-// name part, *.* and * every name; names compare without case. 2/3/18 when nothing matches.
+// name part, *.* and * every name; names compare without case. 2/3/18 when nothing matches, 5
+// when the directory lies outside its drive (through a link).
 unsigned _dos_findfirst(LPCSTR pattern, unsigned attrib, find_t* find);
 unsigned _dos_findnext(find_t* find);
 unsigned _dos_findclose(find_t* find);

@@ -172,9 +172,10 @@ UINT NextInstance() {
     return value;
 }
 
-// Reported by the program's process through the pipe when it cannot run.
+// Reported through the pipe: by the intermediate process, the program's process id (stage 0);
+// by the program's process, why it cannot run.
 struct Failure {
-    int stage;  // 1 fork, 2 change of directory, 3 exec
+    int stage;  // 0 the process id (in error), 1 fork, 2 change of directory, 3 exec
     int error;
 };
 
@@ -184,7 +185,8 @@ void Report(int fd, int stage, int error) {
     (void)ignored;
 }
 
-UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const std::string& cwd) {
+UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const std::string& cwd,
+           DWORD* processId) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -212,27 +214,34 @@ UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const 
             Report(fds[1], 3, errno);
             ::_exit(127);
         }
+        Report(fds[1], 0, static_cast<int>(program));
         ::_exit(0);
     }
     ::close(fds[1]);
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
-    Failure failure{};
+    // At most two reports: the process id and a failure, in either order.
+    Failure reports[2]{};
     size_t got = 0;
     for (;;) {
         const ssize_t n =
-            ::read(fds[0], reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+            ::read(fds[0], reinterpret_cast<char*>(reports) + got, sizeof reports - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
-        if (got == sizeof failure) break;
+        if (got == sizeof reports) break;
     }
     ::close(fds[0]);
-    if (got == sizeof failure) {
-        if (failure.stage == 1) return 8;
-        if (failure.stage == 2) return 3;
-        return FromErrno(failure.error);
+    for (size_t i = 0; i < got / sizeof(Failure); ++i) {
+        const Failure& f = reports[i];
+        if (f.stage == 0) {
+            if (processId) *processId = static_cast<DWORD>(f.error);
+            continue;
+        }
+        if (f.stage == 1) return 8;
+        if (f.stage == 2) return 3;
+        return FromErrno(f.error);
     }
     return NextInstance();
 }
@@ -294,7 +303,18 @@ UINT ResolveProgram(const std::string& program, std::string& hostPath) {
     const size_t slash = name.find_last_of("\\/:");
     const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
     if (last.empty()) return 2;
-    if (last.find('.') == std::string::npos) name += ".EXE";
+    if (last.find('.') == std::string::npos) {
+        // A path to a host executable without an extension (the layer's own programs, as
+        // GetModuleFileName names them) runs as it is.
+        std::string host;
+        if (slash != std::string::npos &&
+            dosns::ToHost(name.c_str(), dosns::Resolve::Existing, host) == 0 &&
+            IsHostExecutable(host)) {
+            hostPath = host;
+            return 0;
+        }
+        name += ".EXE";
+    }
     const std::string base =
         AnsiUpperString(slash == std::string::npos ? name : name.substr(slash + 1));
 
@@ -330,8 +350,8 @@ UINT ResolveProgram(const std::string& program, std::string& hostPath) {
     return 0;
 }
 
-UINT Start(const std::string& program, const std::vector<std::string>& arguments,
-           LPCSTR directory) {
+UINT Start(const std::string& program, const std::vector<std::string>& arguments, LPCSTR directory,
+           DWORD* processId) {
     std::string host;
     if (const UINT code = ResolveProgram(program, host)) return code;
     std::string cwd;
@@ -345,7 +365,7 @@ UINT Start(const std::string& program, const std::vector<std::string>& arguments
     }
     std::vector<std::string> argv{host};
     for (const auto& a : arguments) argv.push_back(AnsiToUtf8(a));
-    return Spawn(host, argv, cwd);
+    return Spawn(host, argv, cwd, processId);
 }
 
 void SetProgramHost(LPCSTR dosName, const std::string& hostFile) {

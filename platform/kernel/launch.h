@@ -19,11 +19,12 @@
 #include "platform/core/wintypes.h"
 
 // Starts the program of the command line (its first word; ".EXE" is added to a name without an
-// extension) with the rest as its arguments, in the current directory of the current drive. A
-// program named without a directory is looked for in the program mappings, then in the current
-// directory, the Windows directory, the system directory and the running program's directory.
-// The show state (SW_ values of the window layer) is accepted; a child of this layer starts
-// without a display.
+// extension, unless it is a path to a host executable of that very name, as GetModuleFileName
+// names the layer's programs) with the rest as its arguments, in the current directory of the
+// current drive. A program named without a directory is looked for in the program mappings, then in
+// the current directory, the Windows directory, the system directory and the running program's
+// directory. The show state (SW_ values of the window layer) is accepted; a child of this layer
+// starts without a display.
 UINT WinExec(LPCSTR commandLine, UINT show);
 
 // The parameter block of LoadModule: lpszCmdLine's first byte is the length of the parameter text
@@ -55,8 +56,9 @@ std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // Starts program (a DOS path or name, as in WinExec) with the given arguments in directory (a DOS
 // path; null for the current directory of the current drive). The instance value (32 or more) or
-// a result below 32.
-UINT Start(const std::string& program, const std::vector<std::string>& arguments, LPCSTR directory);
+// a result below 32; *processId (when given) gets the started program's host process id.
+UINT Start(const std::string& program, const std::vector<std::string>& arguments, LPCSTR directory,
+           DWORD* processId = nullptr);
 
 // Finds the host executable of a DOS program: 0 with the host path, or a result below 32.
 UINT ResolveProgram(const std::string& program, std::string& hostPath);

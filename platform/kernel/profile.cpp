@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,8 @@ struct Line {
     std::string text;  // as in the file, without its line end
     Kind kind = Kind::Other;
     std::string name;  // section or key name, blanks trimmed
+    std::string fold;  // the name upper-cased: what lookups compare
+    bool removed = false;
 };
 
 bool IsBlank(char c) {
@@ -51,6 +56,7 @@ Line Classify(std::string text) {
             line.name = std::string(Trim(t.substr(0, eq)));
         }
     }
+    if (line.kind != Kind::Other) line.fold = AnsiUpperString(line.name);
     line.text = std::move(text);
     return line;
 }
@@ -62,6 +68,10 @@ std::string ValueOf(const Line& line) {
     return std::string(v);
 }
 
+// A profile file as lines, each section and key name folded once as it is read. Every call
+// parses the file once and makes one pass over it (or over one section) for what it does, so a
+// call costs time linear in the file (a list of names n log n), however many sections or keys
+// it holds.
 struct Document {
     std::vector<Line> lines;
 
@@ -79,14 +89,15 @@ struct Document {
 
     std::string Serialise() const {
         std::string out;
-        for (const Line& line : lines) out += line.text + "\r\n";
+        for (const Line& line : lines)
+            if (!line.removed) out += line.text + "\r\n";
         return out;
     }
 
-    // The first section of that name: its header's index, or npos.
-    size_t FindSection(std::string_view name) const {
+    // The first section of that (folded) name: its header's index, or npos.
+    size_t FindSection(const std::string& fold) const {
         for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == Kind::Section && AnsiEqualNoCase(lines[i].name, name)) return i;
+            if (lines[i].kind == Kind::Section && lines[i].fold == fold) return i;
         return std::string::npos;
     }
 
@@ -97,25 +108,53 @@ struct Document {
         return i;
     }
 
-    size_t FindEntry(size_t header, std::string_view key) const {
+    size_t FindEntry(size_t header, const std::string& fold) const {
         const size_t end = SectionEnd(header);
         for (size_t i = header + 1; i < end; ++i)
-            if (lines[i].kind == Kind::Entry && AnsiEqualNoCase(lines[i].name, key)) return i;
+            if (lines[i].kind == Kind::Entry && lines[i].fold == fold) return i;
         return std::string::npos;
     }
 
     // Names of the given kind in order, each once (the first spelling), from [begin, end).
     std::vector<std::string> Names(Kind kind, size_t begin, size_t end) const {
         std::vector<std::string> names;
-        for (size_t i = begin; i < end; ++i) {
-            if (lines[i].kind != kind) continue;
-            bool seen = false;
-            for (const auto& n : names) seen = seen || AnsiEqualNoCase(n, lines[i].name);
-            if (!seen) names.push_back(lines[i].name);
-        }
+        std::set<std::string_view> seen;
+        for (size_t i = begin; i < end; ++i)
+            if (lines[i].kind == kind && seen.insert(lines[i].fold).second)
+                names.push_back(lines[i].name);
         return names;
     }
+
+    // Removes every section of that name, header and lines; TRUE when there was one.
+    bool RemoveSections(const std::string& fold) {
+        bool inside = false, any = false;
+        for (Line& line : lines) {
+            if (line.kind == Kind::Section) inside = line.fold == fold;
+            if (inside) line.removed = any = true;
+        }
+        return any;
+    }
+
+    // Removes every entry of that key in the section at header; TRUE when there was one.
+    bool RemoveEntries(size_t header, const std::string& fold) {
+        bool any = false;
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines[i].kind == Kind::Entry && lines[i].fold == fold)
+                lines[i].removed = any = true;
+        return any;
+    }
 };
+
+// What may be written as a line: a section, key or value that would read back as something else
+// (a value breaking into new lines, a key that reads as a section, comment or another key and
+// value) is refused. The system's INI files hold paths, names and numbers, never line breaks.
+bool Writable(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view trimmed = Trim(key);
+    return section.find_first_of("]\r\n") == std::string_view::npos &&
+           key.find_first_of("=\r\n") == std::string_view::npos &&
+           value.find_first_of("\r\n") == std::string_view::npos &&
+           (trimmed.empty() || (trimmed.front() != '[' && trimmed.front() != ';'));
+}
 
 std::string& ProgramProfile() {
     static std::string name = "WIN.INI";
@@ -132,10 +171,14 @@ std::string DosPathOf(LPCSTR fileName) {
 
 enum class Load { Read, Missing, Failed };
 
+// Only a regular file is read: a pipe, device or directory is refused before it is opened (and
+// the open does not wait, should a pipe take the file's place).
 Load ReadHostFile(const std::string& host, std::string& bytes) {
-    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Load::Missing : Load::Failed;
     struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return errno == ENOENT ? Load::Missing : Load::Failed;
+    if (!S_ISREG(st.st_mode)) return Load::Failed;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? Load::Missing : Load::Failed;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return Load::Failed;
@@ -180,16 +223,18 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // Replaces the file with bytes: a new file beside it, created exclusively, filled, flushed to
 // the disk and renamed over the old one, so readers see the old file or the new, never a part.
-bool ReplaceFile(const std::string& host, const std::string& bytes, mode_t mode) {
+// The new file's name is short, so that every file name that can be read can also be written.
+bool WriteReplacing(const std::string& host, const std::string& bytes, mode_t mode) {
     const size_t slash = host.rfind('/');
     const std::string dir = slash == 0 ? "/" : host.substr(0, slash);
-    static unsigned counter = 0;
+    std::random_device random;
     std::string temp;
     int fd = -1;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-        temp = host.substr(0, slash + 1) + "." + host.substr(slash + 1) + "." +
-               std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        char name[32];
+        std::snprintf(name, sizeof name, ".~ini%08x.tmp", static_cast<unsigned>(random()));
+        temp = host.substr(0, slash + 1) + name;
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
@@ -241,13 +286,13 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
     if (!buffer || size <= 0) return 0;
     const Document doc = ReadProfile(fileName);
     if (!section) return CopyList(doc.Names(Kind::Section, 0, doc.lines.size()), buffer, size);
-    const size_t header = doc.FindSection(section);
+    const size_t header = doc.FindSection(AnsiUpperString(section));
     if (!key) {
         if (header == std::string::npos) return CopyList({}, buffer, size);
         return CopyList(doc.Names(Kind::Entry, header + 1, doc.SectionEnd(header)), buffer, size);
     }
     if (header != std::string::npos) {
-        const size_t entry = doc.FindEntry(header, key);
+        const size_t entry = doc.FindEntry(header, AnsiUpperString(key));
         if (entry != std::string::npos) return CopyValue(ValueOf(doc.lines[entry]), buffer, size);
     }
     std::string_view fallback = defaultValue ? defaultValue : "";
@@ -258,8 +303,9 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
 int GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
     if (!section || !key) return defaultValue;
     const Document doc = ReadProfile(fileName);
-    const size_t header = doc.FindSection(section);
-    const size_t entry = header == std::string::npos ? header : doc.FindEntry(header, key);
+    const size_t header = doc.FindSection(AnsiUpperString(section));
+    const size_t entry =
+        header == std::string::npos ? header : doc.FindEntry(header, AnsiUpperString(key));
     if (entry == std::string::npos) return defaultValue;
     const std::string value = ValueOf(doc.lines[entry]);
     size_t i = 0;
@@ -275,6 +321,7 @@ int GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fi
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     if (!section) return (!key && !value) ? TRUE : FALSE;
     if (!fileName || !*fileName) return FALSE;
+    if (key && value && !Writable(section, key, value)) return FALSE;
     std::string host;
     if (dosns::ToHost(DosPathOf(fileName).c_str(), dosns::Resolve::Create, host) != 0) return FALSE;
 
@@ -291,21 +338,13 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 
     Document doc;
     doc.Parse(original);
-    size_t header = doc.FindSection(section);
+    const std::string sectionFold = AnsiUpperString(section);
+    const size_t header = doc.FindSection(sectionFold);
     bool changed = false;
     if (!key) {
-        while (header != std::string::npos) {
-            doc.lines.erase(
-                doc.lines.begin() + static_cast<std::ptrdiff_t>(header),
-                doc.lines.begin() + static_cast<std::ptrdiff_t>(doc.SectionEnd(header)));
-            changed = true;
-            header = doc.FindSection(section);
-        }
+        changed = doc.RemoveSections(sectionFold);
     } else if (!value) {
-        if (header != std::string::npos)
-            for (size_t entry; (entry = doc.FindEntry(header, key)) != std::string::npos;
-                 changed = true)
-                doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(entry));
+        changed = header != std::string::npos && doc.RemoveEntries(header, AnsiUpperString(key));
     } else {
         changed = true;
         Line line = Classify(std::string(key) + "=" + value);
@@ -314,11 +353,12 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
                 doc.lines.push_back(Classify(""));
             doc.lines.push_back(Classify("[" + std::string(section) + "]"));
             doc.lines.push_back(std::move(line));
-        } else if (const size_t entry = doc.FindEntry(header, key); entry != std::string::npos) {
+        } else if (const size_t entry = doc.FindEntry(header, AnsiUpperString(key));
+                   entry != std::string::npos) {
             doc.lines[entry] = std::move(line);
         } else {
             size_t at = header + 1;
-            for (size_t i = header + 1; i < doc.SectionEnd(header); ++i)
+            for (size_t i = header + 1, end = doc.SectionEnd(header); i < end; ++i)
                 if (doc.lines[i].kind == Kind::Entry) at = i + 1;
             doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
         }
@@ -327,7 +367,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     // Nothing to delete: the file stays as it is (and a missing one is not created).
     if (!changed) return TRUE;
     const std::string bytes = doc.Serialise();
-    return ReplaceFile(host, bytes, mode) ? TRUE : FALSE;
+    return WriteReplacing(host, bytes, mode) ? TRUE : FALSE;
 }
 
 void SetProgramProfileName(LPCSTR fileName) {

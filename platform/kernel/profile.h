@@ -3,6 +3,8 @@
 // content is Windows-1252 bytes, read and written unconverted. Every change reaches the disk at
 // once through a temporary file in the INI's directory renamed over it, so a crash never leaves
 // half a file; comments and lines the reader does not understand are kept. Lines end in CR LF.
+// Only regular files are read: a pipe, device or directory reads as no file and cannot be
+// written. Each call reads the file once and costs time linear in its size.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -24,6 +26,9 @@ int GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fi
 // Sets key in section to value, adding the key (after the section's last key) or the section (at
 // the end) as needed. A null value deletes the key; a null key deletes the section. FALSE when the
 // file cannot be read or written or section is null (all three null: nothing to flush, TRUE).
+// FALSE, with nothing written, for a value that would not read back as written: a value with a
+// CR or LF, a key with =, CR or LF or beginning (after blanks) with [ or ;, a section name with
+// ], CR or LF.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 
 // The same on the program's INI file, named once at start (default "WIN.INI").

@@ -253,6 +253,7 @@ std::string QuoteForRecord(const std::string& text) {
 FakePeerScript::FakePeerScript() = default;
 
 FakePeerScript::~FakePeerScript() {
+    StopOle();
     if (clientInst_) DdeUninitialize(clientInst_);
     if (ddeInst_) DdeUninitialize(ddeInst_);
     if (g_inst == ddeInst_) g_inst = 0;
@@ -302,6 +303,7 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
         }
     }
     g_current = this;
+    StartOle();
     RegisterOnce(kListenerClass, ListenerProc);
     RegisterOnce(kRawConversationClass, RawConversationProc);
     for (const auto& [cls, title] : windows_) {
@@ -436,6 +438,8 @@ bool FakePeerScript::Apply(const std::vector<std::string>& w, std::string* why) 
             *why = "the message cannot be registered";
         else
             messages_[msg] = {w[1], static_cast<LRESULT>(n)};
+    } else if (cmd.rfind("ole-", 0) == 0) {
+        return ApplyOle(w, why);
     } else {
         *why = "unknown command";
     }

@@ -23,13 +23,39 @@
 //   dde-execute "cmd"                 send an execute and wait for its acknowledgement
 //   dde-request ITEM                  request ITEM as text
 //   dde-disconnect                    end the conversation
+// Automation, as a server (every ole-method belongs to the ole-class before it):
+//   ole-class PROGID {CLSID}          serve the class from this process
+//   ole-method NAME ID ARGS RESULT ANSWER
+//                                     a method: ID its dispatch id, or - for its position among
+//                                     the class's methods; ARGS short, long and string joined by
+//                                     commas, or -; RESULT short, long, string or void; ANSWER
+//                                     "value TEXT" (a constant), "arg N" (argument N echoed),
+//                                     "callback PROGID METHOD" (creates PROGID, calls METHOD with
+//                                     this call's arguments, releases it and answers its answer),
+//                                     or "-" for void
+//   ole-register-server               registers the classes with this program (and its script) as
+//                                     their LocalServer, started with /Automation
+//   ole-register-delay MS             publishes the classes MS milliseconds after the start only
+// and as a client, carried out in order once the peer is ready:
+//   ole-create NAME PROGID|{CLSID}    creates an object, known as NAME from then on
+//   ole-call NAME METHOD|#ID [TYPE VALUE]...
+//                                     calls a method by name or dispatch id, TYPE short, long or
+//                                     string
+//   ole-release NAME                  releases the object
+//   ole-wait-message NAME             waits (serving, at most 10 s) until a window of the peer
+//                                     has received the registered message NAME once more than
+//                                     for the waits before (register-message answers it)
+//   ole-exit                          ends the program at once, holding what it holds
 // Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
-// disconnect; message NAME WPARAM LPARAM; and for the client lines: client-connect SERVICE TOPIC
+// disconnect; message NAME WPARAM LPARAM; for the DDE client lines: client-connect SERVICE TOPIC
 // ok|failed; client-execute "cmd" ack|nack; client-request ITEM "text"|failed;
-// client-disconnect.
+// client-disconnect; for automation: started ARGS (the program's arguments after its script);
+// call METHOD ARGS (a call served, strings quoted); created PROGID; create-failed PROGID SCODE;
+// answer METHOD VALUE; failed METHOD SCODE; released NAME (SCODEs as 0x and eight hex digits).
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,10 +93,22 @@ public:
     static FakePeerScript* Current();
     // Lets die answers end the process: only the qv_fake_peer program calls it.
     static void AllowDying();
+    // The script file a program started by the layer reads again (for ole-register-server).
+    void SetScriptFile(const std::string& hostPath) { scriptFile_ = hostPath; }
+    // Carries out the client actions (on the peer's posted message, once it is ready).
+    void RunOleActions();
+
+    struct OleState;
+    struct OleStateDeleter {
+        void operator()(OleState* state) const;
+    };
 
 private:
     bool Apply(const std::vector<std::string>& words, std::string* why);
+    bool ApplyOle(const std::vector<std::string>& words, std::string* why);
     void StartDdeml();
+    void StartOle();
+    void StopOle();
     void RunClient();
 
     std::string recordFile_;
@@ -86,13 +124,17 @@ private:
     std::vector<std::vector<std::string>> clientLines_;
     DWORD clientInst_ = 0;
     void* clientConv_ = nullptr;  // the client's conversation (an HCONV)
+    std::string scriptFile_;
+    std::unique_ptr<OleState, OleStateDeleter> ole_;
 };
 
 // The fake peer program started from a test: it runs in the desktop the test's process is on
 // (the environment it inherits names it), with its script and record files in dir (a host
 // directory, the sandbox's). Start returns once its ready window is visible from here (or
 // fails after timeoutMs of real time, or when the program ends first); Stop ends it and waits
-// for it; the destructor stops it.
+// for it; the destructor stops it. A program the layer starts under another name (an outside
+// program mapped to the fake, such as a LocalServer) finds its script in QV_FAKE_PEER_SCRIPT:
+// WriteScript makes one whose record this object reads.
 class FakePeer {
 public:
     explicit FakePeer(std::string dir);
@@ -102,7 +144,14 @@ public:
 
     bool Start(const std::string& script, std::string* error, DWORD timeoutMs = 10000);
     void Stop();
+    // Writes the script (with this peer's record file) and returns its host path; empty when it
+    // cannot be written. Start does this itself.
+    std::string WriteScript(const std::string& script);
+    // The host path of the fake peer program.
+    static const char* Program();
     bool Running() const { return pid_ > 0; }
+    // The host process id of the running peer (0 when none).
+    int Pid() const { return pid_; }
     // The lines the peer has recorded so far.
     std::vector<std::string> Record() const;
 

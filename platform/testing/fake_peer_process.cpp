@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/fake_peer.h"
 #include "platform/user/window.h"
@@ -41,19 +43,18 @@ bool FakePeer::Start(const std::string& script, std::string* error, DWORD timeou
         return false;
     };
     if (pid_ > 0) return fail("the peer is already running");
-    const std::string base =
-        dir_ + "/fake_peer_" + std::to_string(::getpid()) + "_" + std::to_string(++g_started);
-    const std::string scriptFile = base + ".script";
-    recordFile_ = base + ".record";
-    {
-        std::ofstream out(scriptFile, std::ios::binary);
-        out << "record \"" << recordFile_ << "\"\n" << script << '\n';
-        if (!out) return fail("cannot write " + scriptFile);
-    }
+    const std::string scriptFile = WriteScript(script);
+    if (scriptFile.empty()) return fail("cannot write the script in " + dir_);
     std::string program = QV_FAKE_PEER;
     char* argv[] = {program.data(), const_cast<char*>(scriptFile.c_str()), nullptr};
+    // The script is the one given here, whatever the test's environment names.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "QV_FAKE_PEER_SCRIPT=", 20) != 0) env.push_back(*e);
+    }
+    env.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
         return fail("cannot start " + program);
     pid_ = pid;
     const std::string title = std::to_string(pid);
@@ -70,6 +71,20 @@ bool FakePeer::Start(const std::string& script, std::string* error, DWORD timeou
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+std::string FakePeer::WriteScript(const std::string& script) {
+    const std::string base =
+        dir_ + "/fake_peer_" + std::to_string(::getpid()) + "_" + std::to_string(++g_started);
+    const std::string scriptFile = base + ".script";
+    recordFile_ = base + ".record";
+    std::ofstream out(scriptFile, std::ios::binary);
+    out << "record \"" << recordFile_ << "\"\n" << script << '\n';
+    return out ? scriptFile : std::string();
+}
+
+const char* FakePeer::Program() {
+    return QV_FAKE_PEER;
 }
 
 void FakePeer::Stop() {

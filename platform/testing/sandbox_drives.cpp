@@ -35,9 +35,15 @@ SandboxDrives::SandboxDrives() {
     dosns::SetDriveRoot('C', Root());
     dosns::SetDriveRoot('Z', "/");
     dosns::SetCurrentDrive('C');
+    if (const char* drives = std::getenv("QV_DRIVES")) previousDrives_ = drives;
+    ::setenv("QV_DRIVES", ("C=" + Root()).c_str(), 1);
 }
 
 SandboxDrives::~SandboxDrives() {
+    if (previousDrives_)
+        ::setenv("QV_DRIVES", previousDrives_->c_str(), 1);
+    else
+        ::unsetenv("QV_DRIVES");
     dosns::ResetMappings();
     // Read-only directories would stop the removal of what they hold.
     std::error_code ec;

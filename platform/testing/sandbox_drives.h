@@ -1,9 +1,12 @@
 // Sandboxed drives for tests: a fresh host temporary directory holds the C: drive (with WINDOWS,
 // WINDOWS\SYSTEM and TEMP) and any further drives or shares a test maps; every other mapping is
 // removed for the test's lifetime, and the defaults come back when the sandbox goes. Each
-// sandbox has its own directory, so test processes can run in parallel.
+// sandbox has its own directory, so test processes can run in parallel. QV_DRIVES names the
+// sandbox's C: while it lives, so that a program the test starts (a fake peer, a server the
+// layer starts) works on the same drive and registry, never on the user's own.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/core/wintypes.h"
@@ -28,6 +31,7 @@ public:
 
 private:
     std::string base_;  // the sandbox's host directory
+    std::optional<std::string> previousDrives_;
 };
 
 }  // namespace qvtest

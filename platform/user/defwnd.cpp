@@ -182,8 +182,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SYSKEYDOWN:
             altAlone = wParam == VK_MENU ? h : 0;
+            // Alt+F4 closes the top-level window, whichever of its children has the focus.
             if (wParam == VK_F4 && (lParam & (1L << 29)))
-                PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+                PostMessage(MenuWindow(w), WM_SYSCOMMAND, SC_CLOSE, 0);
             if (wParam == VK_F10) MenuBarKeyboard(MenuWindow(w));
             return 0;
         case WM_KEYDOWN:

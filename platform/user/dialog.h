@@ -6,6 +6,7 @@
 // (User::OnDialog) before its loop runs.
 #pragma once
 
+#include "platform/res/templates.h"
 #include "platform/user/button.h"
 #include "platform/user/combobox.h"
 #include "platform/user/dialog_common.h"
@@ -15,8 +16,6 @@
 #include "platform/user/static.h"
 #include "platform/user/window.h"
 #include "platform/user/winstyles.h"  // the DS_ styles
-
-struct DialogTemplate;
 
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -38,6 +37,21 @@ HWND CreateDialogParam(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC
                        LPARAM param);
 HWND CreateDialogIndirectParam(HINSTANCE inst, const DialogTemplate* tmpl, HWND parent,
                                DLGPROC proc, LPARAM param);
+// An item of a template built in code, as a statement of a script gives it: a visible child.
+inline DialogItemTemplate DialogItem(const char* className, const char* text, WORD id, DWORD style,
+                                     short x, short y, short cx, short cy) {
+    DialogItemTemplate i;
+    i.className = className;
+    i.text = text;
+    i.id = id;
+    i.style = WS_CHILD | WS_VISIBLE | style;
+    i.x = x;
+    i.y = y;
+    i.cx = cx;
+    i.cy = cy;
+    return i;
+}
+
 // Answers EndDialog's result; -1 when the dialog could not be created. A WM_QUIT taken by the
 // dialog's loop ends it with IDCANCEL and is posted again for the loop outside.
 int DialogBox(HINSTANCE inst, LPCSTR templateName, HWND parent, DLGPROC proc);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/user/cursor.h"
+#include "platform/user/window_display.h"
 #include "platform/user/window_internal.h"
 
 using namespace user_internal;
@@ -18,6 +19,19 @@ void SendActivateApp(BOOL active) {
     std::vector<WORD> tops = Desktop()->children;
     for (WORD h : tops)
         if (Wnd* w = Find(h)) Send(w, WM_ACTIVATEAPP, active, 0);
+}
+
+// The active window (if any) becomes inactive and none takes its place: the program hears that
+// it is no longer active, and the focus goes.
+void EndActivation() {
+    State& s = S();
+    if (Wnd* o = Find(s.active)) {
+        Send(o, WM_NCACTIVATE, FALSE, 0);
+        if ((o = Find(s.active))) Send(o, WM_ACTIVATE, WA_INACTIVE, 0);
+    }
+    s.active = 0;
+    SendActivateApp(FALSE);
+    if (s.focus) SetFocus(nullptr);
 }
 
 }  // namespace
@@ -60,7 +74,6 @@ void ActivateWindow(Wnd* w, bool fromSetWindowPos, WPARAM how) {
 // The window leaving (hidden or destroyed) was active: its owner takes over if it can, otherwise
 // the topmost visible enabled top-level window, otherwise nothing.
 void ActivateOtherWindow(Wnd* leaving) {
-    State& s = S();
     WORD h = leaving->handle;
     Wnd* next = nullptr;
     if (Wnd* o = Find(leaving->owner); o && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED))
@@ -79,13 +92,7 @@ void ActivateOtherWindow(Wnd* leaving) {
         ActivateWindow(next, false);
         return;
     }
-    if (Wnd* o = Find(s.active)) {
-        Send(o, WM_NCACTIVATE, FALSE, 0);
-        if ((o = Find(s.active))) Send(o, WM_ACTIVATE, WA_INACTIVE, 0);
-    }
-    s.active = 0;
-    SendActivateApp(FALSE);
-    if (s.focus) SetFocus(nullptr);
+    EndActivation();
 }
 
 void FocusLeaving(Wnd* w) {
@@ -102,6 +109,10 @@ void FocusLeaving(Wnd* w) {
 }
 
 }  // namespace user_internal
+
+void DeactivateProgram() {
+    if (S().active) EndActivation();
+}
 
 HWND SetActiveWindow(HWND hwnd) {
     State& s = S();

@@ -10,6 +10,7 @@
 #include "platform/core/codepage.h"
 #include "platform/gdi/gdi.h"
 #include "platform/res/templates.h"
+#include "platform/user/dialog_draw.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -260,6 +261,177 @@ bool PathTo(HMENU menu, UINT id, std::vector<std::pair<WORD, int>>& path, int de
     return false;
 }
 
+// A pop-up a person works (User::WorksWindows) is a window of the layer's menu class, shown at
+// the pop-up's place with its items drawn and the current one highlighted; it never takes the
+// activation, and it holds the mouse capture while it is the innermost one open.
+#define WC_MENU "#32768"
+
+struct ShownPopup {
+    HMENU menu = nullptr;
+    POINT at{};  // where LayOutPopup places the items (screen coordinates)
+    int current = -1;
+};
+
+controls::StateTable<ShownPopup>& ShownPopups() {
+    static controls::StateTable<ShownPopup> table;
+    return table;
+}
+
+void PaintPopup(HWND hwnd, HDC hdc) {
+    ShownPopup* p = ShownPopups().Get(hwnd);
+    Menu* m = p ? Get(p->menu) : nullptr;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    controls::FillSolid(hdc, client, GetSysColor(COLOR_MENU));
+    controls::Frame(hdc, client, GetSysColor(COLOR_WINDOWFRAME));
+    if (!m) return;
+    HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    std::vector<RECT> rects = LayOutPopup(*m, p->at.x, p->at.y);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const Item& it = m->items[i];
+        RECT r = rects[i];
+        OffsetRect(&r, -origin.x, -origin.y);
+        if (it.flags & MF_SEPARATOR) {
+            int y = (r.top + r.bottom) / 2;
+            controls::HLine(hdc, r.left, r.right, y, GetSysColor(COLOR_MENUTEXT));
+            continue;
+        }
+        bool current = static_cast<int>(i) == p->current;
+        if (current) controls::FillSolid(hdc, r, GetSysColor(COLOR_HIGHLIGHT));
+        COLORREF text = (it.flags & MF_GRAYED) ? GetSysColor(COLOR_GRAYTEXT)
+                        : current              ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                               : GetSysColor(COLOR_MENUTEXT);
+        SetTextColor(hdc, text);
+        std::size_t tab = it.text.find('\t');
+        std::string label = it.text.substr(0, tab);
+        RECT left = r;
+        left.left += 2 * kBarItemPadding;
+        DrawText(hdc, label.c_str(), static_cast<int>(label.size()), &left,
+                 DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        if (tab != std::string::npos) {
+            std::string keys = it.text.substr(tab + 1);
+            RECT right = r;
+            right.right -= kBarItemPadding;
+            DrawText(hdc, keys.c_str(), static_cast<int>(keys.size()), &right,
+                     DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        if (it.flags & MF_CHECKED) {
+            // A check mark in the left margin.
+            int x = r.left + 3, y = (r.top + r.bottom) / 2;
+            for (int k = 0; k < 3; ++k) controls::VLine(hdc, x + k, y + k - 1, y + k + 1, text);
+            for (int k = 0; k < 5; ++k) controls::VLine(hdc, x + 3 + k, y + 1 - k, y + 3 - k, text);
+        }
+        if (it.flags & MF_POPUP) {
+            // The arrow of a cascading pop-up at the right.
+            int x = r.right - kBarItemPadding, y = (r.top + r.bottom) / 2;
+            for (int k = 0; k < 4; ++k) controls::VLine(hdc, x + k, y - 3 + k, y + 4 - k, text);
+        }
+    }
+    SelectObject(hdc, oldFont);
+}
+
+LRESULT MenuWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_NCHITTEST:
+            return HTCLIENT;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC hdc = BeginPaint(hwnd, &ps);
+            PaintPopup(hwnd, hdc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_NCDESTROY:
+            ShownPopups().Erase(hwnd);
+            break;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The window of an open pop-up while a person works it; gone with the pop-up's loop.
+class PopupWindow {
+public:
+    PopupWindow(HWND owner, HMENU menu, POINT at) : owner_(owner), menu_(menu), at_(at) {}
+    ~PopupWindow() {
+        if (hwnd_ && IsWindow(hwnd_)) {
+            if (GetCapture() == hwnd_) ReleaseCapture();
+            DestroyWindow(hwnd_);
+        }
+        if (previousCapture_ && IsWindow(previousCapture_)) SetCapture(previousCapture_);
+    }
+    PopupWindow(const PopupWindow&) = delete;
+    PopupWindow& operator=(const PopupWindow&) = delete;
+
+    HWND Hwnd() const { return hwnd_; }
+    bool Shown() const { return hwnd_ != nullptr; }
+
+    void Show(int current) {
+        if (hwnd_) return;
+        Menu* m = Get(menu_);
+        if (!m) return;
+        controls::RegisterLayerClass(WC_MENU, MenuWndProc, CS_SAVEBITS);
+        std::vector<RECT> rects = LayOutPopup(*m, at_.x, at_.y);
+        int width = rects.empty() ? 2 * kBarItemPadding : rects.front().right - rects.front().left;
+        int height = rects.empty() ? 0 : rects.back().bottom - rects.front().top;
+        hwnd_ = CreateWindowEx(WS_EX_TOPMOST, WC_MENU, "", WS_POPUP, at_.x - 1, at_.y - 1,
+                               width + 2, height + 2, owner_, nullptr, nullptr, nullptr);
+        if (!hwnd_) return;
+        ShownPopup* p = ShownPopups().Create(hwnd_);
+        p->menu = menu_;
+        p->at = at_;
+        p->current = current;
+        SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        previousCapture_ = GetCapture();
+        SetCapture(hwnd_);
+    }
+
+    void Select(int current) {
+        ShownPopup* p = hwnd_ ? ShownPopups().Get(hwnd_) : nullptr;
+        if (!p || p->current == current) return;
+        p->current = current;
+        InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+
+private:
+    HWND owner_;
+    HMENU menu_;
+    POINT at_;
+    HWND hwnd_ = nullptr;
+    HWND previousCapture_ = nullptr;
+};
+
+// The next input of a menu's loop: what is queued, at most kMaxLoopMessages in a row; when
+// nothing is and a person works the windows, the pop-up (if any) is shown and the loop waits for
+// the person, the owner hearing WM_ENTERIDLE first. False when the input ran out (or the program
+// is quitting: WM_QUIT is posted again for the loop outside).
+bool NextMenuInput(MSG& msg, int& taken, HWND owner, PopupWindow* popup, int current) {
+    if (taken < kMaxLoopMessages && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ++taken;
+        return true;
+    }
+    if (!GetUser()->WorksWindows()) return false;
+    if (popup) popup->Show(current);
+    SendMessage(owner, WM_ENTERIDLE, MSGF_MENU,
+                MAKELPARAM(popup ? WordFromHwnd(popup->Hwnd()) : 0, 0));
+    for (;;) {
+        if (!GetMessage(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return false;
+        }
+        if (!CallMsgFilter(&msg, MSGF_MENU)) break;
+    }
+    taken = 0;
+    return true;
+}
+
 // The queued input left the pop-up open: the person chooses (or closes it). A choice in a
 // pop-up below opens that pop-up first, as the person's way to it would.
 UINT AskUser(HWND owner, HMENU popup) {
@@ -283,8 +455,10 @@ UINT RunPopup(HWND owner, HMENU popup, POINT at, bool keyboard, int depth) {
     Menu* m = Get(popup);
     if (!m || depth > 16) return 0;
     int current = -1;
+    PopupWindow window(owner, popup, at);
     auto select = [&](int i) {
         current = i;
+        window.Select(i);
         Menu* mm = Get(popup);
         if (mm && i >= 0) SendSelect(owner, popup, &mm->items[i], 0);
     };
@@ -305,10 +479,24 @@ UINT RunPopup(HWND owner, HMENU popup, POINT at, bool keyboard, int depth) {
         }
         return Choosable(it) ? it.id : 0;
     };
+    auto hitAt = [&](POINT pt) {
+        std::vector<RECT> rects = LayOutPopup(*Get(popup), at.x, at.y);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            if (PtInRect(&rects[i], pt)) return static_cast<int>(i);
+        }
+        return -1;
+    };
     MSG msg;
-    for (int n = 0; n < kMaxLoopMessages && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+    int taken = 0;
+    while (NextMenuInput(msg, taken, owner, &window, current)) {
         m = Get(popup);
         if (!m) return 0;
+        // A person's pointer moving over the items highlights the one under it.
+        if (msg.message == WM_MOUSEMOVE && window.Shown()) {
+            int hit = hitAt(msg.pt);
+            if (hit >= 0 && hit != current && !(m->items[hit].flags & MF_SEPARATOR)) select(hit);
+            continue;
+        }
         switch (msg.message) {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
@@ -335,12 +523,7 @@ UINT RunPopup(HWND owner, HMENU popup, POINT at, bool keyboard, int depth) {
             case WM_LBUTTONDOWN:
             case WM_LBUTTONUP:
             case WM_RBUTTONUP: {
-                POINT pt = msg.pt;
-                std::vector<RECT> rects = LayOutPopup(*m, at.x, at.y);
-                int hit = -1;
-                for (std::size_t i = 0; i < rects.size(); ++i) {
-                    if (PtInRect(&rects[i], pt)) hit = static_cast<int>(i);
-                }
+                int hit = hitAt(msg.pt);
                 if (hit < 0) {
                     if (msg.message == WM_LBUTTONDOWN) return 0;
                     break;
@@ -662,7 +845,8 @@ BOOL MenuBarKeyboard(HWND hwnd) {
     int current = 0;
     SendSelect(hwnd, bar, &m->items[0], 0);
     MSG msg;
-    for (int n = 0; n < kMaxLoopMessages && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+    int taken = 0;
+    while (NextMenuInput(msg, taken, hwnd, nullptr, -1)) {
         m = Get(bar);
         if (!m) break;
         int count = static_cast<int>(m->items.size());

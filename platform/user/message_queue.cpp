@@ -14,6 +14,8 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/atoms.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/scrollbar.h"
+#include "platform/user/window_display.h"
 #include "platform/user/window_internal.h"
 
 using namespace user_internal;
@@ -34,6 +36,7 @@ std::vector<WaitDescriptor>& Descriptors() {
 }
 int g_nextDescriptor = 1;
 int g_owedScopes = 0;
+WindowDisplay* g_display = nullptr;
 
 bool InRange(UINT msg, UINT first, UINT last) {
     if (first == 0 && last == 0) return true;
@@ -174,6 +177,21 @@ bool ResolveInput(const InputEvent& e, MSG& m, bool remove, bool& eaten) {
     return true;
 }
 
+// Where a queued call stands in the posted queue: a message of the layer's own, to no window.
+constexpr UINT kQueuedCallMarker = 0x03FF;
+
+bool IsCallMarker(const MSG& m) {
+    return m.hwnd == nullptr && m.message == kQueuedCallMarker;
+}
+
+void RunNextCall() {
+    State& s = S();
+    if (s.calls.empty()) return;
+    auto run = std::move(s.calls.front());
+    s.calls.pop_front();
+    run();
+}
+
 bool FilterMatches(const MSG& m, WORD hwnd, UINT first, UINT last) {
     return (hwnd == 0 || WordFromHwnd(m.hwnd) == hwnd) && InRange(m.message, first, last);
 }
@@ -192,12 +210,27 @@ void RunIncoming() {
 bool Fetch(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
     State& s = S();
     RunIncoming();
-    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-        if (FilterMatches(*it, hwnd, first, last)) {
-            *out = *it;
-            if (remove) s.posted.erase(it);
+    const bool filtered = hwnd != 0 || first != 0 || last != 0;
+    for (std::size_t i = 0; i < s.posted.size();) {
+        if (IsCallMarker(s.posted[i])) {
+            if (!remove || filtered) {
+                ++i;
+                continue;
+            }
+            // The call may take messages itself (a modal dialog) or post more: look again from
+            // the front afterwards.
+            s.posted.erase(s.posted.begin() + static_cast<long>(i));
+            RunNextCall();
+            RunIncoming();
+            i = 0;
+            continue;
+        }
+        if (FilterMatches(s.posted[i], hwnd, first, last)) {
+            *out = s.posted[i];
+            if (remove) s.posted.erase(s.posted.begin() + static_cast<long>(i));
             return true;
         }
+        ++i;
     }
     if (s.quitPosted && InRange(WM_QUIT, first, last)) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0, GetTickCount(), s.cursor};
@@ -205,7 +238,6 @@ bool Fetch(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
         return true;
     }
     // With a filter, an event is first resolved without side effects, to see whether it matches.
-    bool filtered = hwnd != 0 || first != 0 || last != 0;
     for (std::size_t i = 0; i < s.input.size();) {
         InputEvent e = s.input[i];
         bool mouse = e.message >= WM_MOUSEFIRST && e.message <= WM_MOUSELAST;
@@ -261,6 +293,22 @@ bool Fetch(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
         }
     }
     return false;
+}
+
+// Fetch, letting the display's waiting events in when the queue has nothing for the caller, and
+// showing the display what changed before the loop reports an empty queue or waits. Events that
+// arrive while it shows (the host's answers to it) are let in at once: once read from the
+// connection they would never wake the wait.
+bool FetchWithDisplay(MSG* out, WORD hwnd, UINT first, UINT last, bool remove) {
+    if (Fetch(out, hwnd, first, last, remove)) return true;
+    if (!g_display) return false;
+    g_display->Pump();
+    if (Fetch(out, hwnd, first, last, remove)) return true;
+    if (!g_display) return false;
+    g_display->Present();
+    if (!g_display) return false;
+    g_display->Pump();
+    return Fetch(out, hwnd, first, last, remove);
 }
 
 bool Pending() {
@@ -397,6 +445,7 @@ void ResetQueue() {
     State& s = S();
     s.incoming.clear();
     s.posted.clear();
+    s.calls.clear();
     s.input.clear();
     s.quitPosted = false;
     s.quitCode = 0;
@@ -459,7 +508,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     // without waiting, so that a loop of peeks serves other processes as a waiting loop does.
     if (S().incoming.empty()) PollDescriptors(0);
     MSG m{};
-    if (!Fetch(&m, WordFromHwnd(hwnd), first, last, (remove & PM_REMOVE) != 0)) return FALSE;
+    if (!FetchWithDisplay(&m, WordFromHwnd(hwnd), first, last, (remove & PM_REMOVE) != 0))
+        return FALSE;
     S().messageTime = m.time;
     S().messagePos = m.pt;
     CallGetMessageHook(&m, (remove & PM_REMOVE) != 0);
@@ -469,7 +519,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     MSG m{};
-    while (!Fetch(&m, WordFromHwnd(hwnd), first, last, true)) Wait();
+    while (!FetchWithDisplay(&m, WordFromHwnd(hwnd), first, last, true)) Wait();
     S().messageTime = m.time;
     S().messagePos = m.pt;
     CallGetMessageHook(&m, true);
@@ -562,6 +612,12 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     int ch = CharOfKey(msg->wParam, S().keyState);
     if (!ch) return FALSE;
+    // The host's text input gives the characters of its keys, composed as its keyboard makes
+    // them; control characters and Alt's system characters still come from the key here.
+    if ((msg->lParam & KEYDATA_HOSTTEXT) && msg->message == WM_KEYDOWN) {
+        bool ctrlAlt = (S().keyState[VK_CONTROL] & 0x80) && (S().keyState[VK_MENU] & 0x80);
+        if (ctrlAlt || (ch >= 0x20 && ch != 0x7F)) return FALSE;
+    }
     PostMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
                 static_cast<WPARAM>(ch), msg->lParam);
     return TRUE;
@@ -578,6 +634,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (!msg->hwnd) return 0;
     Wnd* w = Find(msg->hwnd);
     if (!w) return 0;
+    NoteDisplayChange();  // a procedure may draw through a DC it keeps
     if (msg->message == WM_PAINT) {
         WORD h = w->handle;
         w->paintedSinceDispatch = false;
@@ -656,6 +713,33 @@ void QueueIncomingSend(std::function<void()> run) {
 }
 void RunIncomingSends() {
     RunIncoming();
+}
+
+// --- The display --------------------------------------------------------------------------------
+
+WindowDisplay* SetWindowDisplay(WindowDisplay* display) {
+    WindowDisplay* previous = g_display;
+    g_display = display;
+    return previous;
+}
+
+WindowDisplay* GetWindowDisplay() {
+    return g_display;
+}
+
+void PostQueuedCall(std::function<void()> run) {
+    State& s = S();
+    s.calls.push_back(std::move(run));
+    s.posted.push_back(MSG{nullptr, kQueuedCallMarker, 0, 0, GetTickCount(), s.cursor});
+}
+
+void RunQueuedCalls() {
+    State& s = S();
+    while (!s.calls.empty()) {
+        auto it = std::find_if(s.posted.begin(), s.posted.end(), IsCallMarker);
+        if (it != s.posted.end()) s.posted.erase(it);
+        RunNextCall();
+    }
 }
 
 // --- Timers --------------------------------------------------------------------------------------
@@ -738,12 +822,16 @@ BOOL CallMsgFilter(MSG* msg, int code) {
 // --- Input ---------------------------------------------------------------------------------------
 
 void PostKeyEvent(UINT vk, BOOL down) {
+    PostKeyEventEx(vk, down, 0);
+}
+
+void PostKeyEventEx(UINT vk, BOOL down, LPARAM extraKeyData) {
     State& s = S();
     vk &= 0xFF;
     bool wasDown = (s.asyncState[vk] & 0x80) != 0;
     UpdateKeyState(s.asyncState, vk, down != 0);
     bool alt = (s.asyncState[VK_MENU] & 0x80) != 0 && !(s.asyncState[VK_CONTROL] & 0x80);
-    LPARAM lp = 1;
+    LPARAM lp = 1 | (extraKeyData & KEYDATA_HOSTTEXT);
     if (alt) lp |= 1L << 29;
     if (wasDown) lp |= 1L << 30;
     if (!down) lp |= static_cast<LPARAM>(1UL << 31);
@@ -768,6 +856,16 @@ void PostMouseEvent(UINT message, POINT pt) {
     if (button) UpdateKeyState(s.asyncState, button, down);
     s.cursor = pt;
     s.input.push_back(InputEvent{message, 0, 0, pt, GetTickCount()});
+}
+
+void PostWheelEvent(POINT pt, int notches) {
+    Wnd* w = Find(S().capture);
+    if (!w) w = Find(WindowFromPoint(pt));
+    while (w && !(w->style & WS_VSCROLL)) w = (w->style & WS_CHILD) ? Find(w->parent) : nullptr;
+    if (!w || notches == 0) return;
+    WPARAM code = notches > 0 ? SB_LINEDOWN : SB_LINEUP;
+    for (int i = 0; i < 3 * std::abs(notches); ++i) PostMessage(H(w), WM_VSCROLL, code, 0);
+    PostMessage(H(w), WM_VSCROLL, SB_ENDSCROLL, 0);
 }
 
 SHORT GetKeyState(int vk) {

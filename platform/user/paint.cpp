@@ -8,11 +8,14 @@
 
 #include "platform/gdi/surface.h"
 #include "platform/kernel/dos_namespace.h"
+#include "platform/user/window_display.h"
 #include "platform/user/window_internal.h"
 
 using namespace user_internal;
 
 namespace {
+
+DWORD g_displayGeneration = 0;
 
 std::map<WORD, WORD>& DcOwners() {  // HDC -> window
     static std::map<WORD, WORD> owners;
@@ -34,6 +37,7 @@ HDC MakeDC(Wnd* w, POINT origin, const RECT& clip) {
 }
 
 void FreeDC(HDC hdc) {
+    NoteDisplayChange();
     DcOwners().erase(WordFromHandle(hdc));
     DeleteSurfaceDC(hdc);
 }
@@ -112,6 +116,10 @@ void Compose(Wnd* w, Raster& out) {
 }  // namespace
 
 namespace user_internal {
+
+void NoteDisplayChange() {
+    ++g_displayGeneration;
+}
 
 void InvalidateWnd(Wnd* w, const RECT* clientRect, bool erase, bool children) {
     RECT whole = ClientSize(w);
@@ -401,6 +409,17 @@ BOOL RenderWindow(HWND hwnd, Raster& out) {
     if (!(w = Find(h))) return FALSE;
     Compose(w, out);
     return TRUE;
+}
+
+BOOL ComposeWindow(HWND hwnd, Raster& out) {
+    Wnd* w = Find(hwnd);
+    if (!w) return FALSE;
+    Compose(w, out);
+    return TRUE;
+}
+
+DWORD GetDisplayGeneration() {
+    return g_displayGeneration;
 }
 
 BOOL RenderWindowToPng(HWND hwnd, LPCSTR dosPath) {

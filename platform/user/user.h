@@ -63,6 +63,11 @@ public:
         (void)dialog;
         (void)start;
     }
+    // Whether this user is a person working the layer's windows on a display. Then a pop-up
+    // menu is a window of its own that waits for the person's input, and the plain file
+    // dialogs run as the layer's file dialog; otherwise they are questions (AskMenu,
+    // AskOpenFile). The default is no.
+    virtual bool WorksWindows() const { return false; }
     // A message box: answers the id of the button pressed.
     virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                            UINT type) = 0;
@@ -114,3 +119,8 @@ BOOL PressF1InMessageBox(HWND owner);
 // buttons defined.
 bool MessageBoxHasButton(UINT type, int id);
 int MessageBoxDefaultButton(UINT type);
+
+// The message box as a modal dialog of the layer, its icon, text and buttons laid out as Windows
+// lays them out: what a user who works the windows shows for a box. Answers the id of the button
+// pressed (Escape or the Close command: Cancel when the box has one, OK for an OK box).
+int RunMessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type);

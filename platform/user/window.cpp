@@ -279,6 +279,7 @@ void FreeWindow(WORD h) {
     if (s.active == h) s.active = 0;
     RemoveFromZOrder(w);
     ReleaseWindowDCs(h);
+    NoteDisplayChange();
     RemoveWindowFromQueue(h);
     KillWindowTimers(h);
     for (auto& [other, ow] : s.windows) {

@@ -615,6 +615,14 @@ public:
 void RemoveWaitDescriptor(int id);
 // Queues a message sent by another process: run runs (and replies) before any posted message.
 void QueueIncomingSend(std::function<void()> run);
+// Queues a call from another process (automation), or work that must wait for the loop (the
+// framework's end of a program whose last client went), which runs as a posted message would: when
+// the loop takes a message (GetMessage, or PeekMessage with PM_REMOVE and no filter) and the
+// call's turn in the queue comes, without being returned as a message. PeekMessage with
+// PM_NOREMOVE, and a take with a filter, pass over it. RunQueuedCalls runs the waiting calls at
+// once, in order: a process waiting for the reply of another process serves them meanwhile.
+void PostQueuedCall(std::function<void()> run);
+void RunQueuedCalls();
 
 // --- Timers --------------------------------------------------------------------------------------
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc);

@@ -96,7 +96,8 @@ struct State {
     WORD desktop = 0;
     WORD active = 0, focus = 0, capture = 0;
     std::deque<std::function<void()>> incoming;
-    std::deque<MSG> posted;
+    std::deque<MSG> posted;                   // holds a marker (kQueuedCallMarker) for each call
+    std::deque<std::function<void()>> calls;  // queued calls, in the order of their markers
     std::deque<InputEvent> input;
     bool quitPosted = false;
     int quitCode = 0;
@@ -156,6 +157,7 @@ void InvalidateParentArea(Wnd* w, const RECT& windowRectInParent);
 Wnd* NextWindowToPaint(WORD filter);
 void ValidateAfterDispatch(Wnd* w);
 void ReleaseWindowDCs(WORD h);  // the window is going: its DCs go with it
+void NoteDisplayChange();       // what the windows show may have changed (window_display.h)
 
 // A window's own scroll bars (window_scroll.cpp).
 bool HasScrollBar(const Wnd* w, int bar);

@@ -381,6 +381,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     bool changed = !(flags & SWP_NOSIZE) || !(flags & SWP_NOMOVE) || !(flags & SWP_NOZORDER) ||
                    (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED));
     if (changed) {
+        NoteDisplayChange();
         wp.flags = flags;
         wp.x = newWindow.left;
         wp.y = newWindow.top;

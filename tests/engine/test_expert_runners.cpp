@@ -13,6 +13,7 @@
 #include "engine/engine_api.h"
 #include "engine/expert_runners.h"
 #include "engine/hotword_rules.h"
+#include "engine/rule_variables.h"
 #include "engine/structure_rules.h"
 #include "platform/testing/sandbox_drives.h"
 
@@ -311,6 +312,43 @@ TEST_F(ExpertRunnerTest, HyperlinkPass_MarksGlossaryTermsWithTheNodesOfTheStruct
         "HOTWORD Orchard=orchard", "HOTWORD Timber=timber"};
     EXPECT_EQ(Markup("C:\\OUT.RTF"), expected);
     EXPECT_EQ(Text("C:\\OUT.RTF"), Text("C:\\DOC.RTF"));
+}
+
+// A rule variable that refers to itself doubles at every hit; its value stops at the text
+// limit, in a hyperlink rule file and in a structure rule file alike.
+TEST_F(ExpertRunnerTest, BothPasses_ASelfReferringVariableStopsAtTheTextLimit) {
+    std::string body;
+    for (int i = 0; i < 24; ++i) body += "\\pard word p" + std::to_string(i) + "\\par\n";
+    Put("C:\\DOC.RTF", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\n" + body + "}");
+    Put("C:\\RULES.QVH",
+        "[Definition]\r\nword\r\nW{X}\r\n[Variable]\r\nX\r\na{X}{X}\r\n[EndVariable]\r\n"
+        "[EndDefinition]\r\n");
+    Put("C:\\RULES.QVD",
+        "[Level]\r\nL\r\n[Rule]\r\n\\1\r\n\r\n\r\n\r\n[Pattern]\r\n\r\n(?@)\r\n"
+        "[EndPattern]\r\n[Variable]\r\nX\r\na{X}{X}\r\n[EndVariable]\r\n[EndRule]\r\n"
+        "[EndLevel]\r\n");
+    ASSERT_TRUE(ReadHotwordRules(context_, "C:\\RULES.QVH", &definitions_)) << Error();
+    ASSERT_TRUE(ReadStructureRules(context_, "C:\\RULES.QVD", &levels_)) << Error();
+    // The value stops at 1,023 characters (2^10 - 1 after the tenth hit) and stays there.
+    auto value = [&] { return std::string(FindContextVariable(context_, "X")); };
+
+    ASSERT_TRUE(ApplyHyperlinkRules(context_, "C:\\DOC.RTF", "C:\\OUT.RTF", definitions_, nullptr,
+                                    0, 0, nullptr, nullptr, nullptr, nullptr))
+        << Error();
+    ASSERT_NE(FindContextVariable(context_, "X"), nullptr);
+    EXPECT_EQ(value().size(), 1023u) << "the hyperlink pass";
+    EXPECT_EQ(value().find_first_not_of('a'), std::string::npos);
+    std::vector<std::string> markup = Markup("C:\\OUT.RTF");
+    ASSERT_EQ(markup.size(), 24u);
+    EXPECT_EQ(markup.back(), "HOTWORD W" + std::string(254, 'a') + "=word");
+
+    ASSERT_TRUE(ApplyStructureRules(context_, "C:\\DOC.RTF", "C:\\OUT2.RTF", "C:\\OUT2.QVI",
+                                    nullptr, nullptr, nullptr, levels_, 0, 0, 0, 0, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr))
+        << Error();
+    ASSERT_NE(FindContextVariable(context_, "X"), nullptr);
+    EXPECT_EQ(value().size(), 1023u) << "the structure pass";
+    EXPECT_EQ(value().find_first_not_of('a'), std::string::npos);
 }
 
 // ---- The build's passes ----

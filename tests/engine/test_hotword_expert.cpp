@@ -2,6 +2,7 @@
 // with captures and variables, context rules and their 128-character window, the paragraph
 // filters, list numbers, zero-length hits and the approve callback.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include "engine/hotword_expert.h"
 #include "engine/matcher.h"
 #include "engine/rule_variables.h"
+#include "platform/testing/work_bounds.h"
 #include "tests/engine/test_reader_fixture.h"
 
 namespace {
@@ -446,6 +448,62 @@ TEST_F(HotwordExpertTest, Lists_ApplyEveryDefinitionAndQueueExpandedHotwords) {
     QueueExpandedHotword(p, 4, 3, "t-{name}");
     QueueExpandedHotword(p, 4, 3, "{nothing}");
     EXPECT_EQ(Queued(p), "0+3:1 4+3:t-Two 8+5:3");
+}
+
+// A hit of nothing at a word's end, marked whole, is the word before it and ends where the
+// search began: the search goes on past it instead of finding it for ever.
+TEST_F(HotwordExpertTest, AHitExtendedBackToWhereTheSearchBeganIsNotFoundAgain) {
+    ASSERT_EQ(Read("\\pard abc def\\par").size(), 1u);
+    Paragraph* p = paragraphs_[0];
+    HotwordDefinition* d = Define("()", "w");
+    d->markWhole = 1;
+    ASSERT_TRUE(qvtest::EndsWithin(20, [&] {
+        ApplyHotwordDefinition(p, d, 1, nullptr, nullptr);
+        ::_exit(0);
+    })) << "the definition's search never ended";
+    EXPECT_EQ(ApplyTo(p, d), "0+3:w 4+3:w");
+}
+
+// The context rules of a hit are searched within its window, without a copy of the text before
+// it, and the near-exclusion rules once per paragraph: ten times the paragraph, with ten times
+// the hits, costs about ten times as much.
+TEST(HotwordExpertGrowth, ContextRulesCostNoMoreThanTheirWindowPerHit) {
+    RuleContext* context = CreateRuleContext();
+    SourceDocument document;
+    document.context = context;
+    const struct {
+        const char* what;
+        Lists inclusion, exclusion, nearExclusion;
+        WORD requiredFlags;
+    } cases[] = {
+        {"inclusion rules", {"a"}, {}, {}, 0},
+        {"exclusion rules", {}, {"b"}, {}, 0},
+        {"near-exclusion rules", {}, {}, {"zz"}, 0},
+        {"a format filter over one long run", {}, {}, {}, CharacterFormat::Bold},
+    };
+    for (const auto& c : cases) {
+        HotwordDefinition* d = NewHotwordDefinition();
+        ReplaceRuleString(&d->searchPattern, "a");
+        d->inclusionRules = MakeList(c.inclusion);
+        d->exclusionRules = MakeList(c.exclusion);
+        d->nearExclusionRules = MakeList(c.nearExclusion);
+        d->format.requiredFlags = c.requiredFlags;
+        Paragraph paragraph;
+        // A hit every hundred characters, so that the text before each hit outweighs the hit.
+        const double growth = qvtest::TenfoldGrowth(20000, [&](int n) {
+            paragraph.document = &document;
+            paragraph.text.clear();
+            for (int i = 0; i < n / 100; ++i) paragraph.text += "a" + std::string(99, 'x');
+            paragraph.length = DWORD(paragraph.text.size());
+            paragraph.formats.assign(paragraph.text.size(), CharacterFormat::Bold);
+            paragraph.pointSizes.assign(paragraph.text.size(), 20);
+            return std::function<void()>(
+                [&] { ApplyHotwordDefinition(&paragraph, d, 1, nullptr, nullptr); });
+        });
+        EXPECT_LT(growth, qvtest::kNearLinearGrowth) << c.what;
+        FreeHotwordDefinition(d);
+    }
+    DestroyRuleContext(context);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // paragraph mark at the very end of an exactly sized text, the filtered search over format runs,
 // and template expansion.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -15,7 +18,9 @@
 #include "engine/api_matcher.h"
 #include "engine/matcher.h"
 #include "engine/paragraph.h"
+#include "engine/rule_model.h"
 #include "engine/source_document.h"
+#include "platform/testing/work_bounds.h"
 
 namespace {
 
@@ -395,6 +400,25 @@ TEST_F(FormatSearch, LongRunIsSearchedInLinearTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
 }
 
+// A pattern that can start anywhere and fails late (a loop, a span or a repetition that runs
+// to the end, then an element that fails) is tried at every position of the text; the runs it
+// met are remembered within the search, so ten times the text costs about ten times as much.
+TEST(MatcherGrowth, PatternsThatFailLateSearchInLinearTime) {
+    for (const char* pattern :
+         {"?@Q", "^w*Q", "{1,999999999}?Q", "{999999999999999999}a", "(a@)(?@)Q", "[a-z]@#"}) {
+        std::string text;
+        const double growth = qvtest::TenfoldGrowth(3000, [&](int n) {
+            text.assign(size_t(n), 'a');
+            return std::function<void()>([&] {
+                LONG position, length;
+                FindPattern(nullptr, text.c_str(), pattern, 0, FALSE, FALSE, FALSE, &position,
+                            &length);
+            });
+        });
+        EXPECT_LT(growth, qvtest::kNearLinearGrowth) << pattern;
+    }
+}
+
 // Template expansion from captures and variables.
 class Templates : public testing::Test {
 protected:
@@ -427,6 +451,46 @@ TEST_F(Templates, CapturesAndVariablesAreSubstituted) {
     EXPECT_EQ(Expand("{CHAPTER}{chap}\\2\\3"), "2now");
     EXPECT_EQ(Expand("a\\{b\\\\c\\"), "a{b\\c");
     EXPECT_EQ(Expand("x{Chapter"), "x{Chapter");
+}
+
+// No expansion holds more than the rule context's text limit, and it stops there while it
+// expands: a template repeating a capture of 65,000 characters reads 1,023 of them, and a
+// variable that refers to itself stops doubling.
+TEST_F(Templates, ExpansionStopsAtTheTextLimitWhileExpanding) {
+    constexpr size_t kLimit = kRuleErrorTextSize - 1;
+    // The capture's text lies at the end of a readable page, an unreadable page after it: an
+    // expansion that read past the limit would fault (in a child, so the test fails cleanly).
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t span = (65000 / size_t(page) + 2) * size_t(page);
+    char* area = static_cast<char*>(
+        ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    char* guard = area + span - size_t(page);
+    ASSERT_EQ(::mprotect(guard, size_t(page), PROT_NONE), 0);
+    char* text = guard - kLimit;
+    std::memset(text, 'c', kLimit);
+    context_->captureCount = 1;
+    context_->captureStart[0] = text;
+    context_->captureLength[0] = 65000;
+    std::string repeated;
+    for (int i = 0; i < 2047; ++i) repeated += "\\1";
+    RuleContext* context = context_.get();
+    EXPECT_TRUE(qvtest::EndsWithin(20, [&] {
+        LPSTR out = nullptr;
+        const bool cut = ExpandTemplate(context, repeated.c_str(), &out) &&
+                         std::string(out) == std::string(kLimit, 'c');
+        ::_exit(cut ? 0 : 1);
+    }));
+    ::munmap(area, span);
+    context_->captureCount = 0;
+
+    SetVariable("X", "");
+    for (int hit = 1; hit <= 40; ++hit) {
+        const std::string value = Expand("a{X}{X}");
+        ASSERT_EQ(value.size(), std::min<size_t>((size_t(1) << hit) - 1, kLimit)) << hit;
+        ReplaceRuleString(&context_->variables->value, value.c_str());
+    }
+    EXPECT_EQ(Expand("[{X}]"), "[" + std::string(kLimit - 1, 'a'));
 }
 
 TEST_F(Templates, PlainTemplateIsReturnedItself) {

@@ -1,8 +1,8 @@
 // A differential test of the pattern matcher: a small reference matcher written straight from
 // the element rules (the pattern parsed into tokens first, every candidate tried, the format run
-// computed afresh at each one, no prefilters and no caches) is run beside the real one on random
-// patterns, texts, format runs and switches from a fixed seed, and every result and capture must
-// agree.
+// computed afresh at each one, every repetition stepped one item at a time, no prefilters and no
+// caches) is run beside the real one on random patterns, texts, format runs and switches from a
+// fixed seed, and every result and capture must agree.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -421,6 +421,23 @@ void ExpectSameCaptures(const RuleContext* c, const Captures& caps, const char* 
     }
 }
 
+// The plain search from start with the switches of flags (1 whole word, 2 extend, 4 case) finds
+// what the reference finds, with the same captures.
+void ExpectSameSearch(RuleContext* context, const std::string& text, const std::string& pattern,
+                      long start, int flags) {
+    Hit want =
+        RefSearch(text, pattern, start, flags & 1, flags & 2, flags & 4, nullptr, nullptr, 0);
+    LONG position = -1, length = -1;
+    BOOL found = FindPatternInText(context, text.c_str(), pattern.c_str(), start, flags & 1,
+                                   flags & 2, flags & 4, &position, &length);
+    ASSERT_EQ(bool(found), want.found);
+    if (found) {
+        ASSERT_EQ(position, want.position);
+        ASSERT_EQ(length, want.length);
+        ExpectSameCaptures(context, want.caps, text.c_str());
+    }
+}
+
 TEST(MatcherReference, SearchAgreesOnRandomPatterns) {
     std::mt19937 rng(20241);
     RuleContext* context = CreateRuleContext();
@@ -429,17 +446,31 @@ TEST(MatcherReference, SearchAgreesOnRandomPatterns) {
         int flags = int(rng() % 8);
         long start = long(rng() % 3);
         SCOPED_TRACE(Describe(pattern, text, flags) + " from " + std::to_string(start));
-        Hit want =
-            RefSearch(text, pattern, start, flags & 1, flags & 2, flags & 4, nullptr, nullptr, 0);
-        LONG position = -1, length = -1;
-        BOOL found = FindPatternInText(context, text.c_str(), pattern.c_str(), start, flags & 1,
-                                       flags & 2, flags & 4, &position, &length);
-        ASSERT_EQ(bool(found), want.found);
-        if (found) {
-            ASSERT_EQ(position, want.position);
-            ASSERT_EQ(length, want.length);
-            ExpectSameCaptures(context, want.caps, text.c_str());
-        }
+        ExpectSameSearch(context, text, pattern, start, flags);
+        if (HasFatalFailure()) break;
+    }
+    DestroyRuleContext(context);
+}
+
+// Longer texts of few letters and patterns of loops, spans and repetitions: the runs the matcher
+// remembers within a search are met again and again, at every candidate.
+TEST(MatcherReference, SearchAgreesOnLongRepetitiveTexts) {
+    static const char* const kLoopy[] = {
+        "?@", "a@", "*", "#", "^w", "[ab]@", "{2,}a", "{3}?",  "{1,4}[!b]", "a",
+        "b",  " ",  "(", ")", "^p", "{0,}b", "^9@",   "{,2}*", "^c1",       "A@"};
+    std::mt19937 rng(5150);
+    RuleContext* context = CreateRuleContext();
+    for (int round = 0; round < 6000; ++round) {
+        std::string pattern;
+        for (int i = 0, n = 1 + int(rng() % 5); i < n; ++i)
+            pattern += kLoopy[rng() % (sizeof kLoopy / sizeof *kLoopy)];
+        std::string text;
+        for (int i = 0, n = int(rng() % 90); i < n; ++i) text += "aaaabA 1"[rng() % 8];
+        int flags = int(rng() % 8);
+        long start = long(rng() % 4);
+        SCOPED_TRACE(Describe(pattern, text, flags) + " from " + std::to_string(start));
+        ExpectSameSearch(context, text, pattern, start, flags);
+        if (HasFatalFailure()) break;
     }
     DestroyRuleContext(context);
 }
@@ -510,6 +541,21 @@ TEST(MatcherReference, FilteredSearchAgreesOnRandomRuns) {
             ASSERT_EQ(position, want.position);
             ASSERT_EQ(length, want.length);
             ExpectSameCaptures(context, want.caps, paragraph.text.c_str());
+        }
+        // A search loop over the paragraph that keeps its last format run finds every hit the
+        // reference finds from the same starts.
+        FormatRunMemo memo;
+        for (LONG from = 0; from <= LONG(paragraph.length);) {
+            Hit next = RefSearch(paragraph.text, pattern, from, flags & 1, flags & 2, flags & 4,
+                                 &paragraph, empty ? nullptr : &filter, 0);
+            found = FindPatternInFormat(&paragraph, pattern.c_str(), from, flags & 1, flags & 2,
+                                        flags & 4, &position, &length, &filter, &memo);
+            ASSERT_EQ(bool(found), next.found) << "from " << from;
+            if (!found) break;
+            ASSERT_EQ(position, next.position) << "from " << from;
+            ASSERT_EQ(length, next.length) << "from " << from;
+            ExpectSameCaptures(context, next.caps, paragraph.text.c_str());
+            from = SearchResumePosition(from, position, length);
         }
     }
     DestroyRuleContext(context);

@@ -3,8 +3,10 @@
 // node log and link log; the approve, node and link callbacks; the paragraph look-ahead; the
 // export-depth limit; closing nodes at a view and at the end; and the marker listing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -404,13 +406,23 @@ TEST_F(StructureTest, ApplyStructureLevelsAppliesEveryLevelWithMarkers) {
 // An export list that cannot be written (a full disk) makes the close fail with a message; the
 // lines lost are never reported as a success.
 TEST_F(StructureTest, ALostExportLineMakesTheCloseFail) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
     WriteFile("C:\\DOC.RTF", Body({"Top"}));
-    SourceDocument* d = OpenSourceDocument(context_, "C:\\DOC.RTF", nullptr, "Z:\\DEV\\FULL",
-                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+    SourceDocument* d = OpenSourceDocument(context_, "C:\\DOC.RTF", nullptr, "C:\\DOC.QVI", nullptr,
+                                           nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(d, nullptr) << Error();
+    // The disk is full: no file of this process may grow (a device such as /dev/full is no
+    // file the layer opens).
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit full = saved;
+    full.rlim_cur = 0;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
     WriteExportEntry(d, 0, 0, "Top", "T");
-    EXPECT_FALSE(CloseSourceDocument(d, FALSE));
+    const BOOL closed = CloseSourceDocument(d, FALSE);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(closed);
     EXPECT_EQ(Error(), kErrorWritingLogs);
 }
 

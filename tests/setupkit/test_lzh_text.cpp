@@ -117,6 +117,28 @@ TEST(TextExpandBlock, ExpandsEveryBlockOnItsOwn) {
     }
 }
 
+// A block cut anywhere lacks bits its codes need: it expands to FALSE, never to wrong bytes.
+TEST(TextExpandBlock, RefusesEveryTruncationOfABlock) {
+    const Bytes text = lzhtest::PseudoText(2 * 8192, 75);
+    const Bytes sparse(8192, 'a');
+    for (const Bytes* source : {&text, &sparse}) {
+        for (std::size_t start = 0; start < source->size(); start += 8192) {
+            Context c;
+            c.input.assign(source->begin() + static_cast<std::ptrdiff_t>(start),
+                           source->begin() + static_cast<std::ptrdiff_t>(start + 8192));
+            ASSERT_TRUE(TextCompress(ReadCallback, WriteCallback, &c));
+            Bytes out(8192);
+            int accepted = 0;
+            for (DWORD cut = 0; cut < c.output.size(); ++cut)
+                if (TextExpandBlock(c.output.data(), cut, out.data(), 8192)) ++accepted;
+            EXPECT_EQ(accepted, 0) << "block at " << start << " of " << c.output.size() << " bytes";
+            ASSERT_TRUE(TextExpandBlock(c.output.data(), static_cast<DWORD>(c.output.size()),
+                                        out.data(), 8192));
+            EXPECT_TRUE(out == c.input);
+        }
+    }
+}
+
 TEST(TextExpandBlock, RefusesABlockThatHoldsTooFewBytes) {
     Context c;
     ASSERT_TRUE(TextCompress(ReadCallback, WriteCallback, &c));  // the empty stream

@@ -625,6 +625,21 @@ TEST_F(GifWriterTest, ReadGifSizeReadsTheScreenSize) {
     ASSERT_TRUE(webtest::WriteHostFile(drives_.Root() + "/short.gif",
                                        Bytes{'G', 'I', 'F', '8', '7', 'a', 1, 0, 2}));
     EXPECT_EQ(ReadGifSize("C:", "short.gif", &w, &h), 0);
+    // Only a GIF has a GIF's size: another picture, or a GIF of a later version, is refused.
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    const Bytes gif90 = {'G', 'I', 'F', '9', '0', 'a', 1, 0, 2, 0};
+    for (const auto& [name, bytes] : {std::pair{"pic.png", png}, std::pair{"late.gif", gif90}}) {
+        ASSERT_TRUE(webtest::WriteHostFile(drives_.Root() + "/" + name, bytes));
+        w = h = -1;
+        EXPECT_EQ(ReadGifSize("C:", name, &w, &h), 0) << name;
+        EXPECT_EQ(w, -1) << name;
+    }
+    ASSERT_TRUE(webtest::WriteHostFile(drives_.Root() + "/old.gif",
+                                       Bytes{'G', 'I', 'F', '8', '7', 'a', 3, 1, 4, 0}));
+    ASSERT_EQ(ReadGifSize("C:", "old.gif", &w, &h), 1);
+    EXPECT_EQ(w, 259);
+    EXPECT_EQ(h, 4);
 }
 
 }  // namespace

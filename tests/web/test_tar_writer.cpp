@@ -294,15 +294,27 @@ TEST_F(TarWriterTest, MissingSourceAnswersZeroAndWritesNothing) {
     EXPECT_TRUE(CloseAndRead().empty());
 }
 
-TEST_F(TarWriterTest, WriteToAFullDeviceFails) {
-    _dos_close(archive_);
-    archive_ = -1;
+// The disk is full: the archive may not grow at all (a device such as /dev/full is no file the
+// layer opens).
+TEST_F(TarWriterTest, WriteToAFullDiskFails) {
     dosns::SetDriveRoot('F', "/dev");
-    ASSERT_EQ(_dos_open("F:\\full", _O_WRONLY, &archive_), 0u);
+    int device = -1;
+    EXPECT_EQ(_dos_open("F:\\full", _O_WRONLY, &device), 5u);
     const std::string a = Source("a.htm", Pattern(600, 1));
-    EXPECT_EQ(TarAddDirectory(archive_, "A", 1), 0);
-    EXPECT_EQ(TarAddFile(archive_, a.c_str(), "A", "a.htm"), 0);
-    EXPECT_EQ(TarEnd(archive_), 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = old;
+    full.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const BOOL directory = TarAddDirectory(archive_, "A", 1);
+    const BOOL file = TarAddFile(archive_, a.c_str(), "A", "a.htm");
+    const BOOL end = TarEnd(archive_);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(directory, 0);
+    EXPECT_EQ(file, 0);
+    EXPECT_EQ(end, 0);
 }
 
 TEST_F(TarWriterTest, ReadOnlyArchiveFails) {

@@ -156,7 +156,10 @@ int main(int argc, char** argv) {
         std::filesystem::absolute(hostPath, ec).lexically_normal().string();
     std::string dosPath;
     if (ec || !dosns::ToDos(absolute, dosPath)) {
-        std::fprintf(stderr, "rtfdump: %s: the path has no DOS name\n", hostPath.c_str());
+        std::fprintf(stderr,
+                     "rtfdump: %s: the path has no DOS name (no drive maps it, or a name in it "
+                     "holds a character DOS names cannot hold, such as \\ : * ?)\n",
+                     hostPath.c_str());
         return 1;
     }
 

@@ -1,4 +1,4 @@
-// The last error of QVLIB400's stand-in.
+// The last error of QVLIB400's stand-in (see qvlib.h).
 #include "platform/libs/qvlib/qvlib.h"
 
 #include <string>

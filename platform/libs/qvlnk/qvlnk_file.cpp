@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include "platform/libs/qvlnk/qvlnk.h"
 #include "platform/libs/qvlnk/qvlnk_internal.h"
@@ -83,41 +86,122 @@ std::string NotProjectMessage(const std::string& dosPath, const char* why) {
     return "The file \"" + dosPath + "\" is not a project file (" + why + ").";
 }
 
-bool ReadWholeFile(const std::string& hostPath, std::string& bytes, int& error) {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
+// The bounds of a load. A project file holds short texts (ids, names, paths) and numbers; the
+// largest this program opens is kMaxProjectFileSize, and no row in it (an entry value with its
+// section and key, a node, a link) is longer than kMaxTextLength (saving refuses to write one
+// longer, so every saved file opens again). A load may run at most kInstructionsPerByte SQLite
+// instructions per byte of the file.
+constexpr sqlite3_int64 kMaxProjectFileSize = sqlite3_int64(256) << 20;
+constexpr int kMaxTextLength = 16 << 20;
+constexpr sqlite3_int64 kInstructionsPerByte = 64;
+constexpr int kProgressStep = 1000;
+
+// Reads the file into memory that SQLite takes over: 0, or the errno of the failure (EFBIG for a
+// file over the bound, EINVAL for one that is no regular file). The kind and size are checked
+// before the file is opened, so a pipe or device is never opened and a huge file never read.
+int ReadProjectImage(const std::string& hostPath, unsigned char*& image, sqlite3_int64& size) {
+    image = nullptr;
+    size = 0;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = EISDIR;
+    if (::stat(hostPath.c_str(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (st.st_size > kMaxProjectFileSize) return EFBIG;
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProjectFileSize) {
         ::close(fd);
-        return false;
+        return S_ISREG(st.st_mode) ? EFBIG : EINVAL;
     }
-    bytes.clear();
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
+    size = st.st_size;
+    image = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size) + 1));
+    if (!image) {
+        ::close(fd);
+        return ENOMEM;
+    }
+    sqlite3_int64 done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, image + done, static_cast<size_t>(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;  // shorter than it was a moment ago
             ::close(fd);
-            return false;
+            sqlite3_free(image);
+            image = nullptr;
+            return error;
         }
-        if (n == 0) break;
-        bytes.append(chunk, static_cast<size_t>(n));
+        done += n;
     }
     ::close(fd);
-    return true;
+    return 0;
 }
 
-// Inserts into a list kept sorted by fold; the first spelling of a fold wins.
+// The limits every database of a project file runs under, loaded or saved: texts, statements and
+// expressions of the sizes our schema needs, no attached databases; views and triggers (which
+// our schema has none of) are not run.
+void SetLimits(sqlite3* db) {
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxTextLength);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 64 << 10);
+    sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 64);
+    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 4);
+    sqlite3_limit(db, SQLITE_LIMIT_VDBE_OP, 25000);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+// The progress handler's budget: the load stops once it has run past it.
+struct Budget {
+    sqlite3_int64 left;
+};
+
+int SpendBudget(void* data) {
+    Budget* budget = static_cast<Budget*>(data);
+    budget->left -= kProgressStep;
+    return budget->left < 0 ? 1 : 0;
+}
+
+// The objects of a database's schema, in a fixed order: type, name, table and statement.
+using Catalogue = std::vector<std::vector<std::string>>;
+
+bool ReadCatalogue(sqlite3* db, Catalogue& catalogue) {
+    Stmt s = Prepare(db,
+                     "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema"
+                     " ORDER BY type, name");
+    if (!s) return false;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int col = 0; col < 4; ++col) row.push_back(ColumnText(s.get(), col));
+        catalogue.push_back(std::move(row));
+    }
+    return rc == SQLITE_DONE;
+}
+
+// The catalogue of our own schema, made once from the schema itself.
+const Catalogue& OurCatalogue() {
+    static const Catalogue catalogue = [] {
+        Catalogue c;
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(raw, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK)
+            ReadCatalogue(raw, c);
+        sqlite3_close(raw);
+        return c;
+    }();
+    return catalogue;
+}
+
+// Sorts a list read in file order by fold, keeping the first row of each fold (the spelling
+// first read), in n log n whatever order the rows came in.
 template <typename T>
-void InsertSorted(std::vector<T>& list, T item) {
-    auto it = std::lower_bound(list.begin(), list.end(), item.fold,
-                               [](const T& a, const std::string& f) { return a.fold < f; });
-    if (it == list.end() || it->fold != item.fold) list.insert(it, std::move(item));
+void SortByFold(std::vector<T>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const T& a, const T& b) { return a.fold < b.fold; });
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const T& a, const T& b) { return a.fold == b.fold; }),
+               list.end());
 }
 
 bool LoadRows(sqlite3* db, Content& c) {
@@ -147,9 +231,10 @@ bool LoadRows(sqlite3* db, Content& c) {
             return false;
         n.flags = static_cast<WORD>(flags);
         n.fold = Fold(n.id);
-        InsertSorted(c.nodes, std::move(n));
+        c.nodes.push_back(std::move(n));
     }
     if (rc != SQLITE_DONE) return false;
+    SortByFold(c.nodes);
 
     s = Prepare(db, "SELECT id, type, target, flags FROM hotword ORDER BY seq");
     if (!s) return false;
@@ -165,14 +250,18 @@ bool LoadRows(sqlite3* db, Content& c) {
         hw.type = static_cast<BYTE>(type);
         hw.flags = static_cast<WORD>(flags);
         hw.fold = Fold(hw.id);
-        InsertSorted(c.hotwords, std::move(hw));
+        c.hotwords.push_back(std::move(hw));
     }
     if (rc != SQLITE_DONE) return false;
+    SortByFold(c.hotwords);
 
     s = Prepare(db,
                 "SELECT kind, source, category, node FROM reference_link"
                 " ORDER BY kind, source, category_seq, node_seq");
     if (!s) return false;
+    using SourceKey = std::pair<int, std::string>;
+    std::map<std::pair<SourceKey, std::string>, size_t> categories;  // (source, fold) -> index
+    std::set<std::tuple<SourceKey, size_t, std::string>> nodes;      // (source, index, fold)
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         sqlite3_int64 kind = sqlite3_column_int64(s.get(), 0);
         std::string source = ColumnText(s.get(), 1), category = ColumnText(s.get(), 2),
@@ -181,22 +270,18 @@ bool LoadRows(sqlite3* db, Content& c) {
             category.empty() || node.empty() || source.size() > QVLNK_MAX_NAME ||
             category.size() > QVLNK_MAX_NAME || node.size() > QVLNK_MAX_NAME)
             return false;
-        ReferenceSource& rs = c.references[{static_cast<int>(kind), Fold(source)}];
+        std::pair<int, std::string> sourceKey{static_cast<int>(kind), Fold(source)};
+        ReferenceSource& rs = c.references[sourceKey];
         if (rs.categories.empty()) {
             rs.kind = static_cast<int>(kind);
             rs.source = source;
         }
-        std::string cfold = Fold(category);
-        auto cat = std::find_if(rs.categories.begin(), rs.categories.end(),
-                                [&](const Category& x) { return Fold(x.name) == cfold; });
-        if (cat == rs.categories.end()) {
-            rs.categories.push_back(Category{category, {}});
-            cat = rs.categories.end() - 1;
-        }
-        std::string nfold = Fold(node);
-        if (std::none_of(cat->nodes.begin(), cat->nodes.end(),
-                         [&](const std::string& x) { return Fold(x) == nfold; }))
-            cat->nodes.push_back(node);
+        // Categories and nodes seen so far are looked up by fold, not searched for.
+        auto [cat, newCategory] =
+            categories.try_emplace({sourceKey, Fold(category)}, rs.categories.size());
+        if (newCategory) rs.categories.push_back(Category{category, {}});
+        if (nodes.insert({sourceKey, cat->second, Fold(node)}).second)
+            rs.categories[cat->second].nodes.push_back(node);
     }
     return rc == SQLITE_DONE;
 }
@@ -289,35 +374,51 @@ std::string WriteMessage(const std::string& dosPath, const char* why) {
 
 SHORT LoadProjectFile(const std::string& hostPath, const std::string& dosPath, Content& content,
                       std::string& message) {
-    std::string bytes;
-    int error = 0;
-    if (!ReadWholeFile(hostPath, bytes, error)) {
-        message = "The file \"" + dosPath + "\" could not be read (" + std::strerror(error) + ").";
-        return QVLNK_ERR_NOPROJECT;
+    unsigned char* image = nullptr;
+    sqlite3_int64 size = 0;
+    if (int error = ReadProjectImage(hostPath, image, size)) {
+        if (error == EFBIG)
+            message = "The file \"" + dosPath + "\" is larger than " +
+                      std::to_string(kMaxProjectFileSize >> 20) +
+                      " MB, more than any project file holds; it was not opened.";
+        else if (error == EINVAL)
+            message = NotProjectMessage(dosPath, "not a regular file");
+        else if (error == ENOMEM)
+            message = "Out of memory while reading \"" + dosPath + "\".";
+        else
+            message =
+                "The file \"" + dosPath + "\" could not be read (" + std::strerror(error) + ").";
+        return error == ENOMEM ? QVLNK_ERR_MEMORY : QVLNK_ERR_NOPROJECT;
     }
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) !=
         SQLITE_OK) {
         sqlite3_close(raw);
+        sqlite3_free(image);
         message = "Out of memory while reading \"" + dosPath + "\".";
         return QVLNK_ERR_MEMORY;
     }
     Db db(raw);
-    if (bytes.empty()) {
+    if (size == 0) {
+        sqlite3_free(image);
         message = NotProjectMessage(dosPath, "empty file");
         return QVLNK_ERR_NOPROJECT;
     }
-    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
-    if (!image) {
-        message = "Out of memory while reading \"" + dosPath + "\".";
-        return QVLNK_ERR_MEMORY;
-    }
-    std::memcpy(image, bytes.data(), bytes.size());
-    if (sqlite3_deserialize(db.get(), "main", image, static_cast<sqlite3_int64>(bytes.size()),
-                            static_cast<sqlite3_int64>(bytes.size()),
+    SetLimits(db.get());
+    Budget budget{kInstructionsPerByte * size + 1000000};
+    sqlite3_progress_handler(db.get(), kProgressStep, SpendBudget, &budget);
+    // SQLite owns the image from here, whatever the outcome.
+    if (sqlite3_deserialize(db.get(), "main", image, size, size + 1,
                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) !=
         SQLITE_OK) {
         message = NotProjectMessage(dosPath, "not a database");
+        return QVLNK_ERR_NOPROJECT;
+    }
+    // Only the tables and indexes of our schema, exactly as we write them: a view, trigger or
+    // table of another shape would run statements the file chose.
+    Catalogue catalogue;
+    if (!ReadCatalogue(db.get(), catalogue) || catalogue != OurCatalogue()) {
+        message = NotProjectMessage(dosPath, "not the project schema");
         return QVLNK_ERR_NOPROJECT;
     }
     Stmt header = Prepare(db.get(), "SELECT format, version FROM qvlnk_header");
@@ -333,7 +434,8 @@ SHORT LoadProjectFile(const std::string& hostPath, const std::string& dosPath, C
     header.reset();
     Content loaded;
     if (!LoadRows(db.get(), loaded)) {
-        message = NotProjectMessage(dosPath, "damaged content");
+        message = NotProjectMessage(
+            dosPath, budget.left < 0 ? "its content takes too long to read" : "damaged content");
         return QVLNK_ERR_NOPROJECT;
     }
     content = std::move(loaded);
@@ -361,6 +463,7 @@ SHORT SaveProjectFile(const std::string& hostPath, const std::string& dosPath,
         return QVLNK_ERR_MEMORY;
     }
     Db db(raw);
+    SetLimits(db.get());
     if (sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
         !StoreRows(db.get(), content) ||

@@ -3,8 +3,6 @@
 // the credential check on connections, with a real connection from another user when the tests
 // run as root.
 #include <gtest/gtest.h>
-#include <linux/securebits.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +17,7 @@
 
 #include "platform/bus/bus.h"
 #include "platform/kernel/atoms.h"
+#include "platform/testing/other_user.h"
 #include "platform/testing/sandbox_desktop.h"
 #include "platform/testing/virtual_clock.h"
 #include "platform/user/handle_blocks.h"
@@ -229,10 +228,7 @@ TEST(BusDesktop, AConnectionFromAnotherUserIsRefused) {
     pid_t child = ::fork();
     if (child == 0) {
         ::alarm(5);
-        if (::prctl(PR_SET_SECUREBITS, SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED) !=
-                0 ||
-            ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(2);
+        if (!qvtest::BecomeAnotherUser()) ::_exit(2);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;

@@ -1,6 +1,7 @@
 // Tests of the DOS file services on handles and paths: transfers, lengths, access and share
-// modes (within one process and across two), range locks, attributes and packed times, and the
-// DOS semantics of the path calls.
+// modes (within one process and across two), range locks, attributes and packed times, the DOS
+// semantics of the path calls, the kinds of file that open, and drives as roots that links do
+// not lead out of.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/kernel/crt.h"
@@ -127,6 +129,107 @@ TEST_F(DosFile, HandlesHonourTheirAccess) {
     _dos_close(r);
     _dos_close(w);
     EXPECT_EQ(Content("C:\\A.TXT"), "abc");
+}
+
+TEST_F(DosFile, ReadAccessOpensTheHostFileForReadingOnly) {
+    Make("C:\\R.TXT", "r");
+    int h = -1;
+    ASSERT_EQ(_dos_open("C:\\R.TXT", _O_RDONLY | SH_DENYWR, &h), 0u);
+    const int fd = dosfile_internal::HostFd(h);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    // The share mode still holds against a second open that wants to write.
+    int w = -1;
+    EXPECT_EQ(_dos_open("C:\\R.TXT", _O_RDWR | SH_DENYNO, &w), 32u);
+    _dos_close(h);
+}
+
+TEST_F(DosFile, OnlyRegularFilesOpenAndNothingWaits) {
+    // A pipe with no writer, a device and a directory: each is refused before it is opened
+    // (a pipe opened for reading, or read once opened, would wait for ever).
+    const std::string fifo = sb_.Root() + "/PIPE.RTF";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string devNull = "Z:\\dev\\null";
+    for (const std::string& path :
+         {std::string("C:\\PIPE.RTF"), devNull, std::string("C:\\WINDOWS")}) {
+        SCOPED_TRACE(path);
+        int h = 77;
+        for (unsigned mode : {unsigned(_O_RDONLY), unsigned(_O_WRONLY), unsigned(_O_RDWR)}) {
+            EXPECT_EQ(_dos_open(path.c_str(), mode, &h), 5u);
+            EXPECT_EQ(h, -1);
+        }
+        EXPECT_EQ(_dos_creat(path.c_str(), _A_NORMAL, &h), 5u);
+        EXPECT_EQ(crt::fopen(path.c_str(), "rb"), nullptr);
+        EXPECT_EQ(crt::fopen(path.c_str(), "ab"), nullptr);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe stays as it was";
+}
+
+TEST_F(DosFile, LinksNeverLeadOutOfADrive) {
+    // D: is <sandbox>/d; <sandbox>/outside lies beside it. Links inside D: lead out (a directory,
+    // a file, a dangling link to a new name) and within (a directory of D: itself).
+    sb_.MapDrive('D', "d");
+    const std::string base = fs::path(sb_.Root()).parent_path().string();
+    const std::string d = base + "/d", outside = base + "/outside";
+    fs::create_directories(outside + "/empty");
+    std::ofstream(outside + "/secret.txt") << "secret";
+    fs::create_directories(d + "/inner");
+    std::ofstream(d + "/inner/keep.txt") << "keep";
+    std::ofstream(d + "/mine.txt") << "mine";
+    fs::create_directory_symlink("../outside", d + "/linkdir");
+    fs::create_symlink(outside + "/secret.txt", d + "/filelink");
+    fs::create_symlink(outside + "/new.txt", d + "/dangling");
+    fs::create_directory_symlink("inner", d + "/inlink");
+
+    int h = -1;
+    find_t find{};
+    const struct {
+        const char* what;
+        std::function<unsigned()> call;
+    } cases[] = {
+        {"open through a directory link",
+         [&] { return _dos_open("D:\\LINKDIR\\SECRET.TXT", 0, &h); }},
+        {"open a file link", [&] { return _dos_open("D:\\filelink", _O_RDONLY, &h); }},
+        {"create through a directory link",
+         [&] { return _dos_creat("D:\\LINKDIR\\NEW.TXT", _A_NORMAL, &h); }},
+        {"create through a dangling link",
+         [&] { return _dos_creat("D:\\DANGLING", _A_NORMAL, &h); }},
+        {"mkdir", [&] { return _dos_mkdir("D:\\LINKDIR\\SUB"); }},
+        {"rmdir", [&] { return _dos_rmdir("D:\\LINKDIR\\EMPTY"); }},
+        {"rename out of", [&] { return _dos_rename("D:\\LINKDIR\\SECRET.TXT", "D:\\TAKEN.TXT"); }},
+        {"rename into", [&] { return _dos_rename("D:\\MINE.TXT", "D:\\LINKDIR\\MINE.TXT"); }},
+        {"unlink", [&] { return _dos_unlink("D:\\LINKDIR\\SECRET.TXT"); }},
+        {"chdir", [&] { return _dos_chdir("D:\\LINKDIR"); }},
+        {"find", [&] { return _dos_findfirst("D:\\LINKDIR\\*.*", _A_SUBDIR, &find); }},
+        {"attributes",
+         [&] {
+             unsigned attrib = 0;
+             return _dos_getfileattr("D:\\LINKDIR\\SECRET.TXT", &attrib);
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), 5u) << c.what;
+        EXPECT_EQ(errno, crt::DOS_EACCES) << c.what;
+    }
+    std::string secret;
+    std::ifstream(outside + "/secret.txt") >> secret;
+    EXPECT_EQ(secret, "secret");
+    EXPECT_FALSE(fs::exists(outside + "/NEW.TXT"));
+    EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+    EXPECT_FALSE(fs::exists(outside + "/SUB"));
+    EXPECT_TRUE(fs::exists(outside + "/empty"));
+    EXPECT_TRUE(fs::exists(d + "/mine.txt"));
+
+    // A link that stays inside its drive keeps working, and Z: (the whole host) has no outside.
+    ASSERT_EQ(_dos_open("D:\\INLINK\\KEEP.TXT", _O_RDONLY, &h), 0u);
+    _dos_close(h);
+    ASSERT_EQ(_dos_chdir("D:\\INLINK"), 0u);
+    const std::string viaZ = "Z:" + d + "/linkdir/secret.txt";
+    ASSERT_EQ(_dos_open(viaZ.c_str(), _O_RDONLY, &h), 0u);
+    _dos_close(h);
 }
 
 TEST_F(DosFile, ReadOnlyFilesRefuseWritingAndDeletion) {

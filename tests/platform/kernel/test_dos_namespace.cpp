@@ -187,6 +187,13 @@ TEST_F(DosNamespace, HostPathsMapBackThroughTheLongestRoot) {
         {root_ + "/x/../Dup.txt", true, "C:\\Dup.txt"},
         {root_ + "/\xE4\xB8\xAD.txt", false, ""},  // no Windows-1252 name for it
         {"relative/path", false, ""},
+        // A host name holding what a DOS name cannot hold is no DOS name, never another path.
+        {root_ + "/x\\in.rtf", false, ""},
+        {root_ + "/a:b/c.txt", false, ""},
+        {root_ + "/what?.txt", false, ""},
+        {root_ + "/all*.txt", false, ""},
+        {root_ + "/pipe|name", false, ""},
+        {root_ + "/tab\tname", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);

@@ -134,6 +134,8 @@ TEST_F(LaunchTest, ProgramsAreFoundByMappingOrAsHostExecutablesOnTheSearchPath) 
         {"environment mapping", "SETUP.EXE one", nullptr,
          "OTHER.EXE=/nonexistent;SETUP.EXE=" QV_LAUNCH_CHILD},
         {"file by full path", R"(C:\TOOLS\Tool.Exe one)", "TOOLS/Tool.Exe", nullptr},
+        {"host executable by full path, without an extension", R"(C:\TOOLS\plain one)",
+         "TOOLS/plain", nullptr},
         {"bare name in the Windows directory, .EXE added", "helper one", "WINDOWS/HELPER.EXE",
          nullptr},
         {"bare name in the current directory", "local.exe one", "WORK/LOCAL.EXE", nullptr},

@@ -1,9 +1,14 @@
 // Tests of the profile functions: lookups and lists with Windows' trimming and cutting, writes
-// checked against the exact bytes of the file, file names and failures, and the program INI.
+// checked against the exact bytes of the file, file names and failures, writes that would not read
+// back refused, files that are no regular files, the growth of each call with the file, and the
+// program INI.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -11,6 +16,7 @@
 
 #include "platform/kernel/profile.h"
 #include "platform/testing/sandbox_drives.h"
+#include "platform/testing/work_bounds.h"
 
 namespace {
 
@@ -272,6 +278,118 @@ TEST_F(Profile, WritesThatCannotReachTheDiskFail) {
     EXPECT_EQ(WritePrivateProfileString(nullptr, "K", "2", kIni), FALSE) << "no section";
     EXPECT_EQ(WritePrivateProfileString(nullptr, nullptr, nullptr, kIni), TRUE) << "flush only";
     EXPECT_EQ(Get(kIni), "[S]\r\nK=1\r\n");
+}
+
+TEST_F(Profile, WritesThatWouldNotReadBackAreRefused) {
+    const std::string before = "[s]\r\na=1\r\n";
+    const Write refused[] = {
+        {"s", "a", "1\r\n[evil]\r\nb=2"},
+        {"s", "a", "1\nb=2"},
+        {"s", "a", "1\rb=2"},
+        {"s", "[evil]", "1"},
+        {"s", "  [evil", "1"},
+        {"s", "b=c", "1"},
+        {"s", "b\r\nc", "1"},
+        {"s", ";b", "1"},
+        {"t]x", "b", "1"},
+        {"t\r\n[evil]", "b", "1"},
+    };
+    for (const Write& w : refused) {
+        SCOPED_TRACE(std::string(w.section) + "|" + w.key + "|" + w.value);
+        Put(kIni, before);
+        EXPECT_EQ(WritePrivateProfileString(w.section, w.key, w.value, kIni), FALSE);
+        EXPECT_EQ(Get(kIni), before);
+    }
+    char buffer[32];
+    EXPECT_EQ(GetPrivateProfileString("evil", "b", "none", buffer, sizeof buffer, kIni), 4);
+    // Keys and values of paths, names and numbers still go in, and deleting needs no check.
+    ASSERT_TRUE(WritePrivateProfileString("s", "Last Project", "C:\\BOOKS\\A=B;C.QVJ", kIni));
+    EXPECT_EQ(GetPrivateProfileString("S", "last project", "", buffer, sizeof buffer, kIni), 18);
+    EXPECT_STREQ(buffer, "C:\\BOOKS\\A=B;C.QVJ");
+    EXPECT_TRUE(WritePrivateProfileString("s", "b=c", nullptr, kIni));
+}
+
+TEST_F(Profile, EveryNameThatCanBeReadCanBeWritten) {
+    // The longest names the host takes: the temporary file beside them must not be longer.
+    const std::string name = "C:\\WINDOWS\\" + std::string(251, 'L') + ".INI";
+    ASSERT_EQ(name.size() - 11, 255u);
+    Put(name.c_str(), "[S]\r\nK=old\r\n");
+    char buffer[8];
+    ASSERT_EQ(GetPrivateProfileString("S", "K", "", buffer, sizeof buffer, name.c_str()), 3);
+    EXPECT_TRUE(WritePrivateProfileString("S", "K", "new", name.c_str()));
+    EXPECT_EQ(Get(name.c_str()), "[S]\r\nK=new\r\n");
+}
+
+TEST_F(Profile, APipeOrDeviceIsNoProfileAndNothingWaits) {
+    const std::string fifo = HostOf("C:\\WINDOWS\\PIPE.INI");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* name : {"PIPE.INI", "Z:\\dev\\null"}) {
+        SCOPED_TRACE(name);
+        // In a child, so that a call that waits on the pipe fails the test instead of hanging it.
+        EXPECT_TRUE(qvtest::EndsWithin(20, [name] {
+            char buffer[8];
+            if (GetPrivateProfileString("S", "K", "dflt", buffer, sizeof buffer, name) != 4 ||
+                GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, name) != 0 ||
+                WritePrivateProfileString("S", "K", "V", name) != FALSE)
+                ::_exit(1);
+        }));
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Each call parses the file once and walks it once, whatever the number of keys or sections:
+// ten times the file takes about ten times as long.
+TEST_F(Profile, CallsGrowLinearlyWithTheFile) {
+    // n keys Key0, Key1 ... or, numbered false, n times the key Same.
+    auto keys = [](int n, bool numbered) {
+        std::string bytes = "[Big]\r\n";
+        for (int i = 0; i < n; ++i)
+            bytes += (numbered ? "Key" + std::to_string(i) : "Same") + "=v\r\n";
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(int)> file;
+        std::function<void()> call;
+    } cases[] = {
+        {"listing the keys", [&](int n) { return keys(n, true); },
+         [] {
+             static std::vector<char> buffer(1 << 20);
+             GetPrivateProfileString("big", nullptr, "", buffer.data(),
+                                     static_cast<int>(buffer.size()), kIni);
+         }},
+        {"listing the sections",
+         [](int n) {
+             std::string bytes;
+             for (int i = 0; i < n; ++i) bytes += "[S" + std::to_string(i) + "]\r\n";
+             return bytes;
+         },
+         [] {
+             static std::vector<char> buffer(1 << 20);
+             GetPrivateProfileString(nullptr, nullptr, "", buffer.data(),
+                                     static_cast<int>(buffer.size()), kIni);
+         }},
+        {"deleting a key that appears n times", [&](int n) { return keys(n, false); },
+         [] { WritePrivateProfileString("Big", "Same", nullptr, kIni); }},
+        {"deleting a section that appears n times",
+         [](int n) {
+             std::string bytes;
+             for (int i = 0; i < n; ++i) bytes += "[Same]\r\nk=v\r\n";
+             return bytes;
+         },
+         [] { WritePrivateProfileString("Same", nullptr, nullptr, kIni); }},
+        {"adding a key to a section of n keys", [&](int n) { return keys(n, true); },
+         [] { WritePrivateProfileString("Big", "New", "1", kIni); }},
+    };
+    for (const auto& c : cases) {
+        const double growth = qvtest::TenfoldGrowth(2000, [&](int n) {
+            Put(kIni, c.file(n));
+            return c.call;
+        });
+        EXPECT_LT(growth, qvtest::kNearLinearGrowth) << c.what;
+    }
 }
 
 TEST_F(Profile, ProgramProfileDefaultsToWinIniAndCanBeNamed) {

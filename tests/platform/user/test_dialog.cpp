@@ -33,19 +33,8 @@ BOOL TestDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return msg == WM_INITDIALOG;
 }
 
-DialogItemTemplate Item(const char* cls, const char* text, WORD id, DWORD style, short x, short y,
-                        short cx, short cy) {
-    DialogItemTemplate i;
-    i.className = cls;
-    i.text = text;
-    i.id = id;
-    i.style = WS_CHILD | WS_VISIBLE | style;
-    i.x = x;
-    i.y = y;
-    i.cx = cx;
-    i.cy = cy;
-    return i;
-}
+// The items of the tests' templates.
+constexpr auto Item = DialogItem;
 
 // A dialog of an edit, two check boxes, a group of three radio buttons, OK and Cancel.
 DialogTemplate SampleTemplate(const char* caption = "Sample") {

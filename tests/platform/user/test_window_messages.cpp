@@ -277,6 +277,36 @@ TEST_F(WindowTest, GetMessageTakesSentPostedQuitInputPaintThenTimer) {
                                         WM_PAINT, WM_TIMER}));
 }
 
+TEST_F(WindowTest, QueuedCallsRunInQueueOrderOnlyWhenAMessageIsTaken) {
+    HWND main = Make("main", WS_POPUP);
+    std::vector<std::string> order;
+    PostMessage(main, WM_USER + 1, 0, 0);
+    PostQueuedCall([&] { order.push_back("call 1"); });
+    PostMessage(main, WM_USER + 2, 0, 0);
+    PostQueuedCall([&] { order.push_back("call 2"); });
+    PostMessage(main, WM_USER + 3, 0, 0);
+    MSG m;
+    // Neither a peek that leaves the messages nor a filtered take runs a call.
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
+    ASSERT_TRUE(PeekMessage(&m, main, 0, 0, PM_NOREMOVE));
+    EXPECT_TRUE(order.empty());
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) order.push_back(std::to_string(m.message));
+    EXPECT_EQ(order, (std::vector<std::string>{std::to_string(WM_USER + 1), "call 1",
+                                               std::to_string(WM_USER + 2), "call 2"}));
+
+    // A process waiting for a reply serves the calls and leaves the messages queued.
+    order.clear();
+    PostMessage(main, WM_USER + 4, 0, 0);
+    PostQueuedCall([&] { order.push_back("call 3"); });
+    RunQueuedCalls();
+    EXPECT_EQ(order, std::vector<std::string>{"call 3"});
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 4));
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
 TEST_F(WindowTest, PeekMessageFiltersAndNoRemoveLeavesTheMessage) {
     HWND a = Make("a", WS_POPUP);
     HWND b = Make("b", WS_POPUP);
