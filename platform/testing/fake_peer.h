@@ -11,9 +11,11 @@
 //   dde-service SERVICE TOPIC         serve TOPIC of SERVICE (through the management library)
 //   raw-dde                           serve the services with raw WM_DDE_* messages instead
 //   dde-answer-request ITEM "text"    answer a request for ITEM with the text; others are refused
-//   dde-answer-execute "cmd" ack|nack|silent   answer an execute ("*": any other command; with no
-//                                     rule a command is refused); silent never acknowledges and
-//                                     needs raw-dde
+//   dde-answer-execute "cmd" ack|nack|silent|die   answer an execute ("*": any other command;
+//                                     with no rule a command is refused); silent never
+//                                     acknowledges and needs raw-dde; die records the command and
+//                                     ends the peer's process at once, unanswered (raw-dde, and
+//                                     only in the qv_fake_peer program)
 //   register-message NAME reply N     answer the registered message NAME with N in every window
 // As a DDE client (through the management library), once everything above is served, in script
 // order:
@@ -93,7 +95,7 @@ public:
     struct Topic {
         std::string service, topic;
     };
-    enum class Answer { Ack, Nack, Silent };
+    enum class Answer { Ack, Nack, Silent, Die };
     // The script's service and topic matching these names, or null.
     const Topic* Serves(const std::string& service, const std::string& topic) const;
     Answer ExecuteAnswer(const std::string& command) const;
@@ -101,6 +103,8 @@ public:
     bool MessageReply(UINT msg, LRESULT* reply, std::string* name) const;
     const std::vector<Topic>& Topics() const { return topics_; }
     static FakePeerScript* Current();
+    // Lets die answers end the process: only the qv_fake_peer program calls it.
+    static void AllowDying();
     // The script file a program started by the layer reads again (for ole-register-server).
     void SetScriptFile(const std::string& hostPath) { scriptFile_ = hostPath; }
     // Carries out the client actions (on the peer's posted message, once it is ready).
