@@ -18,6 +18,8 @@
 // first, while cancelled stays clear; stops at a quit, which it leaves for the main loop. TRUE
 // while not cancelled.
 BOOL PumpProgressMessages(HWND dialog, const BOOL& cancelled);
+// The key of both progress dialogs' position and help context.
+inline constexpr const char* kProgressDialogKey = "PublishProgress";
 // The bar over the dialog's meter control; null without the control or the memory.
 std::unique_ptr<CTfxProgressBar> MakeProgressBar(HWND dialog);
 // A line of the dialog set and repainted at once.

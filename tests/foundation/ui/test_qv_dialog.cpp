@@ -1,8 +1,9 @@
 // The dialog, sheet, page and dialog-bar bases: saved positions pulled onto the screen (a table),
 // what OK, Cancel and other closes write, the modal loop's owner handling, its idle messages,
-// a quit that reaches the main loop, a missing template, a refused value that keeps the dialog
-// open, the dialog font, a sheet that never takes its size from the profile, a page that reads
-// its help context at every activation, the sheet's Help button, and the dialog bar's size.
+// F1 through the loop's message filter, a quit that reaches the main loop, a missing template, a
+// refused value that keeps the dialog open, the dialog font, a sheet that never takes its size from
+// the profile, a page that reads its help context at every activation, the sheet's Help button, and
+// the dialog bar's size.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -233,6 +234,25 @@ TEST_F(DialogTest, AQuitEndsTheDialogWithCancelAndReachesTheMainLoop) {
     ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(m.wParam, 7u);
+}
+
+TEST_F(DialogTest, F1InTheLoopAsksForTheDialogsContext) {
+    // The loop offers each message to the message filter, where the framework turns F1 into
+    // the Help command: a dialog with a context asks for it, one without ends in the contents.
+    for (UINT id : {42u, 0u}) {
+        ExchangeDialog dialog(Frame());
+        dialog.m_nIDHelp = id;
+        sandbox_.User().WhenDialog(IDD_EXCHANGE, [](HWND) {
+            PressKey(VK_F1);
+            PressKey(VK_ESCAPE);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    const auto& help = sandbox_.User().HelpRequests();
+    ASSERT_EQ(help.size(), 2u);
+    EXPECT_EQ(help[0].command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(help[0].data, 0x20000u + 42);
+    EXPECT_EQ(help[1].command, static_cast<UINT>(HELP_CONTENTS));
 }
 
 TEST_F(DialogTest, AMissingTemplateAnswersThree) {
