@@ -34,14 +34,17 @@ constexpr char kTitle[] = "Quorvel Author";
 // One run of the program, its terminal output caught in a file of the sandbox.
 class Program {
 public:
-    explicit Program(const std::string& dir)
+    explicit Program(const std::string& dir, std::vector<std::string> arguments = {})
         : err_(dir + "/qvauthor." + std::to_string(++count_) + ".err") {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        char* argv[] = {const_cast<char*>(QV_QVAUTHOR), nullptr};
-        if (::posix_spawn(&pid_, QV_QVAUTHOR, &actions, nullptr, argv, environ) != 0) pid_ = 0;
+        std::vector<char*> argv{const_cast<char*>(QV_QVAUTHOR)};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, QV_QVAUTHOR, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
@@ -206,6 +209,26 @@ TEST_F(ProgramTest, OnADisplayItShowsItsFrame) {
     EXPECT_TRUE(shown);
     ::kill(child.pid, SIGTERM);
     EXPECT_EQ(server.WaitEnd(child, 30000), 0);
+}
+
+TEST_F(ProgramTest, AHostPathOnTheCommandLineIsTakenAsItsDosName) {
+    crt::_mkdir("C:\\RULES");
+    FILE* f = crt::fopen("C:\\RULES\\BOOK.QVD", "wb");
+    ASSERT_NE(f, nullptr);
+    crt::fclose(f);
+    // The rule file exists, so with no project open the program says so.
+    Program program(sandbox_.Drives().Root(),
+                    {sandbox_.Drives().Host("C:\\RULES\\BOOK.QVD"), "/AUTOMATION"});
+    ASSERT_EQ(Frames(1).size(), 1u) << program.Terminal();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (program.Terminal().find("There is no project open") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        WaitForOtherProcesses(50);
+    EXPECT_NE(program.Terminal().find("[Quorvel Author] There is no project open"),
+              std::string::npos)
+        << program.Terminal();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace
