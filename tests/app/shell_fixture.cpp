@@ -13,6 +13,7 @@
 #include "platform/ole/ole_init.h"
 #include "platform/shell/registry.h"
 #include "tests/app/shell_test_ids.h"
+#include "tfx/tfx_filesys.h"
 
 namespace shelltest {
 
@@ -275,6 +276,7 @@ int ShellTest::Exit() {
 
 void ShellTest::TearDown() {
     if (started_) Exit();
+    for (const std::string& path : placed_) crt::remove(path.c_str());
     if (CWnd* main = AfxGetMainWnd()) main->DestroyWindow();
     CWnd::DeleteTempMap();
     app_.reset();
@@ -313,6 +315,13 @@ void ShellTest::WriteFile(const std::string& dosPath, const std::string& text) {
     ASSERT_NE(f, nullptr) << dosPath;
     std::fwrite(text.data(), 1, text.size(), f);
     crt::fclose(f);
+}
+
+void ShellTest::PlaceInProgramDirectory(const std::string& name) {
+    const std::string program = TfxGetProgramPath();
+    const std::string path = program.substr(0, program.find_last_of('\\') + 1) + name;
+    WriteFile(path, "");
+    placed_.push_back(path);
 }
 
 bool ShellTest::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {

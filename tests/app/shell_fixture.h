@@ -219,6 +219,10 @@ protected:
     // A registry value under HKEY_CLASSES_ROOT ("<missing>" when there is none).
     static std::string ClassValue(const std::string& key);
     static void WriteFile(const std::string& dosPath, const std::string& text);
+    // An empty file of this name in the program's directory until the test ends: a program the
+    // program starts from its own directory must be there for the launcher (which then runs the
+    // host program a test maps the name to).
+    void PlaceInProgramDirectory(const std::string& name);
     // Pumps the program's messages until the condition holds, in real time (another process is
     // at work), at most timeoutMs.
     static bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
@@ -229,6 +233,7 @@ protected:
     FakePublishServices publish_;
     std::unique_ptr<TestQvApp> app_;
     bool started_ = false;
+    std::vector<std::string> placed_;
 };
 
 }  // namespace shelltest

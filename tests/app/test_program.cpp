@@ -70,6 +70,15 @@ public:
         return -1;
     }
     void Signal(int signal) const { ::kill(pid_, signal); }
+    // Whether the program wrote the text to its terminal within the time (real time).
+    bool Said(const std::string& text, int seconds = 30) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (Terminal().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            WaitForOtherProcesses(50);
+        }
+        return true;
+    }
     std::string Terminal() const {
         std::ifstream in(err_);
         std::stringstream text;
@@ -171,12 +180,7 @@ TEST_F(ProgramTest, ASecondProgramRunsOnItsOwnAndTheShellsOpenReachesARunningOne
     EXPECT_GE(WordFromHandle(ShellExecute(nullptr, "open", "C:\\RULES\\BOOK.QVD", nullptr, nullptr,
                                           SW_SHOWNORMAL)),
               32u);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (first.Terminal().find("There is no project open") == std::string::npos &&
-           std::chrono::steady_clock::now() < end)
-        WaitForOtherProcesses(50);
-    EXPECT_NE(first.Terminal().find("[Quorvel Author] There is no project open"), std::string::npos)
-        << first.Terminal();
+    EXPECT_TRUE(first.Said("[Quorvel Author] There is no project open")) << first.Terminal();
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0);
 }
@@ -220,13 +224,7 @@ TEST_F(ProgramTest, AHostPathOnTheCommandLineIsTakenAsItsDosName) {
     Program program(sandbox_.Drives().Root(),
                     {sandbox_.Drives().Host("C:\\RULES\\BOOK.QVD"), "/AUTOMATION"});
     ASSERT_EQ(Frames(1).size(), 1u) << program.Terminal();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (program.Terminal().find("There is no project open") == std::string::npos &&
-           std::chrono::steady_clock::now() < end)
-        WaitForOtherProcesses(50);
-    EXPECT_NE(program.Terminal().find("[Quorvel Author] There is no project open"),
-              std::string::npos)
-        << program.Terminal();
+    EXPECT_TRUE(program.Said("[Quorvel Author] There is no project open")) << program.Terminal();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
 }
