@@ -11,9 +11,11 @@
 //   dde-service SERVICE TOPIC         serve TOPIC of SERVICE (through the management library)
 //   raw-dde                           serve the services with raw WM_DDE_* messages instead
 //   dde-answer-request ITEM "text"    answer a request for ITEM with the text; others are refused
-//   dde-answer-execute "cmd" ack|nack|silent   answer an execute ("*": any other command; with no
-//                                     rule a command is refused); silent never acknowledges and
-//                                     needs raw-dde
+//   dde-answer-execute "cmd" ack|nack|silent|die   answer an execute ("*": any other command;
+//                                     with no rule a command is refused); silent never
+//                                     acknowledges and needs raw-dde; die records the command and
+//                                     ends the peer's process at once, unanswered (raw-dde, and
+//                                     only in the qv_fake_peer program)
 //   register-message NAME reply N     answer the registered message NAME with N in every window
 // As a DDE client (through the management library), once everything above is served, in script
 // order:
@@ -81,7 +83,7 @@ public:
     struct Topic {
         std::string service, topic;
     };
-    enum class Answer { Ack, Nack, Silent };
+    enum class Answer { Ack, Nack, Silent, Die };
     // The script's service and topic matching these names, or null.
     const Topic* Serves(const std::string& service, const std::string& topic) const;
     Answer ExecuteAnswer(const std::string& command) const;
@@ -98,6 +100,8 @@ public:
     struct OleStateDeleter {
         void operator()(OleState* state) const;
     };
+    // Lets die answers end the process: only the qv_fake_peer program calls it.
+    static void AllowDying();
 
 private:
     bool Apply(const std::vector<std::string>& words, std::string* why);
