@@ -6,7 +6,9 @@
 #include "platform/kernel/launch.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +174,39 @@ UINT NextInstance() {
     return value;
 }
 
+// The programs started, by instance: a process descriptor of each (-1 when it had ended before
+// one could be had), which becomes readable when the program ends. The child is no child of this
+// process (it was started through an intermediate one), so its end is learnt this way.
+std::map<UINT, int>& Started() {
+    static std::map<UINT, int> started;
+    return started;
+}
+
+bool Ended(int fd) {
+    if (fd < 0) return true;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+void Forget(std::map<UINT, int>::iterator it) {
+    if (it->second >= 0) ::close(it->second);
+    Started().erase(it);
+}
+
+void RememberStarted(UINT instance, pid_t pid) {
+    auto& started = Started();
+    if (auto it = started.find(instance); it != started.end()) Forget(it);
+    // Programs nobody asks about are let go once they end.
+    if (started.size() >= 64) {
+        for (auto it = started.begin(); it != started.end();) {
+            auto next = std::next(it);
+            if (Ended(it->second)) Forget(it);
+            it = next;
+        }
+    }
+    started[instance] = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
 // Reported through the pipe: by the intermediate process, the program's process id (stage 0);
 // by the program's process, why it cannot run.
 struct Failure {
@@ -233,9 +268,11 @@ UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const 
         if (got == sizeof reports) break;
     }
     ::close(fds[0]);
+    pid_t pid = 0;
     for (size_t i = 0; i < got / sizeof(Failure); ++i) {
         const Failure& f = reports[i];
         if (f.stage == 0) {
+            pid = static_cast<pid_t>(f.error);
             if (processId) *processId = static_cast<DWORD>(f.error);
             continue;
         }
@@ -243,7 +280,9 @@ UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const 
         if (f.stage == 2) return 3;
         return FromErrno(f.error);
     }
-    return NextInstance();
+    const UINT instance = NextInstance();
+    if (pid > 0) RememberStarted(instance, pid);
+    return instance;
 }
 
 }  // namespace
@@ -366,6 +405,14 @@ UINT Start(const std::string& program, const std::vector<std::string>& arguments
     std::vector<std::string> argv{host};
     for (const auto& a : arguments) argv.push_back(AnsiToUtf8(a));
     return Spawn(host, argv, cwd, processId);
+}
+
+bool IsRunning(UINT instance) {
+    auto it = Started().find(instance);
+    if (it == Started().end()) return false;
+    if (!Ended(it->second)) return true;
+    Forget(it);
+    return false;
 }
 
 void SetProgramHost(LPCSTR dosName, const std::string& hostFile) {

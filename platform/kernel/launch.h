@@ -60,6 +60,9 @@ std::string JoinArguments(const std::vector<std::string>& arguments);
 UINT Start(const std::string& program, const std::vector<std::string>& arguments, LPCSTR directory,
            DWORD* processId = nullptr);
 
+// Whether the program started with that instance value still runs.
+bool IsRunning(UINT instance);
+
 // Finds the host executable of a DOS program: 0 with the host path, or a result below 32.
 UINT ResolveProgram(const std::string& program, std::string& hostPath);
 

@@ -1,5 +1,5 @@
-// The module list and version information (see module.h). The walk lists the running program
-// first, then the registered libraries in the order they were loaded.
+// The module list (see module.h): the walk lists the running program first, then the registered
+// libraries in the order they were loaded. Version information is version_info.cpp's.
 #include "platform/kernel/module.h"
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/kernel/environment.h"
+#include "platform/kernel/launch.h"
 
 namespace {
 
@@ -76,18 +77,6 @@ void UnregisterLoadedModule(LPCSTR dosPath) {
         }
 }
 
-DWORD GetFileVersionInfoSize(LPCSTR, DWORD* handle) {
-    if (handle) *handle = 0;
-    return 0;
-}
-
-BOOL GetFileVersionInfo(LPCSTR, DWORD, DWORD, void*) {
-    return FALSE;
-}
-
-BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length) {
-    if (!block || !subBlock || std::strcmp(subBlock, "\\") != 0 || !buffer) return FALSE;
-    *buffer = const_cast<void*>(block);
-    if (length) *length = sizeof(VS_FIXEDFILEINFO);
-    return TRUE;
+int GetModuleUsage(HINSTANCE instance) {
+    return launch::IsRunning(WordFromHandle(instance)) ? 1 : 0;
 }

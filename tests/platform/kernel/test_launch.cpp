@@ -3,8 +3,10 @@
 // that cannot run, and that no child is left to reap.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/launch.h"
+#include "platform/kernel/module.h"
 #include "platform/testing/child_args.h"
 #include "platform/testing/sandbox_drives.h"
 
@@ -197,6 +200,22 @@ TEST_F(LaunchTest, StartRunsTheChildInTheGivenDirectory) {
     ASSERT_TRUE(ReadChildArgs(sandbox_.Root() + "/Other", args));
     EXPECT_EQ(args, Args{"x"});
     EXPECT_EQ(launch::Start("CHILD.EXE", {}, "C:\\NOWHERE"), 3u);
+}
+
+// GetModuleUsage knows a started program until it ends, and nothing else.
+TEST_F(LaunchTest, TheModuleUsageOfAStartedProgramFallsToZeroWhenItEnds) {
+    launch::SetProgramHost("CHILD.EXE", QV_LAUNCH_CHILD);
+    const std::string go = work_ + "/go";
+    const UINT instance = WinExec(("CHILD --wait-for " + go).c_str(), 1);
+    ASSERT_GE(instance, 32u);
+    const HINSTANCE inst = HandleFromWord<HINSTANCE>(static_cast<WORD>(instance));
+    EXPECT_EQ(GetModuleUsage(inst), 1);
+    EXPECT_EQ(GetModuleUsage(HandleFromWord<HINSTANCE>(static_cast<WORD>(instance + 1))), 0);
+    std::ofstream(go).put('x');
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetModuleUsage(inst) != 0 && std::chrono::steady_clock::now() < end) ::usleep(2000);
+    EXPECT_EQ(GetModuleUsage(inst), 0);
+    EXPECT_EQ(GetModuleUsage(inst), 0) << "an ended program stays ended";
 }
 
 }  // namespace
