@@ -294,6 +294,8 @@ int AfxWinMain(int argc, char** argv) {
     }
     DeclareDdeMessagePayloads();
     AfxInstallNewHandler();
+    // The host ending the session asks the program's windows, as Windows does at its shutdown.
+    EnableSessionEndSignals();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf8ToAnsi(argv[i]));
     app->InitApplicationState(arguments);
@@ -306,6 +308,13 @@ int AfxWinMain(int argc, char** argv) {
         code = app->Run();
     }
     AfxOleTermAtExit();  // automation, when the program started it and did not end it
+    DisableSessionEndSignals();
+    // What the program entry set up goes with it: an application object of static storage is
+    // destroyed only after the window layer and the desktop are gone.
+    afx_internal::RemoveMsgFilterHook();
+    if (app->m_atomApp) GlobalDeleteAtom(app->m_atomApp);
+    if (app->m_atomSystemTopic) GlobalDeleteAtom(app->m_atomSystemTopic);
+    app->m_atomApp = app->m_atomSystemTopic = 0;
     if (joined) bus::LeaveDesktop();
     return code;
 }
