@@ -96,6 +96,10 @@ const CRuntimeClass* CQvApp::GetDocumentClass() const {
     return RUNTIME_CLASS(CQvDoc);
 }
 
+const CRuntimeClass* CQvApp::GetFrameClass() const {
+    return RUNTIME_CLASS(CQvFrame);
+}
+
 CQvFrame* CQvApp::GetMainFrame() const {
     return m_pMainWnd && m_pMainWnd->m_hWnd ? dynamic_cast<CQvFrame*>(m_pMainWnd) : nullptr;
 }
@@ -122,7 +126,7 @@ BOOL CQvApp::InitInstance() {
     Ctl3dRegister(m_hInstance);
     Ctl3dAutoSubclass(m_hInstance);
     LoadStdProfileSettings(4);
-    auto* tmpl = new CSingleDocTemplate(IDR_MAINFRAME, GetDocumentClass(), RUNTIME_CLASS(CQvFrame),
+    auto* tmpl = new CSingleDocTemplate(IDR_MAINFRAME, GetDocumentClass(), GetFrameClass(),
                                         RUNTIME_CLASS(CQvView));
     AddDocTemplate(tmpl);
     EnableShellOpen();

@@ -63,8 +63,10 @@ public:
     HINSTANCE m_hExtension = nullptr;  // qvie310.dll, when it was loaded
 
 protected:
-    // The document class of the template (a test's derived document stands in for it).
+    // The document and frame classes of the template (a test's derived classes stand in for
+    // them).
     virtual const CRuntimeClass* GetDocumentClass() const;
+    virtual const CRuntimeClass* GetFrameClass() const;
 
 private:
     void ConnectUtility();
