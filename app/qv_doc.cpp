@@ -306,7 +306,7 @@ BOOL CQvDoc::OnOpenDocument(LPCSTR path) {
     SetModifiedFlag(FALSE);
     SetPathName(AnsiUpperString(path).c_str(), TRUE);
     SetTitle(PathTitle(path).c_str());
-    if (CQvFrame* frame = MainFrame()) frame->UpdateTitle(path);
+    if (CQvFrame* frame = MainFrame()) frame->UpdateTitle(GetPathName().c_str());
     if (CQvView* view = FirstView()) view->ShowToolWindows(5);
     BroadcastPath(kNotifyOpenMessage, GetPathName(), nullptr);
     return done(TRUE);
@@ -372,7 +372,7 @@ BOOL CQvDoc::OnSaveDocument(LPCSTR path) {
             SetModifiedFlag(FALSE);
             SetPathName(AnsiUpperString(target).c_str(), TRUE);
             SetTitle(PathTitle(target).c_str());
-            if (CQvFrame* frame = MainFrame()) frame->UpdateTitle(target.c_str());
+            if (CQvFrame* frame = MainFrame()) frame->UpdateTitle(GetPathName().c_str());
         } else {
             ShowProblem();
             for (const auto& [key, values] : saved.lists)
