@@ -39,6 +39,7 @@ constexpr DWORD kHelperWaitMs = 30000;
 // The trap's state as the window procedure sees it (it has no object pointer).
 LONG g_savedWordProc = 0;
 WORD* g_wordBusy = nullptr;
+DWORD g_wordProcess = 0;  // the process of the trapped window
 
 std::string RegistryValue(const std::string& key) {
     char value[261] = {};
@@ -231,7 +232,12 @@ BOOL CQvApp::InstallWordAddIn() {
 // forgotten first. The trap is taken off only the window it was put on.
 BOOL CQvApp::TrapWordWindow(HWND window, BOOL on) {
     if (on) {
-        if (m_lSavedWordProc && !::IsWindow(m_hWordWindow)) m_lSavedWordProc = g_savedWordProc = 0;
+        // Gone, or its handle now another process's (a restarted Word): the trap is forgotten,
+        // and with it this program's record of the subclass.
+        if (m_lSavedWordProc && GetWindowProcessId(m_hWordWindow) != g_wordProcess) {
+            ::SetWindowLong(m_hWordWindow, GWL_WNDPROC, m_lSavedWordProc);
+            m_lSavedWordProc = g_savedWordProc = 0;
+        }
         if (m_lSavedWordProc || !window || IsLocalWindow(window) || !IsTopLevelWindow(window))
             return FALSE;
         const HWND addIn = ::FindWindow(nullptr, kAddInWindow);
@@ -240,6 +246,7 @@ BOOL CQvApp::TrapWordWindow(HWND window, BOOL on) {
         if (!own) return FALSE;
         m_lSavedWordProc = g_savedWordProc = own;
         m_hWordWindow = window;
+        g_wordProcess = GetWindowProcessId(window);
         m_nWordBusy = 0;
         g_wordBusy = &m_nWordBusy;
         return TRUE;
