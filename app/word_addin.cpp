@@ -19,6 +19,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/dos_replace.h"
 #include "platform/kernel/dosfile.h"
+#include "platform/kernel/launch.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
 #include "platform/shell/registry.h"

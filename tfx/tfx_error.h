@@ -112,6 +112,13 @@ BOOL TfxIsError(LPCSTR key);
 CTfxError* TfxGetErrorHandler();
 void TfxCopyError(const CTfxError& source);
 
+// The template with each %s replaced by the next argument, as the handler makes its messages:
+// only the arguments up to the last non-null one are taken, a %s beyond them gives nothing, every
+// other character (per-cent signs included) is copied; with no argument at all the template is the
+// message as it stands. No length limit.
+std::string TfxSubstitute(const std::string& templ, LPCSTR a1, LPCSTR a2 = nullptr,
+                          LPCSTR a3 = nullptr);
+
 // The caption of the handler's message boxes: the application's name, which the application
 // object sets at start-up ("Quorvel Author" until then).
 void TfxSetMessageCaption(const std::string& caption);

@@ -309,12 +309,15 @@ int AfxWinMain(int argc, char** argv) {
     }
     AfxOleTermAtExit();  // automation, when the program started it and did not end it
     DisableSessionEndSignals();
-    // What the program entry set up goes with it: an application object of static storage is
-    // destroyed only after the window layer and the desktop are gone.
+    // A static application object is destroyed after the layer's own state, so what it holds of
+    // that state (the F1 hook, the dialog brush, the shell-open atoms) is given back now.
     afx_internal::RemoveMsgFilterHook();
-    if (app->m_atomApp) GlobalDeleteAtom(app->m_atomApp);
-    if (app->m_atomSystemTopic) GlobalDeleteAtom(app->m_atomSystemTopic);
-    app->m_atomApp = app->m_atomSystemTopic = 0;
+    if (app->m_hDlgBkBrush) DeleteObject(app->m_hDlgBkBrush);
+    app->m_hDlgBkBrush = nullptr;
+    for (ATOM* atom : {&app->m_atomApp, &app->m_atomSystemTopic}) {
+        if (*atom) GlobalDeleteAtom(*atom);
+        *atom = 0;
+    }
     if (joined) bus::LeaveDesktop();
     return code;
 }

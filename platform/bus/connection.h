@@ -1,9 +1,9 @@
-// Connection framing of the desktop bus: a stream connection between two processes carries
-// length-prefixed frames (send, post, reply, query). Reading takes what has arrived and splits
-// off whole frames; writing and awaiting a reply keep serving what arrives for this process
-// meanwhile (every set of served connections, bus_internal.h), so that two processes writing to
-// or waiting on each other cannot block each other. Part of platform/bus; never included outside
-// it.
+// Connection framing of the desktop bus's window messages: a stream connection between two
+// processes carries length-prefixed frames (send, post, reply, query). Reading takes what has
+// arrived and splits off whole frames; writing and awaiting a reply keep serving what arrives for
+// this process meanwhile (every set of served connections, bus_internal.h), so that two processes
+// writing to or waiting on each other cannot block each other. Part of platform/bus; never
+// included outside it.
 #pragma once
 
 #include <poll.h>
@@ -15,7 +15,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace bus_internal {
 
@@ -58,8 +57,9 @@ bool TakeFrame(Connection& c, std::string* body);
 // Writes a whole frame within the write time-out; false when it could not.
 bool WriteFrame(Connection& c, const std::string& body);
 // Waits for the reply to the send (or query) seq made on c, running the sends that arrive for
-// this process meanwhile: true with the reply's body; false when the connection closed or broke
-// or the reply time-out passed (then the connection must go: a late reply is no later send's).
+// this process and the calls queued for it meanwhile: true with the reply's body; false when the
+// connection closed or broke or the reply time-out passed (then the connection must go: a late
+// reply is no later send's).
 bool AwaitReplyFrame(Connection& c, std::uint32_t seq, std::string* body);
 
 }  // namespace bus_internal

@@ -10,7 +10,6 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/dosfile.h"
 #include "platform/kernel/environment.h"
-#include "platform/kernel/launch.h"
 
 namespace {
 
@@ -145,8 +144,4 @@ void FreeLibrary(HINSTANCE module) {
             UnregisterLoadedModule(path.c_str());
             return;
         }
-}
-
-int GetModuleUsage(HINSTANCE instance) {
-    return launch::IsRunning(WordFromHandle(instance)) ? 1 : 0;
 }

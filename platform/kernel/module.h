@@ -1,11 +1,12 @@
 // Module information: the list of loaded modules (the running program's own module and any
 // library the layer registers as loaded) in the form of the tool-help walk, libraries loaded by
-// name, the use count of a program started by WinExec, and version resources in the form of the
-// version library, read from the RT_VERSION resource of a 16-bit NE or a PE program or library.
-// The layer's own programs and libraries carry no version resource.
+// name, and version resources in the form of the version library, read from the RT_VERSION
+// resource of a 16-bit NE or a PE program or library. The layer's own programs carry their version
+// resources in their compiled resource tables, not in a file form this reads.
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/kernel/version_flags.h"
 
 #define MAX_MODULE_NAME 8
 
@@ -37,10 +38,6 @@ HINSTANCE LoadLibrary(LPCSTR name);
 // One use fewer; with none left the library leaves the walk. Nothing happens for a handle that
 // names no loaded library.
 void FreeLibrary(HINSTANCE module);
-
-// The use count of a module: for the instance a program start (WinExec, LoadModule) gave, 1
-// while that program runs and 0 once it has ended; 0 for any other value.
-int GetModuleUsage(HINSTANCE instance);
 
 struct VS_FIXEDFILEINFO {
     DWORD dwSignature;  // 0xFEEF04BD

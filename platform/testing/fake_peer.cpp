@@ -319,6 +319,7 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
     }
     StartProfileWrites();
     RunClient();
+    RunInstallerLines();
     return true;
 }
 
@@ -426,6 +427,19 @@ bool FakePeerScript::Apply(const std::vector<std::string>& w, std::string* why) 
     } else if (cmd == "register-message" || cmd == "record-messages" ||
                cmd == "write-profile-then-end") {
         return ApplyWindows(w, why);
+    } else if (cmd == "record-directory" || cmd == "exit") {
+        if (need(1)) installerLines_.push_back(w);
+    } else if (cmd == "write-file") {
+        if (need(3)) installerLines_.push_back(w);
+    } else if (cmd == "send-buffer" || cmd == "post") {
+        if (!need(4)) return false;
+        char* end = nullptr;
+        const long n = std::strtol(w[3].c_str(), &end, 10);
+        if (*end || w[3].empty() || n < 0 || (cmd == "send-buffer" && (n < 1 || n > 4096)))
+            *why =
+                cmd == "post" ? "post \"Title\" NAME WPARAM" : "send-buffer \"Title\" NAME 1..4096";
+        else
+            installerLines_.push_back(w);
     } else if (cmd.rfind("ole-", 0) == 0) {
         return ApplyOle(w, why);
     } else {

@@ -61,6 +61,18 @@
 //                                     has received the registered message NAME once more than
 //                                     for the waits before (register-message answers it)
 //   ole-exit                          ends the program at once, holding what it holds
+// As an installer started by another program, in order once the client lines above have run:
+//   record-directory                  records "cwd DIR" (the DOS path of the current directory)
+//                                     and "file NAME ATTRIB DATE TIME SIZE" for each of its
+//                                     entries (DOS attributes and packed date and time), sorted
+//   send-buffer "Title" NAME BYTES    sends the registered message NAME to the top-level window of
+//                                     that title, lParam an in-out buffer of BYTES (1..4096) zero
+//                                     bytes; records "sent NAME ANSWER "text"" (the buffer up to
+//                                     its first NUL), or "sent NAME no-window"
+//   post "Title" NAME WPARAM          posts it with wParam; records "posted NAME WPARAM ok|failed"
+//   write-file PATH "text"            writes the text to the DOS file PATH; records "wrote PATH"
+//                                     or "write-failed PATH"
+//   exit                              ends the program once the lines have run (posts WM_QUIT)
 // Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
 // disconnect; message NAME WPARAM LPARAM (or "text" for a text); called-back "Title" NAME2
 // RESULT; received "Title" MESSAGE WPARAM LPARAM (MESSAGE a WM_ name, the registered name or
@@ -136,6 +148,7 @@ private:
     void StartOle();
     void StopOle();
     void RunClient();
+    void RunInstallerLines();  // fake_peer_installer.cpp
 
     std::string recordFile_;
     std::vector<std::string> events_;
@@ -162,6 +175,7 @@ private:
     std::vector<HWND> owned_;
     DWORD ddeInst_ = 0;
     std::vector<std::vector<std::string>> clientLines_;
+    std::vector<std::vector<std::string>> installerLines_;
     DWORD clientInst_ = 0;
     void* clientConv_ = nullptr;  // the client's conversation (an HCONV)
     std::string scriptFile_;

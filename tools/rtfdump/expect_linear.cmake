@@ -3,6 +3,7 @@
 # larger takes 30 times as long as the smaller or more: the dump walks a paragraph's notes and
 # pictures once, not once per character. No time limit.
 # cmake -DRTFDUMP=path -DSHAPE=notes|pictures -DCOUNT=n -DWORK=dir -P expect_linear.cmake
+cmake_minimum_required(VERSION 3.25)
 if(SHAPE STREQUAL "notes")
   set(item "x{\\footnote y}")
   set(mark "[note]y[/note]")
@@ -20,12 +21,12 @@ foreach(scale 1 10)
   set(best "")
   foreach(run 1 2 3)
     execute_process(
-      COMMAND bash -c "TIMEFORMAT='%3U %3S'; time '${RTFDUMP}' '${file}' >'${WORK}/out.txt'"
+      COMMAND bash -c "TIMEFORMAT='%3U %3S'; time '${RTFDUMP}' '${file}' >'${WORK}/${SHAPE}-out.txt'"
       RESULT_VARIABLE status ERROR_VARIABLE err)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "rtfdump failed (${status}) on ${count} ${SHAPE}: ${err}")
     endif()
-    file(READ "${WORK}/out.txt" out)
+    file(READ "${WORK}/${SHAPE}-out.txt" out)
     string(FIND "${out}" "${mark}" found)
     if(found EQUAL -1)
       message(FATAL_ERROR "rtfdump did not show the ${SHAPE}: ${out}")

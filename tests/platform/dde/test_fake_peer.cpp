@@ -171,6 +171,10 @@ TEST(FakePeerScript, RefusesLinesItDoesNotUnderstand) {
          "write-profile-then-end 5 C:\\A.INI S K V"},
         {"dde-service S T\ndde-answer-execute x silent", "silent and die answers need raw-dde"},
         {"dde-connect OnlyService", "line 1: dde-connect takes 2 words: dde-connect OnlyService"},
+        {"send-buffer \"Setup Stub\" M 0",
+         "line 1: send-buffer \"Title\" NAME 1..4096: send-buffer \"Setup Stub\" M 0"},
+        {"post W M -1", "line 1: post \"Title\" NAME WPARAM: post W M -1"},
+        {"write-file C:\\X.BAT", "line 1: write-file takes 2 words: write-file C:\\X.BAT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

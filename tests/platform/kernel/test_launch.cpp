@@ -1,12 +1,12 @@
 // Tests of program launch: the Windows splitting of command lines, a start reaching the child with
 // the right arguments in the right directory, the program mappings, the result codes of programs
-// that cannot run, and that no child is left to reap.
+// that cannot run, that no child is left to reap, and the end of a started program together with
+// the processes it started.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +15,6 @@
 
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/launch.h"
-#include "platform/kernel/module.h"
 #include "platform/testing/child_args.h"
 #include "platform/testing/sandbox_drives.h"
 
@@ -202,20 +201,55 @@ TEST_F(LaunchTest, StartRunsTheChildInTheGivenDirectory) {
     EXPECT_EQ(launch::Start("CHILD.EXE", {}, "C:\\NOWHERE"), 3u);
 }
 
-// GetModuleUsage knows a started program until it ends, and nothing else.
-TEST_F(LaunchTest, TheModuleUsageOfAStartedProgramFallsToZeroWhenItEnds) {
-    launch::SetProgramHost("CHILD.EXE", QV_LAUNCH_CHILD);
-    const std::string go = work_ + "/go";
-    const UINT instance = WinExec(("CHILD --wait-for " + go).c_str(), 1);
+// Waits (real time, at most 10 s) until GetModuleUsage answers 0; whether it did.
+bool EndsInTime(UINT instance) {
+    for (int i = 0; i < 1000; ++i) {
+        if (GetModuleUsage(HandleFromWord<HINSTANCE>(static_cast<WORD>(instance))) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A program that leaves a process behind has not ended until that process has, whether it stays
+// in the program's process group or starts a session of its own.
+TEST_F(LaunchTest, AProgramEndsWithTheLastProcessItStarted) {
+    launch::SetProgramHost("SH.EXE", "/bin/sh");
+    const struct {
+        const char* script;
+    } cases[] = {
+        {"(sleep 0.2; : > left) & exit 0"},
+        {"setsid sh -c 'sleep 0.2; : > left' & exit 0"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(work_ + "/left");
+        const UINT instance = launch::Start("SH.EXE", {"-c", c.script}, nullptr);
+        ASSERT_GE(instance, 32u) << c.script;
+        EXPECT_EQ(GetModuleUsage(HandleFromWord<HINSTANCE>(static_cast<WORD>(instance))), 1u);
+        ASSERT_TRUE(EndsInTime(instance)) << c.script;
+        EXPECT_TRUE(fs::exists(work_ + "/left")) << c.script;
+    }
+    EXPECT_TRUE(HasNoChildren());
+    EXPECT_EQ(GetModuleUsage(HandleFromWord<HINSTANCE>(31)), 0u);
+    EXPECT_EQ(GetModuleUsage(nullptr), 0u);
+}
+
+TEST_F(LaunchTest, TheEndOfAProgramWakesAPollOnItsDescriptor) {
+    launch::SetProgramHost("SH.EXE", "/bin/sh");
+    const UINT instance = launch::Start("SH.EXE", {"-c", "sleep 0.1"}, nullptr);
     ASSERT_GE(instance, 32u);
-    const HINSTANCE inst = HandleFromWord<HINSTANCE>(static_cast<WORD>(instance));
-    EXPECT_EQ(GetModuleUsage(inst), 1);
-    EXPECT_EQ(GetModuleUsage(HandleFromWord<HINSTANCE>(static_cast<WORD>(instance + 1))), 0);
-    std::ofstream(go).put('x');
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (GetModuleUsage(inst) != 0 && std::chrono::steady_clock::now() < end) ::usleep(2000);
-    EXPECT_EQ(GetModuleUsage(inst), 0);
-    EXPECT_EQ(GetModuleUsage(inst), 0) << "an ended program stays ended";
+    const int fd = launch::WatchEnd(instance);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(launch::WatchEnd(instance), -1) << "one watch at a time";
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    EXPECT_EQ(GetModuleUsage(HandleFromWord<HINSTANCE>(static_cast<WORD>(instance))), 0u);
+    // Still watched: the descriptor stays open until the watch ends, then the instance is gone.
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
+    EXPECT_EQ(p.revents & POLLNVAL, 0);
+    launch::UnwatchEnd(instance);
+    EXPECT_EQ(launch::WatchEnd(instance), -1);
+    EXPECT_EQ(launch::WatchEnd(7), -1);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/gdi/raster.h"
+#include "platform/testing/window_recorder.h"
 #include "platform/user/handle_blocks.h"
-#include "test_window_recorder.h"
 
 namespace {
 
