@@ -3,10 +3,10 @@
 // the build and publishing services. The tool windows and modal runs live in qv_view_tools.cpp.
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
-// rule here yet (the framework greys them): 32768 Import, 32771 Export, 32913 Statistics,
-// 32914 Add/Remove Files, 32916 Edit File, 32831 Structure Designer, 32840 HyperLink Designer,
-// 32842 Scan (the document selector), 32928 Node Browser, 32929 Link Browser, 32854 Structure
-// Wizard and 32981 Markup Manager; and the commands of the designers' menus 209 and 216.
+// rule here yet (the framework greys them): 32914 Add/Remove Files, 32916 Edit File, 32831
+// Structure Designer, 32840 HyperLink Designer, 32842 Scan (the document selector), 32928 Node
+// Browser, 32929 Link Browser, 32854 Structure Wizard and 32981 Markup Manager; and the commands of
+// the designers' menus 209 and 216.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -78,6 +78,12 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_HELP_SEARCH, &CQvView::OnHelpSearch),
             OnCommand(ID_APP_ABOUT, &CQvView::OnAbout),
             OnCommand(ID_BUILD_SCAN_DOCUMENT, &CQvView::OnScanDocument),
+            OnCommand(ID_FILE_IMPORT, &CQvView::OnImport),
+            OnUpdateCommand(ID_FILE_IMPORT, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_FILE_EXPORT, &CQvView::OnExport),
+            OnUpdateCommand(ID_FILE_EXPORT, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_PROJECT_STATISTICS, &CQvView::OnStatistics),
+            OnUpdateCommand(ID_PROJECT_STATISTICS, &CQvView::OnUpdateProjectCommand),
         });
     return map;
 }

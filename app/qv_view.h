@@ -138,6 +138,10 @@ protected:
     void OnHelpSearch();
     void OnAbout();
     void OnScanDocument();
+    // The project text commands and Statistics (qv_view_project.cpp).
+    void OnImport();
+    void OnExport();
+    void OnStatistics();
 
     void OnPaintView();
     LRESULT OnShowWindowView(WPARAM wParam, LPARAM lParam);
