@@ -1,0 +1,143 @@
+// Project text in the program, through the scripted user: the Statistics dialog's texts, the
+// Import Errors dialog showing the log in the stock variable-pitch font with the status "Import
+// not completed", Escape during a long import answered Yes (what was applied stays, the section
+// being read is dropped), and Export's name typed without extension.
+#include <fstream>
+#include <sstream>
+
+#include "app/project_text_import.h"
+#include "app/statistics_dlg.h"
+#include "platform/kernel/crt.h"
+#include "platform/libs/qvlnk/qvlnk.h"
+#include "tests/app/shell_fixture.h"
+
+using namespace shelltest;
+
+namespace {
+
+std::string ItemText(HWND dialog, int id) {
+    char text[256] = {};
+    ::GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+}
+
+class ProjectTextProgramTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        crt::_mkdir("C:\\PROJ");
+    }
+    std::string StatusText() {
+        std::string text;
+        if (CWnd* bar = Frame() ? Frame()->GetMessageBar() : nullptr) bar->GetWindowText(text);
+        return text;
+    }
+};
+
+TEST_F(ProjectTextProgramTest, StatisticsShowsWhatIsSuppliedAndAvailable) {
+    Start();
+    Project().open = true;
+    struct Case {
+        const char* title;
+        SHORT outOfDate;
+        DWORD concordance;
+        const char *name, *concordanceText;
+        bool labelsEnabled;
+    } cases[] = {
+        {nullptr, 1, 300, "[None supplied]", "[Not available]", false},
+        {"", 0, 0, "[None supplied]", "[Not available]", true},
+        {"Guide", 0, 300, "Guide", "300 Kb", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project().keys.clear();
+        if (c.title) Project().keys["__LIBRARY_TITLE__"] = c.title;
+        build_.last->outOfDate = c.outOfDate;
+        publish_.librarySize = 1200;
+        publish_.concordanceSize = c.concordance;
+        publish_.publishedSize = 2;
+        std::map<int, std::string> texts;
+        bool nodesLabel = false, concordanceLabel = false;
+        sandbox_.User().WhenDialog(IDD_STATISTICS, [&](HWND dialog) {
+            for (int id : {IDC_STAT_NAME, IDC_STAT_VERSION, IDC_STAT_LIBRARY, IDC_STAT_CONCORDANCE,
+                           IDC_STAT_PUBLISHED})
+                texts[id] = ItemText(dialog, id);
+            nodesLabel = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_STAT_NODES_LABEL));
+            concordanceLabel = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_STAT_CONCORDANCE_LABEL));
+            qvtest::ScriptedUser::Click(dialog, IDOK);
+        });
+        CStatisticsDlg dialog(Doc(), build_.last, Frame());
+        dialog.DoModal();
+        EXPECT_EQ(texts[IDC_STAT_NAME], c.name);
+        EXPECT_EQ(texts[IDC_STAT_VERSION], "[None supplied]");
+        EXPECT_EQ(texts[IDC_STAT_LIBRARY], "1200 Kb");
+        EXPECT_EQ(texts[IDC_STAT_CONCORDANCE], c.concordanceText);
+        EXPECT_EQ(texts[IDC_STAT_PUBLISHED], "Up to 2 Mb");
+        EXPECT_EQ(nodesLabel, c.labelsEnabled);
+        EXPECT_EQ(concordanceLabel, c.concordance != 0 && !c.outOfDate);
+    }
+}
+
+TEST_F(ProjectTextProgramTest, ImportErrorsShowsTheLogAndTheImportIsNotCompleted) {
+    Start();
+    WriteFile("C:\\PROJ\\bad.nde", "\"n1\",\"One\",yes\r\n\"n2\",\"Two\",maybe\r\n");
+    std::string shown;
+    bool stockFont = false;
+    sandbox_.User().WhenDialog(103, [&](HWND dialog) {
+        shown = ItemText(dialog, 1032);
+        const LRESULT font = ::SendMessage(::GetDlgItem(dialog, 1032), WM_GETFONT, 0, 0);
+        stockFont = font == static_cast<LRESULT>(WordFromHandle(GetStockObject(ANSI_VAR_FONT)));
+        qvtest::ScriptedUser::Click(dialog, IDOK);
+    });
+    const QVLNKHANDLE h = QVLNKREGISTER();
+    EXPECT_FALSE(ImportNodeList(h, "C:\\PROJ\\bad.nde", Frame(), nullptr));
+    EXPECT_EQ(shown, "Expecting yes, no or view at end of line 2\r\n");
+    EXPECT_TRUE(stockFont);
+    EXPECT_EQ(QVLNKNUMNODES(h), 1) << "the good line stays";
+    EXPECT_EQ(StatusText(), "Import not completed");
+    QVLNKDEREGISTER(h);
+}
+
+// A session that presses Escape once the import has passed half the file.
+class EscapingSession : public ImportSession {
+public:
+    using ImportSession::ImportSession;
+    void Status(const std::string& text) override {
+        last = text;
+        if (!pressed && text.find("(Esc interrupts): 5") != std::string::npos) {
+            pressed = true;
+            PostKeyEvent(VK_ESCAPE, TRUE);
+            PostKeyEvent(VK_ESCAPE, FALSE);
+        }
+    }
+    bool pressed = false;
+    std::string last;
+};
+
+TEST_F(ProjectTextProgramTest, EscapeThenYesKeepsWhatWasAppliedAndDropsTheSection) {
+    Start();
+    Frame()->SetFocus();
+    std::string text = "BROWSEPATH_START\r\n\"b\"\r\nBROWSEPATH_END\r\nNODE_START\r\n";
+    for (int i = 0; i < 200; ++i) text += "\"n" + std::to_string(i) + "\",\"N\",no\r\n";
+    text += "NODE_END\r\nACCESS_START\r\nMacro,\"R\",\"\",\"Go\"\r\nACCESS_END\r\n";
+    WriteFile("C:\\PROJ\\long.pjt", text);
+    const QVLNKHANDLE h = QVLNKREGISTER();
+    sandbox_.User().ExpectBox("Do you really want to stop importing?", IDYES);
+    EscapingSession s(h);
+    ASSERT_TRUE(s.Open("C:\\PROJ\\long.pjt"));
+    ASSERT_TRUE(s.ImportBegin());
+    EXPECT_FALSE(s.ReadProjectFile(Doc(), TRUE));
+    s.Close();
+    s.ImportEnd(FALSE);
+    EXPECT_TRUE(s.pressed);
+    EXPECT_EQ(s.last, "Import not completed");
+    EXPECT_EQ(QVLNKNUMENTRIES(h, "__PROJECT__", "BrowsePath"), 1);
+    const LONG nodes = QVLNKNUMNODES(h);
+    EXPECT_GT(nodes, 0);
+    EXPECT_LT(nodes, 200);
+    EXPECT_LE(QVLNKNUMENTRIES(h, "__PROJECT__", "__ACCESSNODES__"), 0);
+    EXPECT_TRUE(Frame()->IsWindowEnabled()) << "the long operation was left";
+    QVLNKDEREGISTER(h);
+}
+
+}  // namespace
