@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/project_text_export.h"
 #include "app/project_text_import.h"
 #include "app/statistics_dlg.h"
 #include "platform/kernel/crt.h"
@@ -26,6 +27,12 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         crt::_mkdir("C:\\PROJ");
+    }
+    std::string Read(const char* dos) {
+        std::ifstream in(sandbox_.Drives().Host(dos), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
     std::string StatusText() {
         std::string text;
@@ -138,6 +145,45 @@ TEST_F(ProjectTextProgramTest, EscapeThenYesKeepsWhatWasAppliedAndDropsTheSectio
     EXPECT_LE(QVLNKNUMENTRIES(h, "__PROJECT__", "__ACCESSNODES__"), 0);
     EXPECT_TRUE(Frame()->IsWindowEnabled()) << "the long operation was left";
     QVLNKDEREGISTER(h);
+}
+
+TEST_F(ProjectTextProgramTest, TheFinalExtensionDecidesWhatExportWrites) {
+    Start();
+    Project().open = true;
+    ASSERT_TRUE(QVLNKADDNODE(Doc()->GetLinkHandle(), "n1", "One", 1));
+    struct Case {
+        const char *picked, *written, *starts;
+        bool hasNodes;
+    } cases[] = {
+        {"C:\\PROJ\\nodes.nde", "C:\\PROJ\\nodes.nde", "\"n1\",\"One\",yes\r\n", true},
+        {"C:\\PROJ\\set.pjs", "C:\\PROJ\\set.pjs", "SETTINGS_START\r\n", false},
+        {"C:\\PROJ\\plain", "C:\\PROJ\\plain.pjt", "SETTINGS_START\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        sandbox_.User().PickFile(c.picked);
+        EXPECT_EQ(ExportProjectText(Frame(), Doc()), IDOK);
+        const std::string text = Read(c.written);
+        EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+        EXPECT_EQ(text.find("\"n1\",\"One\",yes") != std::string::npos, c.hasNodes);
+        EXPECT_EQ(StatusText(), "Export completed successfully");
+    }
+}
+
+TEST_F(ProjectTextProgramTest, AnExportToAFullDiskShows2128AndKeepsTheEarlierFile) {
+    Start();
+    Project().open = true;
+    for (int i = 0; i < 100; ++i)
+        QVLNKADDNODE(Doc()->GetLinkHandle(), ("node" + std::to_string(i)).c_str(), "N", 0);
+    WriteFile("C:\\PROJ\\full.pjt", "earlier");
+    sandbox_.Drives().FailWritesAfter('C', 200);
+    sandbox_.User().PickFile("C:\\PROJ\\full.pjt");
+    sandbox_.User().ExpectBox("already exists", IDYES);
+    sandbox_.User().ExpectBox("A problem was encountered with \"C:\\PROJ\\full.pjt\"", IDOK);
+    EXPECT_EQ(ExportProjectText(Frame(), Doc()), IDOK);
+    sandbox_.Drives().FailWritesAfter('C', -1);
+    EXPECT_EQ(Read("C:\\PROJ\\full.pjt"), "earlier");
+    EXPECT_EQ(StatusText(), "Export not completed");
 }
 
 }  // namespace
