@@ -95,7 +95,8 @@ BOOL WriteSettings(ProjectTextFile& file, QVLNKHANDLE h) {
         Pump();
         std::string value;
         const LONG n = QVLNKNUMENTRIES(h, kProject, s.key);
-        if (n > 0 && !QVLNKGETENTRY(h, kProject, s.key, 0, value)) {
+        if ((n < 0 && QVLNKLASTERRORCODE(h) != QVLNK_ERR_NOTFOUND) ||
+            (n > 0 && !QVLNKGETENTRY(h, kProject, s.key, 0, value))) {
             Tell(std::string("Could not export setting ") + s.key + ".");
             continue;
         }

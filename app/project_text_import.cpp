@@ -2,7 +2,7 @@
 // (see project_text_import.h).
 #include "app/project_text_import.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -55,6 +55,8 @@ void ReplaceList(QVLNKHANDLE h, LPCSTR key, const std::vector<std::string>& valu
     for (const std::string& v : values) Must(QVLNKADDENTRY(h, kProject, key, v.c_str()));
 }
 
+short LeadingSize(const char* word);
+
 // The readers of the sections a replace reads, each parsing to its end keyword first.
 class SectionReader {
 public:
@@ -79,7 +81,7 @@ public:
 
     BOOL Settings() {
         std::vector<std::pair<const char*, std::string>> values;
-        static char value[kImportSettingSize];
+        char* value = m_value;
         for (;;) {
             const int r = m_s.Next(m_buf, sizeof m_buf);
             if (IsWord(r, "SETTINGS_END")) break;
@@ -88,14 +90,14 @@ public:
                 return FALSE;
             }
             if (AnsiEqualNoCase(m_buf, "AuthorVersion")) {
-                m_s.Next(value, sizeof value);  // written, never read back
+                m_s.Next(value, kImportSettingSize);  // written, never read back
                 continue;
             }
             const ProjectTextSetting* setting = nullptr;
             for (const ProjectTextSetting& s : kProjectTextSettings)
                 if (AnsiEqualNoCase(m_buf, s.name)) setting = &s;
             if (!setting) return Unexpected(r, "SETTINGS_END");
-            if (!m_s.ExpectString(value, sizeof value)) return FALSE;
+            if (!m_s.ExpectString(value, kImportSettingSize)) return FALSE;
             values.emplace_back(setting->key, value);
         }
         for (const auto& [key, v] : values) ReplaceList(m_h, key, {v});
@@ -212,8 +214,7 @@ public:
                              : AnsiEqualNoCase(m_buf, "Fixed") ? 2
                                                                : 1;
             if (!FrameWord("Expecting number at end of line ")) return FALSE;
-            frame.m_size = static_cast<short>(std::atoi(m_buf) < 0 ? 0 : std::atoi(m_buf) & 0x7FFF);
-            if (m_buf[0] < '0' || m_buf[0] > '9') frame.m_size = 0;
+            frame.m_size = LeadingSize(m_buf);
             std::string entry;
             entries.push_back(CViewerFrame::Format(entry, frame));
         }
@@ -321,7 +322,16 @@ private:
     CQvDoc* m_doc;
     QVLNKHANDLE m_h;
     char m_buf[kImportNameSize] = {};
+    char m_value[kImportSettingSize] = {};
 };
+
+// The leading decimal number of a word, 0 when it has none, at most the largest size.
+short LeadingSize(const char* word) {
+    long value = 0;
+    for (; *word >= '0' && *word <= '9'; ++word)
+        value = std::min(value * 10 + (*word - '0'), 32767L);
+    return static_cast<short>(value);
+}
 
 }  // namespace
 

@@ -372,6 +372,27 @@ TEST(ProjectTextTest, ANameOver255CharactersIsCutWithTheWarning) {
     EXPECT_EQ(d.List("BrowsePath"), std::vector<std::string>{std::string(255, 'b')});
 }
 
+TEST(ProjectTextTest, FrameWordsAndSizesAsTheReaderTakesThem) {
+    TextDoc d;
+    EXPECT_EQ(Import(d,
+                     "DEFAULTFRAMES_START\r\n"
+                     "\"a\",web,BOTTOM,fixed,250px\r\n"
+                     "\"b\",Other,Middle,Odd,x\r\n"
+                     "\"c\",Quorvel,Left,Auto,99999999999\r\n"
+                     "DEFAULTFRAMES_END\r\n"),
+              "");
+    EXPECT_EQ(d.List("DefaultViewFrames"),
+              (std::vector<std::string>{Frame("a", 2, 3, 2, 250), Frame("b", 3, 2, 1, -1),
+                                        Frame("c", 1, 0, 0, -1)}));
+    EXPECT_EQ(Import(d, "VIEWERFRAMES_START\r\n\"v\",Web,Left,Fixed\r\nVIEWERFRAMES_END\r\n"),
+              "Expecting , on line 3\r\n");
+    EXPECT_EQ(Import(d, "VIEWERFRAMES_START\r\n\"v\",Web,Left,Fixed,\"9\"\r\n"),
+              "Expecting number at end of line 2\r\n");
+    EXPECT_EQ(Import(d, "VIEWERFRAMES_START\r\n\"v\",Web,Left,Fixed,32767000\r\nVIEWERFRAMES_END"),
+              "");
+    EXPECT_EQ(d.List("ViewerFrames"), std::vector<std::string>{Frame("v", 1, 0, 2, 32767)});
+}
+
 // --- Recovery ------------------------------------------------------------------------------------
 
 TEST(ProjectTextTest, BadSectionsAreLoggedAndLeftAsTheyWereTheGoodOnesApplied) {
