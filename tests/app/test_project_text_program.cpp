@@ -105,6 +105,37 @@ TEST_F(ProjectTextProgramTest, ImportErrorsShowsTheLogAndTheImportIsNotCompleted
     QVLNKDEREGISTER(h);
 }
 
+TEST_F(ProjectTextProgramTest, AProjectFileWithBadSectionsShowsItsLogAfterTheReplaceQuestion) {
+    Start();
+    Project().open = true;
+    WriteFile("C:\\PROJ\\bad.pjt",
+              "BROWSEPATH_START\r\n\"a\"\r\nnode\r\nBROWSEPATH_END\r\n"
+              "NODE_START\r\n\"n1\",\"One\",yes\r\nNODE_END\r\n"
+              "LINK_START\r\nlink jump \"h\" to \"n1\"\r\nLINK_END\r\n");
+    std::string shown;
+    sandbox_.User().WhenDialog(103, [&](HWND dialog) {
+        shown = ItemText(dialog, 1032);
+        qvtest::ScriptedUser::Click(dialog, IDOK);
+    });
+    const QVLNKHANDLE h = Doc()->GetLinkHandle();
+    sandbox_.User().ExpectBox("Replace any existing target settings?", IDYES);
+    EXPECT_FALSE(ImportProjectFile(h, "C:\\PROJ\\bad.pjt", Frame(), Doc()));
+    EXPECT_EQ(shown,
+              "Expected node ID or \"<separator>\" on line 3: node\r\n"
+              "Recovering from line 5\r\n"
+              "Error in link rules on line 10\r\n");
+    EXPECT_EQ(StatusText(), "Import not completed");
+    EXPECT_EQ(QVLNKNUMNODES(h), 1);
+    EXPECT_LE(QVLNKNUMENTRIES(h, "__PROJECT__", "BrowsePath"), 0);
+
+    // With links in the project a .pjt file asks first; No reads nothing.
+    sandbox_.User().ExpectBox("Replace any existing target settings?", IDNO);
+    QVLNKADDHOTWORDLINK(h, QVLNK_LINK_JUMP, "x", "n1", 0);
+    sandbox_.User().ExpectBox("You currently have links in your database.", IDNO);
+    EXPECT_FALSE(ImportProjectFile(h, "C:\\PROJ\\bad.pjt", Frame(), Doc()));
+    EXPECT_EQ(StatusText(), "Import not completed");
+}
+
 // A session that presses Escape once the import has passed half the file.
 class EscapingSession : public ImportSession {
 public:
