@@ -47,8 +47,7 @@ BOOL ReadProject(FuzzDoc& d, const std::string& text, std::string* log = nullptr
 }
 
 void Fail(const char* what, const std::string& a, const std::string& b) {
-    std::fprintf(stderr, "import: %s\n--- first\n%s\n--- second\n%s\n", what, a.c_str(),
-                 b.c_str());
+    std::fprintf(stderr, "import: %s\n--- first\n%s\n--- second\n%s\n", what, a.c_str(), b.c_str());
     std::abort();
 }
 
