@@ -1,6 +1,7 @@
 // The project-text writer and the Export command (see project_text_export.h).
 #include "app/project_text_export.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -475,18 +476,32 @@ BOOL ExportProjectTextFile(LPCSTR path, CQvDoc* doc) {
 
 namespace {
 
-// The Save-As dialog whose chosen type gives a name typed without extension its extension.
+// The Save-As dialog whose chosen type gives a name typed without extension its extension. The
+// dialog has no default extension of its own: the hook, run when the user presses OK, adds the
+// type's and asks before replacing an existing file of the name it makes.
 class CExportDialog : public CFileDialog {
 public:
     using CFileDialog::CFileDialog;
-    BOOL OnFileNameOK() override {
-        ExportTypeHook();
-        return FALSE;
-    }
-    void ExportTypeHook() {
+    // TRUE refuses the name and keeps the dialog open.
+    BOOL OnFileNameOK() override { return !ExportTypeHook(TRUE); }
+    // FALSE when the user would not replace the file the extension names.
+    BOOL ExportTypeHook(BOOL ask) {
         static const char* const kExtensions[] = {"pjt", "pjs", "lr", "nde"};
+        std::string path = m_szFileName;
+        const size_t name = path.find_last_of("\\/:");
+        if (path.empty() ||
+            path.find('.', name == std::string::npos ? 0 : name) != std::string::npos)
+            return TRUE;
         const DWORD index = m_ofn.nFilterIndex;
-        m_ofn.lpstrDefExt = kExtensions[index >= 1 && index <= 4 ? index - 1 : 0];
+        path += std::string(".") + kExtensions[index >= 1 && index <= 4 ? index - 1 : 0];
+        CFileStatus status;
+        if (ask && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && CFile::GetStatus(path.c_str(), status) &&
+            AfxMessageBox((path + " already exists.\nDo you want to replace it?").c_str(),
+                          MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return FALSE;
+        if (path.size() >= sizeof m_szFileName) return FALSE;
+        std::copy(path.begin(), path.end() + 1, m_szFileName);
+        return TRUE;
     }
 };
 
@@ -494,7 +509,7 @@ public:
 
 int ExportProjectText(CWnd* parent, CQvDoc* document) {
     const std::string proposed = AnsiLowerString(std::string(document->GetProjectId()) + ".pjt");
-    CExportDialog dialog(FALSE, "pjt", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+    CExportDialog dialog(FALSE, nullptr, proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                          "Project Text File (*.pjt)|*.pjt|Project Settings File (*.pjs)|*.pjs|"
                          "Link Rule File (*.lr)|*.lr|Node List File (*.nde)|*.nde||",
                          parent);
@@ -504,6 +519,7 @@ int ExportProjectText(CWnd* parent, CQvDoc* document) {
     dialog.m_ofn.nFilterIndex = 1;
     dialog.m_nIDHelp = GetDialogHelpId("Export");
     if (dialog.DoModal() != IDOK) return IDCANCEL;
+    dialog.ExportTypeHook(FALSE);  // where the dialog ran without its hook
     const std::string path = dialog.GetPathName();
     SetStatusText(("Exporting " + AnsiLowerString(PathFileName(path)) + "...").c_str());
     CWaitCursor wait;
