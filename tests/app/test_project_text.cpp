@@ -479,6 +479,32 @@ TEST(ProjectTextTest, HyperlinkMappingsAddEachTitleOnceAcrossDocumentsOfOneTitle
     EXPECT_EQ(b.GetHyperlinkRuleCount("C:\\PROJ\\guide.doc"), 2);
 }
 
+TEST(ProjectTextTest, NodeListFilesLineByLine) {
+    struct Case {
+        const char* input;
+        BOOL ok;
+        const char* log;
+        LONG nodes;
+    } cases[] = {
+        {"\"a\",\"A\",yes\r\n\"b\",\"B\",view", TRUE, "", 2},
+        {"\"a\",\"A\",yes\r\n\"b\",\"B\",Yes\r\n\"c\",\"C\",no", FALSE,
+         "Expecting yes, no or view at end of line 2\r\n", 1},
+        {"word", FALSE, "Expecting string on line 1\r\n", 0},
+        {"\"a\" \"A\",no", FALSE, "Expecting , on line 1\r\n", 0},
+        {"\"\",\"A\",no", FALSE, "Empty node ID on line 1\r\n", 0},
+        {"", TRUE, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        TextDoc d;
+        ImportSession s(d.H());
+        s.OpenText(c.input, "t.nde");
+        EXPECT_EQ(s.ReadNodeLines(FALSE), c.ok);
+        EXPECT_EQ(s.ImportLog(), c.log);
+        EXPECT_EQ(QVLNKNUMNODES(d.H()), c.nodes);
+    }
+}
+
 // --- Link statements -----------------------------------------------------------------------------
 
 // The links of h as statements.
