@@ -35,7 +35,6 @@ protected:
 
 private:
     LRESULT AnswerItem(VLBREQUEST* request, LONG index);
-    void DrawIcon(HDC hdc, WORD bitmapId, int x, int y);
 
     CNodeListSource m_nodes;
     CHotwordListSource m_hotwords;
