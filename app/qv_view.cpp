@@ -3,10 +3,11 @@
 // the build and publishing services. The tool windows and modal runs live in qv_view_tools.cpp.
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
-// rule here yet (the framework greys them): 32914 Add/Remove Files, 32916 Edit File, 32831
-// Structure Designer, 32840 HyperLink Designer, 32842 Scan (the document selector), 32928 Node
-// Browser, 32929 Link Browser, 32854 Structure Wizard and 32981 Markup Manager; and the commands of
-// the designers' menus 209 and 216.
+// rule here yet (the framework greys them): 32914 Add/Remove Files, 32916 Edit File,
+// 32831 Structure Designer, 32840 HyperLink Designer, 32842 Scan (the document selector), 32929
+// Link Browser, 32854 Structure Wizard and 32981 Markup Manager; and the commands of the
+// designers' menus 209 and 216. The browsers' routers live in qv_view_browsers.cpp, those of
+// project text and Statistics in qv_view_project.cpp.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -84,6 +85,8 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnUpdateCommand(ID_FILE_EXPORT, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_PROJECT_STATISTICS, &CQvView::OnStatistics),
             OnUpdateCommand(ID_PROJECT_STATISTICS, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_BROWSE_NODES, &CQvView::OnBrowseNodes),
+            OnUpdateCommand(ID_BROWSE_NODES, &CQvView::OnUpdateProjectCommand),
         });
     return map;
 }
@@ -320,7 +323,8 @@ void CQvView::OnInitialUpdate() {
         m_pBuildProcess = NewBuildProcess(GetQvDoc());
         if (!m_pBuildProcess) TfxError("ERR_TFXOUTOFMEMORY");
     }
-    // The browsers are made (or refreshed) here once they exist.
+    MakeOrRefreshNodeBrowser();
+    // The Link Browser is made (or refreshed) here once it exists.
     CView::OnInitialUpdate();
 }
 
@@ -342,6 +346,7 @@ void CQvView::OnDestroyView() {
         delete m_pBuildResults;
         m_pBuildResults = nullptr;
     }
+    DestroyNodeBrowser();
     // The other tool windows are their own Parts': each goes here once it exists.
     m_pNodeBrowser = m_pLinkBrowser = m_pLinkProperties = nullptr;
     m_pHyperLinkDesigner = m_pHyperlinkRuleSheet = nullptr;

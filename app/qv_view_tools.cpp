@@ -4,6 +4,7 @@
 // clients. A tool window that does not exist is skipped, its flag TRUE.
 #include <algorithm>
 
+#include "app/node_browser.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "app/qv_frame.h"
@@ -81,19 +82,29 @@ int CQvView::RunModalSheet(CPropertySheet* sheet, BOOL disableNodeBrowser) {
 int CQvView::CanCloseToolWindows() {
     CQvDoc* doc = GetQvDoc();
     if (!doc || !doc->IsProjectOpen()) return 1;
-    // The browsers save their state and the designers are asked to close here, each once it
+    if (CNodeBrowser* browser = GetNodeBrowser()) browser->SaveVisibility();
+    // The Link Browser saves its state and the designers are asked to close here, each once it
     // exists; a designer that refuses answers 2.
     return 1;
 }
 
-int CQvView::ShowToolWindows(int) {
-    // The browsers show themselves as saved, or hide, and Link Properties and the designers are
-    // asked to close, each once it exists.
+int CQvView::ShowToolWindows(int mode) {
+    if (CNodeBrowser* browser = GetNodeBrowser()) {
+        if (mode) {
+            browser->RestoreVisibility();
+        } else {
+            browser->SaveVisibility();
+            browser->ShowWindow(SW_HIDE);
+        }
+    }
+    // The Link Browser shows itself as saved, or hides, and Link Properties and the designers
+    // are asked to close, each once it exists.
     return 1;
 }
 
-void CQvView::RefreshBrowsers(BOOL, BOOL) {
-    // Each browser re-reads the link database here once it exists.
+void CQvView::RefreshBrowsers(BOOL nodeBrowser, BOOL) {
+    if (CNodeBrowser* browser = GetNodeBrowser(); browser && nodeBrowser) browser->Refresh();
+    // The Link Browser re-reads the link database here once it exists.
 }
 
 BOOL CQvView::IsLinkPropertiesVisible() const {
@@ -138,7 +149,7 @@ CNodeBrowserClient* CQvView::PopNodeBrowserClient() {
 }
 
 void CQvView::UpdateNodeBrowserClient() {
-    // The Node Browser takes its hint and button from the current client here once it exists.
+    if (CNodeBrowser* browser = GetNodeBrowser()) browser->SetClient(m_pCurrentClient);
 }
 
 int CQvView::ShowResults(CWnd* owner, BOOL show) {

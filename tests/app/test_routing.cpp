@@ -66,7 +66,7 @@ const std::vector<Route>& Routes() {
         {ID_BUILD_PUBLISH,
          kProjectReady,
          {"publish CheckLibraryTitle", "sheet Publish", "main disabled"}},
-        {ID_BROWSE_NODES, 0, {}, "the Node Browser"},
+        {ID_BROWSE_NODES, kProjectReady, {}},  // shows the Node Browser: test_node_browser.cpp
         {ID_BROWSE_LINKS, 0, {}, "the Link Browser"},
         {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the Structure Wizard"},
         {ID_MARKUP_MANAGER, 0, {}, "the Markup Manager"},
