@@ -3,11 +3,11 @@
 // the build and publishing services. The tool windows and modal runs live in qv_view_tools.cpp.
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
-// rule here yet (the framework greys them): 32914 Add/Remove Files, 32916 Edit File,
-// 32831 Structure Designer, 32840 HyperLink Designer, 32842 Scan (the document selector), 32929
-// Link Browser, 32854 Structure Wizard and 32981 Markup Manager; and the commands of the
-// designers' menus 209 and 216. The browsers' routers live in qv_view_browsers.cpp, those of
-// project text and Statistics in qv_view_project.cpp.
+// rule here yet (the framework greys them): 32914 Add/Remove Files, 32831 Structure Designer, 32840
+// HyperLink Designer, 32842 Scan (the document selector), 32929 Link Browser, 32854 Structure
+// Wizard and 32981 Markup Manager; and the commands of the designers' menus 209 and 216. The
+// browsers' routers live in qv_view_browsers.cpp, those of project text, Statistics and Edit File
+// in qv_view_project.cpp.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -85,6 +85,8 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnUpdateCommand(ID_FILE_EXPORT, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_PROJECT_STATISTICS, &CQvView::OnStatistics),
             OnUpdateCommand(ID_PROJECT_STATISTICS, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_PROJECT_EDIT_FILE, &CQvView::OnEditFile),
+            OnUpdateCommand(ID_PROJECT_EDIT_FILE, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_BROWSE_NODES, &CQvView::OnBrowseNodes),
             OnUpdateCommand(ID_BROWSE_NODES, &CQvView::OnUpdateProjectCommand),
         });

@@ -149,6 +149,7 @@ protected:
     void OnImport();
     void OnExport();
     void OnStatistics();
+    void OnEditFile();
 
     void OnPaintView();
     LRESULT OnShowWindowView(WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,9 @@
 // The main view's commands over the project's text and figures: Import and Export of project
-// text, each with the tool windows disabled around it, and the Statistics dialog.
+// text, each with the tool windows disabled around it, the Statistics dialog and Edit File, which
+// opens the chosen file once its dialog has closed.
 #include <new>
 
+#include "app/edit_file_dlg.h"
 #include "app/project_text_export.h"
 #include "app/project_text_import.h"
 #include "app/qv_doc.h"
@@ -29,5 +31,15 @@ void CQvView::OnStatistics() {
         return;
     }
     RunModalDialog(dialog, TRUE);
+    delete dialog;
+}
+
+void CQvView::OnEditFile() {
+    auto* dialog = new (std::nothrow) CEditFileDlg(GetQvDoc(), MainFrame());
+    if (!dialog) {
+        OutOfMemory();
+        return;
+    }
+    if (RunModalDialog(dialog, TRUE) == IDOK) dialog->EditChosenFile();
     delete dialog;
 }

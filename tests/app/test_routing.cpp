@@ -46,7 +46,7 @@ const std::vector<Route>& Routes() {
          kProjectReady,
          {"build EnsureUpToDate 1", "build EnsureUpToDate 0", "dialog 122"}},
         {ID_PROJECT_FILES, 0, {}, "the Project Files dialog"},
-        {ID_PROJECT_EDIT_FILE, 0, {}, "the Edit File dialog"},
+        {ID_PROJECT_EDIT_FILE, kProjectReady, {"dialog 128"}},
         {ID_TOOLS_COMMON_WORDS, kProjectReady, {"doc EditFile C:\\PROJ\\COMMON.QVC product"}},
         {ID_TOOLS_SYNONYMS, kProjectReady, {"box The file \"z:"}},
         {ID_TOOLS_STRUCTURE_DESIGNER, 0, {}, "the Structure Designer"},
@@ -96,6 +96,9 @@ protected:
         for (UINT id : {UINT{IDD_ABOUTBOX}, UINT{122}})
             sandbox_.User().WhenDialog(
                 id, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDOK); });
+        // Edit File with an empty list: Edit is greyed.
+        sandbox_.User().WhenDialog(
+            128, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDCANCEL); });
     }
 
     void Enter(State state) {
