@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/edit_file_dlg.h"
 #include "app/project_text_export.h"
 #include "app/project_text_import.h"
 #include "app/statistics_dlg.h"
@@ -134,6 +135,71 @@ TEST_F(ProjectTextProgramTest, AProjectFileWithBadSectionsShowsItsLogAfterTheRep
     sandbox_.User().ExpectBox("You currently have links in your database.", IDNO);
     EXPECT_FALSE(ImportProjectFile(h, "C:\\PROJ\\bad.pjt", Frame(), Doc()));
     EXPECT_EQ(StatusText(), "Import not completed");
+}
+
+// A project of its own with files in two categories; EditFile is recorded.
+class FilesDoc : public CQvDoc {
+public:
+    FilesDoc() { m_bProjectOpen = TRUE; }
+    ~FilesDoc() override { m_bProjectOpen = FALSE; }
+    BOOL EditFile(LPCSTR path, BOOL useProductCommand) override {
+        edited.push_back(std::string(path) + (useProductCommand ? " product" : ""));
+        return TRUE;
+    }
+    std::vector<std::string> edited;
+};
+
+TEST_F(ProjectTextProgramTest, EditFileSelectsByTypedPrefixAndOpensTheChoiceAfterClosing) {
+    Start();
+    FilesDoc doc;
+    for (const char* f : {"C:\\PROJ\\alpha.doc", "C:\\PROJ\\Bravo.doc", "C:\\PROJ\\beta.rtf"})
+        QVLNKADDENTRY(doc.GetLinkHandle(), "__PROJECT__", "__TEXTFILES__", f);
+    QVLNKADDENTRY(doc.GetLinkHandle(), "__PROJECT__", "PictureFiles", "C:\\PROJ\\pic.bmp");
+    WriteFile("C:\\PROJ\\beta.rtf", "{\\rtf1}");
+    struct Step {
+        const char* typed;
+        const char* selected;
+    };
+    const Step steps[] = {{"", "alpha.doc"},
+                          {"BE", "beta.rtf"},
+                          {"zz", "beta.rtf"},
+                          {"b", "Bravo.doc"},
+                          {"be", "beta.rtf"}};
+    std::vector<std::string> seen;
+    auto walk = [&](const char* finalTyping) {
+        return [&, finalTyping](HWND dialog) {
+            HWND list = ::GetDlgItem(dialog, IDC_EDIT_FILE_LIST);
+            auto selected = [&] {
+                auto* box = dynamic_cast<CListBox*>(CWnd::FromHandlePermanent(list));
+                std::string path;
+                if (box && box->GetCurSel() >= 0) box->GetText(box->GetCurSel(), path);
+                return path.substr(path.find_last_of('\\') + 1);
+            };
+            for (const Step& step : steps) {
+                if (*step.typed) ::SetDlgItemText(dialog, IDC_EDIT_FILE_NAME, step.typed);
+                seen.push_back(selected() + (*step.typed ? "" : " " + ItemText(dialog, 1014)));
+            }
+            ::SetDlgItemText(dialog, IDC_EDIT_FILE_NAME, finalTyping);
+            qvtest::ScriptedUser::Click(dialog, IDOK);
+        };
+    };
+    sandbox_.User().WhenDialog(IDD_EDIT_FILE, walk("pi"));
+    sandbox_.User().ExpectBox("The file \"C:\\PROJ\\pic.bmp\" could not be found.", IDOK);
+    {
+        CEditFileDlg dialog(&doc, Frame());
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_FALSE(dialog.EditChosenFile()) << "a file missing on disk";
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"alpha.doc alpha.doc", "beta.rtf", "beta.rtf",
+                                              "Bravo.doc", "beta.rtf"}));
+    EXPECT_TRUE(doc.edited.empty());
+    sandbox_.User().WhenDialog(IDD_EDIT_FILE, walk("bet"));
+    {
+        CEditFileDlg dialog(&doc, Frame());
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_TRUE(dialog.EditChosenFile());
+    }
+    EXPECT_EQ(doc.edited, std::vector<std::string>{"C:\\PROJ\\beta.rtf product"});
 }
 
 // A session that presses Escape once the import has passed half the file.
