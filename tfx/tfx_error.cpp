@@ -83,13 +83,30 @@ void CTfxError::SetError(LPCSTR key, LPCSTR templ, LPCSTR a1, LPCSTR a2, LPCSTR 
     OnError();
 }
 
+namespace {
+
+int OwnerlessMessageBox(LPCSTR text, LPCSTR caption, UINT style) {
+    return MessageBox(nullptr, text, caption, style);
+}
+
+TfxMessageBoxFunction& MessageBoxFunction() {
+    static TfxMessageBoxFunction function = OwnerlessMessageBox;
+    return function;
+}
+
+}  // namespace
+
+void TfxSetMessageBoxFunction(TfxMessageBoxFunction function) {
+    MessageBoxFunction() = function ? function : OwnerlessMessageBox;
+}
+
 // Marked shown before the box is up, so that an error shown again from inside the box's modal
 // loop is not shown twice.
 void CTfxError::Show() {
     if (m_shown) return;
     m_shown = TRUE;
     std::string text = m_message;
-    MessageBox(nullptr, text.c_str(), TfxGetMessageCaption().c_str(), MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxFunction()(text.c_str(), TfxGetMessageCaption().c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTfxError::Critical() {

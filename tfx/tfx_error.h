@@ -124,6 +124,13 @@ std::string TfxSubstitute(const std::string& templ, LPCSTR a1, LPCSTR a2 = nullp
 void TfxSetMessageCaption(const std::string& caption);
 const std::string& TfxGetMessageCaption();
 
+// What the handler's Show puts its box up with: text, caption and style, answering the button
+// pressed. By default the window layer's MessageBox with no owner; the application sets the
+// framework's message box, so that its message-box hook picks the owner. Null sets the default
+// again.
+using TfxMessageBoxFunction = int (*)(LPCSTR text, LPCSTR caption, UINT style);
+void TfxSetMessageBoxFunction(TfxMessageBoxFunction function);
+
 // Each raises one key for a failure code, with name (or path) as the template's first argument.
 // errnum is a number of the DOS run time (crt::DOS_*), code a DOS error code, result the result
 // of a program start, a shell open or a library load (below 32).
