@@ -1,6 +1,6 @@
-// Rendered windows compared with stored reference images (tests/data/afx/<name>.png): a missing
-// or differing reference fails the test and leaves the rendering beside it as <name>.png.new.png
-// to look at.
+// Rendered windows compared with stored reference images (tests/data/<folder>/<name>.png, the
+// folder afx unless given): a missing or differing reference fails the test and leaves the
+// rendering beside it as <name>.png.new.png to look at.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,8 +25,9 @@ inline Raster Render(HWND hwnd) {
     return shot;
 }
 
-inline void ExpectMatchesReference(const Raster& shot, const std::string& name) {
-    std::string reference = std::string(QV_TEST_DATA_DIR) + "/afx/" + name + ".png";
+inline void ExpectMatchesReference(const Raster& shot, const std::string& name,
+                                   const std::string& folder = "afx") {
+    std::string reference = std::string(QV_TEST_DATA_DIR) + "/" + folder + "/" + name + ".png";
     Raster expected;
     if (!ReadRasterPng(reference, expected)) {
         WriteRasterPng(shot, reference + ".new.png");
