@@ -103,13 +103,13 @@ public:
     }
     void AddSelectedFile(LPCSTR, BOOL) override {}
     void ClearSelectedFiles() override {}
-    BOOL IsScanAll() override { return FALSE; }
+    BOOL IsScanAll() override { return scanAll; }
     SHORT Perform(CWnd* owner, BOOL silent) override;
     SHORT EnsureUpToDate(int kind, BOOL askWord) override;
     SHORT RemoveUnusedNodes(CWnd*) override { return 0; }
     SHORT RemoveUnusedHotwords(CWnd*) override { return 0; }
     std::string GetProjectIniPath() override { return ""; }
-    LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return 0; }
+    LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return stamp; }
     void SetSourceTimeStamp(LPCSTR, BOOL) override {}
     void TouchFullTextFiles() override {}
     SHORT PrepareRtfForCompile(LPCSTR, std::string&, BOOL&, BOOL, BOOL) override { return 0; }
@@ -118,7 +118,9 @@ public:
     std::string LocateNode(CWnd*, LPCSTR, std::string&) override { return ""; }
     BOOL FindTextFileNode(LPCSTR, std::string&, std::string&) override { return FALSE; }
 
-    SHORT outOfDate = 1;  // what EnsureUpToDate answers
+    SHORT outOfDate = 1;   // what EnsureUpToDate answers
+    BOOL scanAll = FALSE;  // what IsScanAll answers
+    LONG stamp = 0;        // what GetSourceTimeStamp answers
 };
 
 // The enabled state of the main window while a modal window ran ("main enabled" or "main
@@ -229,6 +231,7 @@ protected:
     FakePublishServices publish_;
     std::unique_ptr<TestQvApp> app_;
     bool started_ = false;
+    bool checkWordAddIn_ = false;  // otherwise start-up finds PreventWLLInstall set
 };
 
 }  // namespace shelltest

@@ -7,17 +7,15 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/launch.h"
+#include "platform/testing/child_args.h"
 #include "platform/testing/sandbox_drives.h"
 
 namespace {
@@ -71,21 +69,7 @@ TEST(JoinArguments, SplitsBackIntoTheSameArguments) {
     EXPECT_EQ(launch::JoinArguments({"a b", "c"}), R"("a b" c)");
 }
 
-// Reads the argument file the child writes, waiting for it in real time (the child runs on its
-// own); empty optional-like result when it never comes.
-bool ReadChildArgs(const std::string& hostDir, Args& args) {
-    const std::string file = hostDir + "/argv.txt";
-    for (int i = 0; i < 1000 && !fs::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    args.clear();
-    size_t start = 0;
-    for (size_t nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1)
-        args.push_back(all.substr(start, nul - start));
-    return true;
-}
+using qvtest::ReadChildArgs;
 
 bool HasNoChildren() {
     int status = 0;
