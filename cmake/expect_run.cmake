@@ -4,6 +4,7 @@
 # -P expect_run.cmake. REFUSE_STDOUT must not match; BEFORE is a command run first that must
 # succeed; SAME_FILE must be identical to SAME_AS afterwards; EMPTY_FILE must exist and be empty
 # afterwards.
+cmake_minimum_required(VERSION 3.25)
 if(DEFINED BEFORE)
   execute_process(COMMAND ${BEFORE} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)

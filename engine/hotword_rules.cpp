@@ -128,7 +128,7 @@ BOOL ReadFormatKeyword(RuleFileReader* file, LPCSTR line, FormatFilter* filter) 
     if (IsRuleKeyword(line, "[PointSizes]")) {
         char entry[kRuleLineBufferSize];
         while (ReadRuleLine(file, entry) && !IsRuleKeyword(entry, "[EndSizes]"))
-            filter->pointSizes = PushPointSize(filter->pointSizes, ParseRuleNumber(entry));
+            filter->pointSizes = PushValue(filter->pointSizes, ParseRuleNumber(entry));
         return TRUE;
     }
     for (const FormatKeyword& keyword : kFormatKeywords) {

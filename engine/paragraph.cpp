@@ -174,8 +174,11 @@ void ParseMarkupRun(SourceDocument* document, Paragraph* paragraph, LONG begin, 
     LONG p = begin;
     while (p < end && work[p].character != '<') ++p;
     if (p >= end) return;
-    bool hiddenMark =
-        document->paragraphMark && (document->paragraphMarkFormat & CharacterFormat::Hidden);
+    // A hidden paragraph mark belongs to the markup only in a paragraph of hidden text alone (a
+    // marker paragraph): cutting the markup of a paragraph with text must leave its end.
+    bool hiddenMark = document->paragraphMark &&
+                      (document->paragraphMarkFormat & CharacterFormat::Hidden) &&
+                      paragraph->length == 0;
 
     for (;;) {
         LONG r = end - p;

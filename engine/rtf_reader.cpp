@@ -610,6 +610,7 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
     LONG lastBrace = 0;
     LONG openingBrace = 0;      // of the group opened at the outer level whose first token is next
     bool groupOpening = false;  // (through groups opening with groups)
+    bool justOpened = false;    // the token before was a group's opening brace
     bool rtfWord = false;       // \rtfN at the outer level
     // A closing brace, read here or by a table reader: the outer one ends the document.
     auto closeGroup = [&](LONG at) {
@@ -637,12 +638,15 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
         if (kind == kTokenGroupOpen) {
             ++depth;
             lastBrace = position;
+            justOpened = true;
             if (depth == 2) openingBrace = position;
             groupOpening = depth == 2 || groupOpening;
             continue;
         }
         bool opening = groupOpening;
         groupOpening = false;
+        const bool firstInGroup = justOpened;
+        justOpened = false;
         switch (kind) {
             case kTokenGroupClose:
                 closeGroup(position);
@@ -682,7 +686,12 @@ SourceDocument* OpenSourceDocument(RuleContext* context, LPCSTR sourcePath, LPCS
                 } else if ((name == "pard" || name == "trowd") && depth == 1) {
                     startBody(position, 1);
                 } else if (name == "pntext" || name == "listtext") {
-                    startBody(lastBrace, depth - 1);  // from the list text's own group
+                    // From the list text's own group; a list word outside one starts the body
+                    // where it stands.
+                    if (firstInGroup)
+                        startBody(lastBrace, depth - 1);
+                    else
+                        startBody(position, depth);
                     depth = bodyDepth;
                 } else if (opening && DispatchTable().count(name) &&
                            DispatchTable().at(name).action != Action::SkipGroup) {

@@ -128,7 +128,7 @@ void FreeVariable(RuleVariable* variable) {
 }
 
 void FreeFormatFilter(FormatFilter& filter) {
-    FreePointSizes(filter.pointSizes);
+    FreeValueList(filter.pointSizes);
     filter.pointSizes = nullptr;
 }
 
@@ -167,7 +167,7 @@ RuleVariable* PushRuleVariable(RuleVariable* list, LPCSTR name, LPCSTR value) {
     return list;
 }
 
-PointSize* PushPointSize(PointSize* list, LONG value) {
+PointSize* PushValue(PointSize* list, LONG value) {
     auto* size = NewZeroed<PointSize>();
     if (!size) return list;
     size->value = value;
@@ -188,7 +188,7 @@ HotwordDefinition* NewHotwordDefinition() {
     return NewZeroed<HotwordDefinition>();
 }
 
-void FreePointSizes(PointSize* sizes) {
+void FreeValueList(PointSize* sizes) {
     while (sizes) {
         PointSize* next = sizes->next;
         std::free(sizes);

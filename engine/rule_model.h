@@ -96,7 +96,8 @@ void FreeStructureLevel(StructureLevel* level);
 void FreeHotwordDefinition(HotwordDefinition* definition);
 void FreeAllStructureLevels(StructureLevel* levels);
 void FreeAllHotwordDefinitions(HotwordDefinition* definitions);
-void FreePointSizes(PointSize* sizes);
+// Frees a value list (the point sizes of a format filter).
+void FreeValueList(PointSize* sizes);
 void FreeRuleVariables(RuleVariable* variables);
 // A C-heap copy of text, null for null (or when memory runs out).
 char* CopyRuleString(LPCSTR text);
@@ -105,8 +106,8 @@ void ReplaceRuleString(char** field, LPCSTR text);
 // A new variable holding copies of name and value, in front of list; the list unchanged when
 // memory runs out.
 RuleVariable* PushRuleVariable(RuleVariable* list, LPCSTR name, LPCSTR value);
-// A new point size in front of list; the list unchanged when memory runs out.
-PointSize* PushPointSize(PointSize* list, LONG value);
+// A new value (a point size) in front of list; the list unchanged when memory runs out.
+PointSize* PushValue(PointSize* list, LONG value);
 
 // Levels. The functions on the level list take its first level and return the new first level.
 int CountLevels(const StructureLevel* first);

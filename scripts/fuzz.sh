@@ -6,9 +6,10 @@
 # property from every RTF file of the test data (the corpus documents, the reader's fixtures and
 # the inputs that once broke them), the pattern matcher from a few patterns, the compound-file
 # reader from the small .doc files of the test data and files written from the format's tables,
-# and the four index readers from the index fixtures.
+# the four index readers from the index fixtures, and the setup archive and layout readers from
+# the small images in tests/data/setupkit/seeds.
 # Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] [WRITER_RUNS] [INDEX_RUNS] [COMPOUND_RUNS]
-# (defaults 12000, 200000, 1500, 3000 and 200000).
+# [SETUP_RUNS] (defaults 12000, 200000, 1500, 3000, 200000 and 3000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-12000}
@@ -16,13 +17,14 @@ matcher_runs=${2:-200000}
 writer_runs=${3:-1500}
 index_runs=${4:-3000}
 compound_runs=${5:-200000}
+setup_runs=${6:-3000}
 build=${QV_FUZZ_BUILD:-build-fuzz}
 
 CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF \
   -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_reader fuzz_writer fuzz_matcher \
-  fuzz_compound_file fuzz_word_index fuzz_compact_index fuzz_cdx fuzz_qvt
+  fuzz_compound_file fuzz_word_index fuzz_compact_index fuzz_cdx fuzz_qvt fuzz_archive fuzz_layout
 fuzz="$build/tests/engine/fuzz"
 
 # The seeds are copied into a fresh folder each run (libFuzzer writes the inputs it finds into
@@ -93,4 +95,13 @@ for target in word_index:wordindex_ compact_index:compact_ cdx:.cdx qvt:.qvt; do
   "$build/tests/foundation/fuzz/fuzz_$name" -runs="$index_runs" -seed=1 -max_len=16384 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" \
     "$work/$name-found" "$work/$name-seeds"
+done
+
+# The setup archive and layout readers, each from its small images.
+for target in archive layout; do
+  mkdir -p "$work/$target-found"
+  cp -r "tests/data/setupkit/seeds/$target" "$work/$target-seeds"
+  "$build/tests/setupkit/fuzz/fuzz_$target" -runs="$setup_runs" -seed=1 -max_len=8192 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target-" \
+    "$work/$target-found" "$work/$target-seeds"
 done

@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
-echo "Built the libraries and tools in build/. The programs qvauthor and setup come in later steps."
+echo "Built the libraries and tools in build/."

@@ -20,10 +20,10 @@ LzhDecoder::LzhDecoder() {
 void LzhDecoder::Start(LzhSource& source, DWORD compressedSize) {
     source_ = &source;
     compressedLeft_ = compressedSize;
-    padBits_ = 0;
     inputPos_ = inputLen_ = 0;
     bits_ = 0;
     bitCount_ = 0;
+    bitsLeft_ = static_cast<std::int64_t>(compressedSize) * 8;
     itemsLeft_ = 0;
     copyLeft_ = 0;
     copyFrom_ = 0;
@@ -34,7 +34,6 @@ void LzhDecoder::Start(LzhSource& source, DWORD compressedSize) {
 
 BYTE LzhDecoder::NextByte() {
     if (inputPos_ < inputLen_) return input_[inputPos_++];
-    if (compressedLeft_ == 0 && source_) padBits_ += 8;
     if (compressedLeft_ == 0 || error_ != LzhError::kNone || !source_) return 0;
     const UINT want = static_cast<UINT>(std::min<DWORD>(compressedLeft_, sizeof input_));
     const LONG n = source_->Read(input_, want);
@@ -211,13 +210,18 @@ bool LzhDecoder::ReadCharLengths() {
 bool LzhDecoder::ReadBlockHeader() {
     Refill();
     itemsLeft_ = static_cast<WORD>(GetBits(16));
-    if (!ReadSmallLengths(kCodeLengthCodes, kCodeLengthCountBits, 3, lenLen_, lenTable_, lenLeft_,
-                          lenRight_))
+    // A table read from the zero bits beyond a cut stream is wrong in any way; the cut is the
+    // damage to report.
+    const bool ok = ReadSmallLengths(kCodeLengthCodes, kCodeLengthCountBits, 3, lenLen_, lenTable_,
+                                     lenLeft_, lenRight_) &&
+                    !PastEnd() && ReadCharLengths() && !PastEnd() &&
+                    ReadSmallLengths(kPositionCodes, kPositionCountBits, -1, posLen_, posTable_,
+                                     posLeft_, posRight_) &&
+                    !PastEnd();
+    if (!ok) {
+        PastEnd();
         return false;
-    if (!ReadCharLengths()) return false;
-    if (!ReadSmallLengths(kPositionCodes, kPositionCountBits, -1, posLen_, posTable_, posLeft_,
-                          posRight_))
-        return false;
+    }
     if (error_ != LzhError::kNone) return false;
     if (itemsLeft_ == 0) {
         Fail(LzhError::kBadBlock);
@@ -248,6 +252,7 @@ BOOL LzhDecoder::Decode(UINT count, BYTE* buffer) {
         Refill();
         const unsigned c =
             DecodeSymbol(kCharCodes, charLen_, kCharTableBits, charTable_, charLeft_, charRight_);
+        if (PastEnd()) break;
         if (c < 256) {
             dictionary_[outIndex_] = static_cast<BYTE>(c);
             outIndex_ = (outIndex_ + 1) & kMask;
@@ -259,6 +264,7 @@ BOOL LzhDecoder::Decode(UINT count, BYTE* buffer) {
             DecodeSymbol(kPositionCodes, posLen_, kSmallTableBits, posTable_, posLeft_, posRight_);
         if (distance > 1)
             distance = (1u << (distance - 1)) + GetBits(static_cast<int>(distance - 1));
+        if (PastEnd()) break;
         if (distance >= produced_) {
             Fail(LzhError::kBadDistance);
             break;
@@ -267,6 +273,6 @@ BOOL LzhDecoder::Decode(UINT count, BYTE* buffer) {
         copyFrom_ = (outIndex_ - distance - 1) & kMask;
     }
     // The bytes owed came (in part) from zero bits past the end: the stream was cut short.
-    if (error_ == LzhError::kNone && ReadPastEnd()) Fail(LzhError::kTruncated);
+    if (error_ == LzhError::kNone) PastEnd();
     return error_ == LzhError::kNone ? TRUE : FALSE;
 }

@@ -15,9 +15,9 @@ public:
     LzhDecoder();
 
     // Starts a stream of compressedSize bytes: no more than that is ever read from the source,
-    // and zero bits are fed after it, so that the last codes can be looked at whole; a code that
-    // takes any of those bits fails the decoding with kTruncated. The source must outlive the
-    // decoding.
+    // and zero bits are fed after it. A symbol that takes any of those zero bits ends the decoding
+    // with kTruncated: the stream is cut short (looking ahead past a stream's end is no damage,
+    // only using what lies there). The source must outlive the decoding.
     void Start(LzhSource& source, DWORD compressedSize);
 
     // Writes the next count plain bytes into buffer[0..count). Answers FALSE, with Error()
@@ -25,6 +25,8 @@ public:
     BOOL Decode(UINT count, BYTE* buffer);
 
     LzhError Error() const { return error_; }
+    // Bytes of the compressed size not read from the source yet.
+    DWORD CompressedLeft() const { return compressedLeft_; }
 
 private:
     static constexpr int kCharTableBits = 12;
@@ -34,6 +36,13 @@ private:
 
     void Fail(LzhError e) {
         if (error_ == LzhError::kNone) error_ = e;
+    }
+    // TRUE, with kTruncated as the error (in place of any other), once bits beyond the compressed
+    // size have been used.
+    bool PastEnd() {
+        if (bitsLeft_ >= 0) return false;
+        error_ = LzhError::kTruncated;
+        return true;
     }
     BYTE NextByte();
     void Refill() {
@@ -46,6 +55,7 @@ private:
     void Consume(int n) {
         bits_ <<= n;
         bitCount_ -= n;
+        bitsLeft_ -= n;
     }
     unsigned GetBits(int n) {
         const unsigned v = Peek(n);
@@ -62,17 +72,14 @@ private:
                           const std::uint16_t* table, const std::uint16_t* left,
                           const std::uint16_t* right);
 
-    // Whether the codes read so far took bits past the end of the stream.
-    bool ReadPastEnd() const { return padBits_ > static_cast<std::uint64_t>(bitCount_); }
-
     LzhSource* source_ = nullptr;
     DWORD compressedLeft_ = 0;
-    std::uint64_t padBits_ = 0;  // zero bits fed after the stream's end
     BYTE input_[4096];
     UINT inputPos_ = 0;
     UINT inputLen_ = 0;
     std::uint64_t bits_ = 0;  // next bits of the stream, most significant first
     int bitCount_ = 0;
+    std::int64_t bitsLeft_ = 0;  // bits of the compressed size not yet consumed
 
     WORD itemsLeft_ = 0;
     UINT copyLeft_ = 0;

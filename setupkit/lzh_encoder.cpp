@@ -1,9 +1,7 @@
-// The -lh5- encoder. Matches come from binary search trees over the window positions, one per
-// hash of their first three bytes (each new position becomes the root of its tree and the old
-// tree is split around it), which yields for every position the longest match of at most 256
-// bytes within the last 8192 bytes and, among equally long ones, the most recent. The lazy parse,
-// the block layout and the Huffman construction follow the LHA method, so the output is a standard
-// -lh5- stream.
+// The -lh5- encoder. Matches come from the match finder (lzh_match_finder.h): for every position
+// the longest match of at most 256 bytes within the last 8192 bytes and, among equally long ones,
+// the most recent. The lazy parse, the block layout and the Huffman construction follow the LHA
+// method, so the output is a standard -lh5- stream.
 //
 // The frequency tables are sized 2n - 1 per alphabet (1019, 27 and 37 counters) because the tree
 // builder keeps the sums of its internal nodes after the symbols, and the code-length alphabet
@@ -12,31 +10,18 @@
 #include "setupkit/lzh_encoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "setupkit/crc16.h"
+#include "setupkit/lzh_match_finder.h"
 
 namespace {
 
 using namespace lzh;
 
 constexpr UINT kTextSize = 2 * kDictionarySize + kMaxMatch;  // 16640
-constexpr UINT kRingSize = 2 * kDictionarySize;              // tree slots, positions modulo 16384
-constexpr UINT kRingMask = kRingSize - 1;
-constexpr std::uint32_t kMaxDistance = kDictionarySize;  // a match may reach back 8192 bytes
-// Positions count modulo 2^32. A link that leads nowhere holds a position this far behind the
-// one that wrote it, which no later position can see as inside the window.
-constexpr std::uint32_t kFarAway = 0x80000000u;
-constexpr int kHashBits = 16;
-
-inline std::uint32_t Hash3(const BYTE* p) {
-    const std::uint32_t v = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-    return (v * 2654435761u) >> (32 - kHashBits);
-}
-
 constexpr int kMaxSymbols = kCharCodes;
 constexpr int kMaxNodes = 2 * kMaxSymbols - 1;
 
@@ -143,34 +128,14 @@ inline int BitLength(unsigned v) {
     return c;
 }
 
-// Length of the common prefix of a and b, known to be at least len, up to limit.
-inline UINT MatchLength(const BYTE* a, const BYTE* b, UINT len, UINT limit) {
-    while (len + 8 <= limit) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        if (const std::uint64_t d = x ^ y) {
-            if constexpr (std::endian::native == std::endian::little)
-                return len + static_cast<UINT>(__builtin_ctzll(d) >> 3);
-            else
-                return len + static_cast<UINT>(__builtin_clzll(d) >> 3);
-        }
-        len += 8;
-    }
-    while (len < limit && a[len] == b[len]) ++len;
-    return len;
-}
-
 }  // namespace
 
 struct LzhEncoder::Work {
     BYTE text[kTextSize];  // text[0..8192) the dictionary, text[8192..) input and look-ahead
-    std::uint32_t heads[1u << kHashBits];  // root of the tree of each hash of three bytes
-    std::uint32_t tree[2 * kRingSize];     // smaller and larger child of each position's slot
-    std::uint32_t base = 0;                // position of text[0]
-    std::uint32_t moves = 0;               // window moves so far
-    UINT pos = 0;                          // text index of the current position
-    UINT remainder = 0;                    // bytes from the current position to the end
+    LzhMatchFinder finder;
+    std::uint32_t base = 0;  // position of text[0]
+    UINT pos = 0;            // text index of the current position
+    UINT remainder = 0;      // bytes from the current position to the end
     UINT matchLength = 0;
     std::uint32_t matchPos = 0;
 
@@ -241,60 +206,20 @@ bool LzhEncoder::Advance() {
         UINT got = 0;
         if (!Fill(w.text + kDictionarySize + kMaxMatch, kReadSize, got)) return false;
         w.remainder += got;
-        // A tree's root may go untouched for long; keep roots that left the window from
-        // coming back into it when the position count wraps.
-        if ((++w.moves & 63) == 0) {
-            const std::uint32_t now = w.base + w.pos;
-            for (std::uint32_t& h : w.heads)
-                if (now - h > kMaxDistance) h = now - kFarAway;
-        }
     }
     Insert();
     return true;
 }
 
-// Puts the current position into the tree of its first three bytes as the new root, finding on
-// the way the longest and, among equals, the most recent match.
+// Enters the current position into the match finder, which gives its match.
 void LzhEncoder::Insert() {
     Work& w = *work_;
-    const std::uint32_t cur = w.base + w.pos;
-    const BYTE* curText = w.text + w.pos;
-    const UINT limit = std::min<UINT>(kMaxMatch, w.remainder);
-    w.matchLength = 0;
-    if (limit < kMinMatch) return;  // too near the end for a match, now or later
-    std::uint32_t& head = w.heads[Hash3(curText)];
-    std::uint32_t cand = head;
-    head = cur;
-    // Where the next node larger than the current one goes ([0]) and the next smaller ([1]).
-    std::uint32_t* slot[2] = {&w.tree[2 * (cur & kRingMask) + 1], &w.tree[2 * (cur & kRingMask)]};
-    UINT known[2] = {0, 0};
-    UINT best = 0;
-    std::uint32_t bestPos = 0;
-    for (;;) {
-        if (cur - cand > kMaxDistance) {
-            *slot[0] = *slot[1] = cur - kFarAway;
-            break;
-        }
-        const BYTE* candText = w.text + (cand - w.base);
-        const UINT len = MatchLength(candText, curText, std::min(known[0], known[1]), limit);
-        if (len > best) {
-            best = len;
-            bestPos = cand;
-        }
-        std::uint32_t* pair = &w.tree[2 * (cand & kRingMask)];
-        if (len >= limit) {  // equal as far as matches go: the new position takes its place
-            *slot[1] = pair[0];
-            *slot[0] = pair[1];
-            break;
-        }
-        const int smaller = candText[len] < curText[len] ? 1 : 0;
-        *slot[smaller] = cand;
-        slot[smaller] = pair + smaller;
-        known[smaller] = len;
-        cand = pair[smaller];
-    }
-    w.matchLength = best;
-    w.matchPos = bestPos;
+    unsigned length = 0;
+    std::uint32_t position = 0;
+    w.finder.Insert(w.text, w.base, w.base + w.pos, std::min<UINT>(kMaxMatch, w.remainder), &length,
+                    &position);
+    w.matchLength = static_cast<UINT>(length);
+    w.matchPos = position;
 }
 
 void LzhEncoder::EmitByte(BYTE b) {
@@ -338,6 +263,7 @@ void LzhEncoder::PutBits(int n, unsigned value) {
 
 void LzhEncoder::OutputItem(unsigned code, unsigned position) {
     Work& w = *work_;
+    if (items_) items_->Item(code, position);
     if ((w.outMask >>= 1) == 0) {
         w.outMask = 0x80;
         // A group of eight matches takes 25 bytes: start a new block when that may not fit.
@@ -503,6 +429,7 @@ BOOL LzhEncoder::Encode(LzhSource& source, LzhSink& sink, const LzhEncodeOptions
     source_ = &source;
     sink_ = &sink;
     progress_ = options.progress;
+    items_ = options.items;
     stopWithoutGain_ = options.stopWithoutGain;
 
     blockSize_ = std::min(options.blockBufferSize, kBlockBufferSize);
@@ -518,8 +445,7 @@ BOOL LzhEncoder::Encode(LzhSource& source, LzhSink& sink, const LzhEncodeOptions
 
     Work& w = *work_;
     w.base = 0;
-    w.moves = 0;
-    std::fill(std::begin(w.heads), std::end(w.heads), w.base + kDictionarySize - kFarAway);
+    w.finder.Reset();
     w.blockFill = 0;
     w.flagPos = 0;
     w.outMask = 1;
@@ -561,5 +487,6 @@ BOOL LzhEncoder::Encode(LzhSource& source, LzhSink& sink, const LzhEncodeOptions
     source_ = nullptr;
     sink_ = nullptr;
     progress_ = nullptr;
+    items_ = nullptr;
     return error_ == LzhError::kNone ? TRUE : FALSE;
 }

@@ -10,6 +10,14 @@
 #include "platform/core/wintypes.h"
 #include "setupkit/lzh.h"
 
+// Told of every item of the parse as it goes into a block: a literal (code below 256, position 0)
+// or a match (code = length + 253, position = distance - 1). For tests of the parse.
+class LzhItemObserver {
+public:
+    virtual ~LzhItemObserver() = default;
+    virtual void Item(unsigned code, unsigned position) = 0;
+};
+
 struct LzhEncodeOptions {
     // Give up as soon as the stream would reach the size of the input read so far: the byte
     // that would reach it is dropped, NoGain() turns true and the encoding ends with success,
@@ -19,6 +27,7 @@ struct LzhEncodeOptions {
     // kNoMemory). Smaller buffers send more, shorter blocks.
     UINT blockBufferSize = lzh::kBlockBufferSize;
     LzhProgress* progress = nullptr;
+    LzhItemObserver* items = nullptr;
 };
 
 class LzhEncoder {
@@ -71,6 +80,7 @@ private:
     LzhSource* source_ = nullptr;
     LzhSink* sink_ = nullptr;
     LzhProgress* progress_ = nullptr;
+    LzhItemObserver* items_ = nullptr;
     bool stopWithoutGain_ = false;
     bool endOfInput_ = false;
 

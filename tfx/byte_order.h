@@ -7,6 +7,15 @@
 
 #include "platform/core/wintypes.h"
 
+inline WORD TfxGetU16(const BYTE* p) {
+    return static_cast<WORD>(p[0] | p[1] << 8);
+}
+
+inline void TfxPutU16(BYTE* p, DWORD v) {
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+
 inline DWORD TfxGetU32(const BYTE* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24;
 }

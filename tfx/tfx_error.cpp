@@ -18,9 +18,9 @@ std::string TextOf(LPCSTR s) {
     return s ? s : "";
 }
 
-// The template with each %s replaced by the next argument. Only the arguments up to the last
-// non-null one are taken; without any the template is the message as it stands.
-std::string Substitute(const std::string& templ, LPCSTR a1, LPCSTR a2, LPCSTR a3) {
+}  // namespace
+
+std::string TfxSubstitute(const std::string& templ, LPCSTR a1, LPCSTR a2, LPCSTR a3) {
     LPCSTR args[3] = {a1, a2, a3};
     int count = a3 ? 3 : a2 ? 2 : a1 ? 1 : 0;
     if (count == 0) return templ;
@@ -40,6 +40,8 @@ std::string Substitute(const std::string& templ, LPCSTR a1, LPCSTR a2, LPCSTR a3
     }
     return message;
 }
+
+namespace {
 
 // Set while the stack's constructor runs (its own allocation may report, and must find the stack
 // without re-entering its construction) and once it has been destroyed at exit.
@@ -71,7 +73,7 @@ void CTfxError::CopyFrom(const CTfxError& source) {
 }
 
 void CTfxError::SetError(LPCSTR key, LPCSTR templ, LPCSTR a1, LPCSTR a2, LPCSTR a3) {
-    std::string message = Substitute(TextOf(templ), a1, a2, a3);
+    std::string message = TfxSubstitute(TextOf(templ), a1, a2, a3);
     std::string k = TextOf(key);
     m_message = std::move(message);
     m_key = std::move(k);
@@ -81,13 +83,30 @@ void CTfxError::SetError(LPCSTR key, LPCSTR templ, LPCSTR a1, LPCSTR a2, LPCSTR 
     OnError();
 }
 
+namespace {
+
+int OwnerlessMessageBox(LPCSTR text, LPCSTR caption, UINT style) {
+    return MessageBox(nullptr, text, caption, style);
+}
+
+TfxMessageBoxFunction& MessageBoxFunction() {
+    static TfxMessageBoxFunction function = OwnerlessMessageBox;
+    return function;
+}
+
+}  // namespace
+
+void TfxSetMessageBoxFunction(TfxMessageBoxFunction function) {
+    MessageBoxFunction() = function ? function : OwnerlessMessageBox;
+}
+
 // Marked shown before the box is up, so that an error shown again from inside the box's modal
 // loop is not shown twice.
 void CTfxError::Show() {
     if (m_shown) return;
     m_shown = TRUE;
     std::string text = m_message;
-    MessageBox(nullptr, text.c_str(), TfxGetMessageCaption().c_str(), MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxFunction()(text.c_str(), TfxGetMessageCaption().c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTfxError::Critical() {

@@ -112,10 +112,24 @@ BOOL TfxIsError(LPCSTR key);
 CTfxError* TfxGetErrorHandler();
 void TfxCopyError(const CTfxError& source);
 
+// The template with each %s replaced by the next argument, as the handler makes its messages:
+// only the arguments up to the last non-null one are taken, a %s beyond them gives nothing, every
+// other character (per-cent signs included) is copied; with no argument at all the template is the
+// message as it stands. No length limit.
+std::string TfxSubstitute(const std::string& templ, LPCSTR a1, LPCSTR a2 = nullptr,
+                          LPCSTR a3 = nullptr);
+
 // The caption of the handler's message boxes: the application's name, which the application
 // object sets at start-up ("Quorvel Author" until then).
 void TfxSetMessageCaption(const std::string& caption);
 const std::string& TfxGetMessageCaption();
+
+// What the handler's Show puts its box up with: text, caption and style, answering the button
+// pressed. By default the window layer's MessageBox with no owner; the application sets the
+// framework's message box, so that its message-box hook picks the owner. Null sets the default
+// again.
+using TfxMessageBoxFunction = int (*)(LPCSTR text, LPCSTR caption, UINT style);
+void TfxSetMessageBoxFunction(TfxMessageBoxFunction function);
 
 // Each raises one key for a failure code, with name (or path) as the template's first argument.
 // errnum is a number of the DOS run time (crt::DOS_*), code a DOS error code, result the result

@@ -16,33 +16,45 @@ constexpr int kTries = 128;
 constexpr UINT kAppendPiece = 16384;
 }  // namespace
 
-BOOL TfxCreateUniqueFile(LPCSTR prefix, LPCSTR directory, std::string* path) {
+namespace {
+
+// Tries names "<stem><4 hex digits>.tmp" in directory until make (an exclusive creation) succeeds
+// for one that does not exist yet.
+template <typename Make>
+BOOL CreateUnique(LPCSTR prefix, LPCSTR directory, std::string* path, Make make) {
     CTfxFileName name;
     name.SetDir(directory ? directory : "");
     name.SetExtension(".tmp");
     const std::string stem = prefix ? std::string(prefix).substr(0, 4) : std::string("~tfx");
-    for (int tries = 0; tries < kTries;) {
+    for (int tries = 0; tries < kTries; ++tries) {
         crt::rand();
         char digits[8];
         std::snprintf(digits, sizeof digits, "%02X%02X", crt::rand() & 0xFF, crt::rand() & 0xFF);
         name.SetName(stem + digits);
         const std::string full = name.GetFullPath();
-        if (TfxGetFileInfo(full.c_str(), nullptr)) {
-            ++tries;
-            continue;
-        }
         // Exclusive creation: a name that appeared meanwhile, or a link planted there, fails.
-        int handle = -1;
-        if (_dos_creatnew(full.c_str(), _A_NORMAL, &handle) != 0) {
-            ++tries;
-            continue;
-        }
-        _dos_close(handle);
+        if (TfxGetFileInfo(full.c_str(), nullptr) || !make(full)) continue;
         if (path) *path = full;
         return TRUE;
     }
     TfxError("ERR_TFXDEVICETEMPLIMIT");
     return FALSE;
+}
+
+}  // namespace
+
+BOOL TfxCreateUniqueFile(LPCSTR prefix, LPCSTR directory, std::string* path) {
+    return CreateUnique(prefix, directory, path, [](const std::string& full) {
+        int handle = -1;
+        if (_dos_creatnew(full.c_str(), _A_NORMAL, &handle) != 0) return false;
+        _dos_close(handle);
+        return true;
+    });
+}
+
+BOOL TfxCreateUniqueDirectory(LPCSTR prefix, LPCSTR directory, std::string* path) {
+    return CreateUnique(prefix, directory, path,
+                        [](const std::string& full) { return _dos_mkdir(full.c_str()) == 0; });
 }
 
 BOOL TfxMakeTempFile(LPCSTR prefix, std::string* path) {

@@ -1,8 +1,8 @@
-// Temporary files. TfxMakeTempFile gives a work file a unique eight-character name with a
-// recognisable prefix in the temporary directory, for the caller to delete or rename; CTfxTempFile
-// is a framework file named by the kernel's temporary-file service that deletes itself when
-// destroyed, and CTfxTempFileHolder a count of 32-bit values appended to such a file. Files are
-// made with exclusive creation, never through a symbolic link.
+// Temporary files and directories. TfxMakeTempFile gives a work file a unique eight-character name
+// with a recognisable prefix in the temporary directory, for the caller to delete or rename;
+// CTfxTempFile is a framework file named by the kernel's temporary-file service that deletes itself
+// when destroyed, and CTfxTempFileHolder a count of 32-bit values appended to such a file. Files
+// are made with exclusive creation, never through a symbolic link.
 #pragma once
 
 #include <string>
@@ -14,6 +14,9 @@
 // and gives its path; the stem is the prefix's first four characters, "~tfx" without one. FALSE
 // (ERR_TFXDEVICETEMPLIMIT) after 128 failed tries.
 BOOL TfxCreateUniqueFile(LPCSTR prefix, LPCSTR directory, std::string* path);
+// The same as a new directory, made by exclusive creation: a file or directory already there,
+// or one that appears meanwhile, is left alone and another name is tried.
+BOOL TfxCreateUniqueDirectory(LPCSTR prefix, LPCSTR directory, std::string* path);
 // The same in the temporary directory.
 BOOL TfxMakeTempFile(LPCSTR prefix, std::string* path);
 

@@ -4,11 +4,11 @@
 #include "web/tar_writer.h"
 
 #include <cstring>
-#include <ctime>  // std::tm for crt::mktime
 #include <string>
 #include <vector>
 
 #include "platform/core/codepage.h"
+#include "platform/kernel/crt.h"
 #include "platform/kernel/crt_misc.h"
 #include "platform/kernel/dosfile.h"
 
@@ -115,35 +115,20 @@ std::string TrimFolder(LPCSTR folder, std::size_t length) {
     return f;
 }
 
-// DOS packed local date and time as seconds since 1970, the inverse of the file services' packing.
-DWORD SecondsFromDosTime(unsigned date, unsigned time) {
-    std::tm tm{};
-    tm.tm_year = static_cast<int>((date >> 9) & 0x7F) + 80;
-    tm.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = static_cast<int>(date & 0x1F);
-    tm.tm_hour = static_cast<int>((time >> 11) & 0x1F);
-    tm.tm_min = static_cast<int>((time >> 5) & 0x3F);
-    tm.tm_sec = static_cast<int>(time & 0x1F) * 2;
-    tm.tm_isdst = -1;
-    const crt::time_t t = crt::mktime(&tm);
-    return t < 0 ? 0 : static_cast<DWORD>(t);
-}
-
 // An open source file with its size and modification time; false when any of them fails.
 bool OpenWithStatus(LPCSTR path, int* handle, DWORD* size, DWORD* mtime) {
     if (_dos_open(path, _O_RDONLY | SH_DENYNO, handle) != 0) return false;
     long end = 0;
     long start = 0;
-    unsigned date = 0;
-    unsigned time = 0;
+    crt::_stat status{};
+    // The time to the second: the DOS packed time would lose odd seconds.
     if (_dos_seek(*handle, 0, DOS_SEEK_END, &end) != 0 || end < 0 ||
-        _dos_seek(*handle, 0, DOS_SEEK_SET, &start) != 0 ||
-        _dos_getftime(*handle, &date, &time) != 0) {
+        _dos_seek(*handle, 0, DOS_SEEK_SET, &start) != 0 || crt::_fstat(*handle, &status) != 0) {
         _dos_close(*handle);
         return false;
     }
     *size = static_cast<DWORD>(end);
-    *mtime = SecondsFromDosTime(date, time);
+    *mtime = status.mtime < 0 ? 0 : static_cast<DWORD>(status.mtime);
     return true;
 }
 

@@ -14,10 +14,9 @@
 
 #include "setupkit/lzh_decoder.h"
 #include "setupkit/lzh_encoder.h"
+#include "tests/support/lhasa_decoder.h"
 
-extern "C" {
-#include <lha_decoder.h>
-}
+extern "C" {}
 
 namespace {
 
@@ -88,34 +87,9 @@ void ExpandOurs(const Bytes& stream, Bytes& out) {
     }
 }
 
-struct LhasaInput {
-    const Bytes* data;
-    std::size_t at;
-};
-
-size_t LhasaRead(void* buf, size_t len, void* user) {
-    auto* in = static_cast<LhasaInput*>(user);
-    const std::size_t n = std::min(len, in->data->size() - in->at);
-    if (n) std::memcpy(buf, in->data->data() + in->at, n);
-    in->at += n;
-    return n;
-}
-
 void ExpandLhasa(const Bytes& stream, Bytes& out) {
-    char name[] = "-lh5-";
-    LhasaInput input{&stream, 0};
-    LHADecoder* decoder =
-        lha_decoder_new(lha_decoder_for_name(name), LhasaRead, &input, out.size());
-    if (!decoder) throw std::runtime_error("no lhasa decoder");
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const size_t n = lha_decoder_read(decoder, out.data() + done,
-                                          std::min<std::size_t>(8192, out.size() - done));
-        if (n == 0) break;
-        done += n;
-    }
-    lha_decoder_free(decoder);
-    if (done != out.size()) throw std::runtime_error("lhasa decoding short");
+    if (!lhasa::Decode(stream, out.size(), out, nullptr, 8192))
+        throw std::runtime_error("lhasa decoding failed");
 }
 
 void BM_LzhCompress(benchmark::State& state) {

@@ -306,6 +306,15 @@ int AfxWinMain(int argc, char** argv) {
         code = app->Run();
     }
     AfxOleTermAtExit();  // automation, when the program started it and did not end it
+    // A static application object is destroyed after the layer's own state, so what it holds of
+    // that state (the F1 hook, the dialog brush, the shell-open atoms) is given back now.
+    afx_internal::RemoveMsgFilterHook();
+    if (app->m_hDlgBkBrush) DeleteObject(app->m_hDlgBkBrush);
+    app->m_hDlgBkBrush = nullptr;
+    for (ATOM* atom : {&app->m_atomApp, &app->m_atomSystemTopic}) {
+        if (*atom) GlobalDeleteAtom(*atom);
+        *atom = 0;
+    }
     if (joined) bus::LeaveDesktop();
     return code;
 }

@@ -9,8 +9,8 @@
 //   atoms          the global atom table (value, count, name), which also makes registered
 //                  window messages the same in every process;
 //   <pid>.sock     the process's listening Unix socket.
-// A process that is gone (its pid no longer lives, or its socket refuses) is cleaned out by the
-// next process that meets its entries, so a dead process leaves no window behind. Every
+// A process that is gone (its pid no longer lives or is a zombie, or its socket refuses) is cleaned
+// out by the next process that meets its entries, so a dead process leaves no window behind. Every
 // connection, accepted or made, is checked with the peer's credentials: another user is refused.
 //
 // Messages to a window of another process travel over a stream connection to its socket, one per

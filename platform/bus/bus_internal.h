@@ -46,7 +46,8 @@ public:
         Lock& operator=(const Lock&) = delete;
     };
 
-    // Whether a process of the desktop is alive (this process always is).
+    // Whether a process of the desktop is alive (this process always is; one that ended and was
+    // not yet collected by its parent is not).
     static bool Alive(pid_t pid);
     // Removes every entry of a process that is gone: its windows, blocks and socket. A process
     // whose socket refuses is gone even when its pid lives (the pid was reused): force.

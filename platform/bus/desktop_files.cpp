@@ -159,7 +159,13 @@ bool DesktopFiles::Alive(pid_t pid) {
     if (pid <= 0) return false;
     if (pid == ::getpid()) return true;
     // A process of another user (EPERM) is no process of this desktop.
-    return ::kill(pid, 0) == 0;
+    if (::kill(pid, 0) != 0) return false;
+    // A process that ended and waits for its parent to collect it (a zombie) serves no more.
+    std::string stat;
+    if (!ReadFile("/proc/" + std::to_string(pid) + "/stat", &stat)) return true;
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ||
+           (stat[close + 2] != 'Z' && stat[close + 2] != 'X');
 }
 
 void DesktopFiles::CleanProcess(pid_t pid, bool force) {

@@ -3,11 +3,15 @@
 #include "platform/kernel/crt.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -222,6 +226,25 @@ int _access(LPCSTR path, int mode) {
 int _dup(int dosHandle) {
     int h = -1;
     return _dos_dup(dosHandle, &h) == 0 ? h : -1;
+}
+
+int _fstat(int dosHandle, struct _stat* buffer) {
+    int fd = dosfile_internal::HostFd(dosHandle);
+    struct ::stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        errno = DOS_EBADF;
+        return -1;
+    }
+    const int access = dosfile_internal::Access(dosHandle);
+    buffer->mode =
+        static_cast<unsigned short>((S_ISDIR(st.st_mode)   ? _S_IFDIR
+                                     : S_ISREG(st.st_mode) ? _S_IFREG
+                                                           : 0) |
+                                    (access != 1 ? _S_IREAD : 0) | (access != 0 ? _S_IWRITE : 0));
+    buffer->size = static_cast<long>(std::min<off_t>(st.st_size, LONG_MAX));
+    buffer->mtime = static_cast<time_t>(std::clamp<::time_t>(
+        st.st_mtime, std::numeric_limits<time_t>::min(), std::numeric_limits<time_t>::max()));
+    return 0;
 }
 
 int _locking(int dosHandle, int mode, long nbytes) {

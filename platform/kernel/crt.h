@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/core/wintypes.h"
+#include "platform/kernel/crt_misc.h"
 
 namespace crt {
 
@@ -48,6 +49,21 @@ constexpr int _LK_NBLCK = 2;   // lock without waiting (EACCES)
 constexpr int _LK_RLCK = 3;    // as _LK_LOCK
 constexpr int _LK_NBRLCK = 4;  // as _LK_NBLCK
 
+// The status of an open file, as _fstat gives it: the kind in mode (_S_IFDIR, _S_IFREG, with
+// _S_IREAD and _S_IWRITE for what the handle was opened for), the size, and the modification
+// time to the second (seconds since 1970 UTC; the DOS packed time of _dos_getftime keeps only
+// even seconds). The fields drop the run time's st_ prefix, which the host's headers take for
+// macros.
+constexpr unsigned short _S_IFDIR = 0x4000;
+constexpr unsigned short _S_IFREG = 0x8000;
+constexpr unsigned short _S_IREAD = 0x0100;
+constexpr unsigned short _S_IWRITE = 0x0080;
+struct _stat {
+    unsigned short mode;
+    long size;
+    time_t mtime;
+};
+
 // Modes of _access.
 constexpr int _A_EXIST = 0;
 constexpr int _A_WRITE = 2;
@@ -71,6 +87,8 @@ int _chdir(LPCSTR path);
 char* _getcwd(char* buffer, int maxlen);
 int _access(LPCSTR path, int mode);
 int _dup(int dosHandle);
+// -1 with errno EBADF for a handle that is not open.
+int _fstat(int dosHandle, struct _stat* buffer);
 // Locks or unlocks nbytes from the handle's current position.
 int _locking(int dosHandle, int mode, long nbytes);
 

@@ -1,15 +1,22 @@
-// Program launch (see launch.h). A start forks twice: the intermediate process forks the program's
-// process and exits at once, so the caller reaps it straight away and the program, left to the
-// system's reaper, never lingers as a zombie. A pipe closed on exec tells the caller whether the
-// change of directory and the exec succeeded, so a program that cannot run gives its result code
-// synchronously, as on the original platform.
+// Program launch (see launch.h). A start forks three times. The first child forks the watcher and
+// exits at once, so the caller reaps it straight away and nothing it starts lingers as a zombie
+// of the caller. The watcher, made the reaper of every orphan below it, forks the program's
+// process, closes every descriptor it inherited but two pipes, and waits until the program and
+// every process started from it have ended; then it exits, which closes the end pipe whose read
+// end the caller keeps for the instance. A pipe closed on exec tells the caller the program's
+// process id and whether the change of directory and the exec succeeded, so a program that
+// cannot run gives its result code synchronously, as on the original platform.
 #include "platform/kernel/launch.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -165,10 +172,40 @@ UINT FromErrno(int e) {
     }
 }
 
-UINT NextInstance() {
+// A started program's end: the read end of its watcher's pipe, readable (at its end of file)
+// once the program and every process it started have ended. watched while the loop watches the
+// descriptor, which is then closed only once the watch ends.
+struct Started {
+    int endFd = -1;
+    bool watched = false;
+};
+
+std::map<UINT, Started>& StartedPrograms() {
+    static std::map<UINT, Started> programs;
+    return programs;
+}
+
+bool HasEnded(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 0) < 0) {
+        if (errno != EINTR) return true;
+    }
+    return p.revents != 0;
+}
+
+void Forget(std::map<UINT, Started>::iterator it) {
+    ::close(it->second.endFd);
+    StartedPrograms().erase(it);
+}
+
+// The next instance value; a value that comes round again forgets the program it named.
+UINT NextInstance(int endFd) {
     static UINT next = 32;
     const UINT value = next;
     next = next == 0xFFFF ? 32 : static_cast<UINT>(next + 1);
+    auto& programs = StartedPrograms();
+    if (auto it = programs.find(value); it != programs.end()) Forget(it);
+    programs[value] = Started{endFd, false};
     return value;
 }
 
@@ -185,39 +222,69 @@ void Report(int fd, int stage, int error) {
     (void)ignored;
 }
 
+// The watcher's part (in its own process): starts the program and waits for every process below.
+[[noreturn]] void Watch(const std::string& host, char* const* args, const std::string& cwd,
+                        int reportFd, int endFd) {
+    ::signal(SIGCHLD, SIG_DFL);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t program = ::fork();
+    if (program < 0) {
+        Report(reportFd, 1, errno);
+        ::_exit(1);
+    }
+    if (program == 0) {
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
+            Report(reportFd, 2, errno);
+            ::_exit(127);
+        }
+        ::execv(host.c_str(), args);
+        Report(reportFd, 3, errno);
+        ::_exit(127);
+    }
+    // Nothing the caller holds stays open here: a peer that waits for the caller's end of a
+    // connection must not wait for the program's.
+    const int low = std::min(reportFd, endFd), high = std::max(reportFd, endFd);
+    ::close_range(3, static_cast<unsigned>(low - 1), 0);
+    ::close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
+    ::close_range(static_cast<unsigned>(high + 1), ~0u, 0);
+    Report(reportFd, 0, static_cast<int>(program));
+    ::close(reportFd);
+    int status = 0;
+    while (::waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+    }
+    ::_exit(0);
+}
+
 UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const std::string& cwd,
            DWORD* processId) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    int fds[2];
+    int fds[2], ends[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return 8;
-    const pid_t middle = ::fork();
-    if (middle < 0) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
         ::close(fds[0]);
         ::close(fds[1]);
         return 8;
     }
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        for (int fd : {fds[0], fds[1], ends[0], ends[1]}) ::close(fd);
+        return 8;
+    }
     if (middle == 0) {
         ::close(fds[0]);
-        const pid_t program = ::fork();
-        if (program < 0) {
+        ::close(ends[0]);
+        const pid_t watcher = ::fork();
+        if (watcher < 0) {
             Report(fds[1], 1, errno);
             ::_exit(1);
         }
-        if (program == 0) {
-            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
-                Report(fds[1], 2, errno);
-                ::_exit(127);
-            }
-            ::execv(host.c_str(), args.data());
-            Report(fds[1], 3, errno);
-            ::_exit(127);
-        }
-        Report(fds[1], 0, static_cast<int>(program));
+        if (watcher == 0) Watch(host, args.data(), cwd, fds[1], ends[1]);
         ::_exit(0);
     }
     ::close(fds[1]);
+    ::close(ends[1]);
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
@@ -239,11 +306,16 @@ UINT Spawn(const std::string& host, const std::vector<std::string>& argv, const 
             if (processId) *processId = static_cast<DWORD>(f.error);
             continue;
         }
+        ::close(ends[0]);
         if (f.stage == 1) return 8;
         if (f.stage == 2) return 3;
         return FromErrno(f.error);
     }
-    return NextInstance();
+    if (got == 0) {  // the watcher could not be made
+        ::close(ends[0]);
+        return 8;
+    }
+    return NextInstance(ends[0]);
 }
 
 }  // namespace
@@ -376,6 +448,22 @@ void ClearProgramHosts() {
     OwnHosts().clear();
 }
 
+int WatchEnd(UINT instance) {
+    auto& programs = StartedPrograms();
+    auto it = programs.find(instance);
+    if (it == programs.end() || it->second.watched) return -1;
+    it->second.watched = true;
+    return it->second.endFd;
+}
+
+void UnwatchEnd(UINT instance) {
+    auto& programs = StartedPrograms();
+    auto it = programs.find(instance);
+    if (it == programs.end()) return;
+    it->second.watched = false;
+    if (HasEnded(it->second.endFd)) Forget(it);
+}
+
 }  // namespace launch
 
 UINT WinExec(LPCSTR commandLine, UINT) {
@@ -397,4 +485,13 @@ HINSTANCE LoadModule(LPCSTR moduleName, LPVOID parameterBlock) {
     }
     return HandleFromWord<HINSTANCE>(
         launch::Start(moduleName ? moduleName : "", arguments, nullptr));
+}
+
+UINT GetModuleUsage(HINSTANCE instance) {
+    auto& programs = StartedPrograms();
+    auto it = programs.find(WordFromHandle(instance));
+    if (it == programs.end()) return 0;
+    if (!HasEnded(it->second.endFd)) return 1;
+    if (!it->second.watched) Forget(it);
+    return 0;
 }

@@ -3,7 +3,9 @@
 // denied, 8 out of memory, 11 not a program). A command line is split into arguments by the
 // Windows rules and the program is executed directly, never through a shell. The child runs
 // detached from the caller (no zombie is left): its own program of this layer maps any DOS paths
-// among its arguments itself, so arguments pass as given, converted to UTF-8.
+// among its arguments itself, so arguments pass as given, converted to UTF-8. GetModuleUsage tells
+// when a started program has ended, together with every process started from it; the loop can
+// wake on that end (the window layer's WatchProgramEnd).
 //
 // A DOS program maps to a host executable by its file name (QVAUTHOR.EXE, SETUP.EXE), looked up
 // in this order: mappings set by SetProgramHost; the environment variable QV_PROGRAMS, entries
@@ -40,6 +42,11 @@ struct LOADPARMS {
 // the block (none when it is null); the instance value or a result below 32, as WinExec.
 HINSTANCE LoadModule(LPCSTR moduleName, LPVOID parameterBlock);
 
+// For an instance this process started: 1 while the program or any process started from it
+// (however far down, in whatever process group) runs, 0 once all of them have ended. 0 for any
+// other value.
+UINT GetModuleUsage(HINSTANCE instance);
+
 namespace launch {
 
 // Splits a command line by the Windows rules: the program name runs to the next blank or tab, or
@@ -67,5 +74,12 @@ UINT ResolveProgram(const std::string& program, std::string& hostPath);
 // without case) to a host file. ClearProgramHosts forgets them.
 void SetProgramHost(LPCSTR dosName, const std::string& hostFile);
 void ClearProgramHosts();
+
+// The descriptor that becomes readable, at its end of file, once the instance's program and every
+// process started from it have ended; -1 for an instance this process did not start, one already
+// forgotten (GetModuleUsage answered 0) or one already watched. It stays open until UnwatchEnd,
+// for a loop to poll.
+int WatchEnd(UINT instance);
+void UnwatchEnd(UINT instance);
 
 }  // namespace launch

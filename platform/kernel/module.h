@@ -1,10 +1,12 @@
 // Module information: the list of loaded modules (the running program's own module and any
 // library the layer registers as loaded) in the form of the tool-help walk, and version resources
-// in the form of the version library. The layer's programs and libraries carry no version
-// resource, so every file answers as one without version information.
+// in the form of the version library. A program of the layer that has a version resource carries
+// it in its compiled resource tables (RT_VERSION), not in a file form this library reads, so every
+// file answers as one without version information.
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/kernel/version_flags.h"
 
 #define MAX_MODULE_NAME 8
 

@@ -1,8 +1,8 @@
 // Run-time lookup of the resources compiled into the program by tools/rc: string tables, and
-// RCDATA, DIALOG, MENU, ACCELERATORS, BITMAP, ICON and CURSOR resources by name or id (the
-// structured kinds are decoded by templates.h). Each program (and each test
-// binary) links the compiled tables of the scripts it carries; the tables register themselves
-// when the program starts, and every lookup searches them in the program's one module.
+// RCDATA, DIALOG, MENU, ACCELERATORS, BITMAP, ICON, CURSOR and VERSIONINFO resources by name or id
+// (the structured kinds are decoded by templates.h). Each program (and each test binary) links the
+// compiled tables of the scripts it carries; the tables register themselves when the program
+// starts, and every lookup searches them in the program's one module.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@
 #define RT_STRING MAKEINTRESOURCE(6)
 #define RT_ACCELERATOR MAKEINTRESOURCE(9)
 #define RT_RCDATA MAKEINTRESOURCE(10)
+#define RT_VERSION MAKEINTRESOURCE(16)
 
 // The program's module handle (the instance every resource is looked up in). Any instance handle
 // given to the functions below, null included, means the program's module.

@@ -19,6 +19,7 @@ constexpr char kListenerClass[] = "QvFakePeerDde";
 constexpr char kRawConversationClass[] = "QvFakePeerDdeConversation";
 
 FakePeerScript* g_current = nullptr;
+bool g_dyingAllowed = false;  // in the qv_fake_peer program only
 std::set<WORD> g_rawConversations;
 
 std::string AtomText(ATOM a) {
@@ -72,6 +73,7 @@ LRESULT RawConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             GlobalUnlock(commands);
             g_current->Record("execute " + QuoteForRecord(text));
             auto answer = g_current->ExecuteAnswer(text);
+            if (answer == FakePeerScript::Answer::Die) std::_Exit(0);  // recorded, unanswered
             if (answer != FakePeerScript::Answer::Silent)
                 PostMessage(client, WM_DDE_ACK, self,
                             MAKELPARAM(answer == FakePeerScript::Answer::Ack ? DDE_FACK : 0, hi));
@@ -269,6 +271,10 @@ FakePeerScript* FakePeerScript::Current() {
     return g_current;
 }
 
+void FakePeerScript::AllowDying() {
+    g_dyingAllowed = true;
+}
+
 bool FakePeerScript::Start(const std::string& script, std::string* error) {
     std::istringstream in(script);
     std::string line;
@@ -290,8 +296,8 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
     }
     if (!raw_) {
         for (const auto& [cmd, answer] : executes_) {
-            if (answer == Answer::Silent) {
-                if (error) *error = "silent answers need raw-dde";
+            if (answer == Answer::Silent || answer == Answer::Die) {
+                if (error) *error = "silent and die answers need raw-dde";
                 return false;
             }
         }
@@ -317,6 +323,7 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
         }
     }
     RunClient();
+    RunInstallerLines();
     return true;
 }
 
@@ -409,8 +416,12 @@ bool FakePeerScript::Apply(const std::vector<std::string>& w, std::string* why) 
             executes_.emplace_back(w[1], Answer::Nack);
         else if (w[2] == "silent")
             executes_.emplace_back(w[1], Answer::Silent);
+        else if (w[2] == "die" && g_dyingAllowed)
+            executes_.emplace_back(w[1], Answer::Die);
+        else if (w[2] == "die")
+            *why = "die answers end the process: only the qv_fake_peer program gives them";
         else
-            *why = "the answer is ack, nack or silent";
+            *why = "the answer is ack, nack, silent or die";
     } else if (cmd == "dde-connect") {
         if (need(3)) clientLines_.push_back(w);
     } else if (cmd == "dde-execute" || cmd == "dde-request") {
@@ -428,6 +439,19 @@ bool FakePeerScript::Apply(const std::vector<std::string>& w, std::string* why) 
             *why = "the message cannot be registered";
         else
             messages_[msg] = {w[1], static_cast<LRESULT>(n)};
+    } else if (cmd == "record-directory" || cmd == "exit") {
+        if (need(1)) installerLines_.push_back(w);
+    } else if (cmd == "write-file") {
+        if (need(3)) installerLines_.push_back(w);
+    } else if (cmd == "send-buffer" || cmd == "post") {
+        if (!need(4)) return false;
+        char* end = nullptr;
+        const long n = std::strtol(w[3].c_str(), &end, 10);
+        if (*end || w[3].empty() || n < 0 || (cmd == "send-buffer" && (n < 1 || n > 4096)))
+            *why =
+                cmd == "post" ? "post \"Title\" NAME WPARAM" : "send-buffer \"Title\" NAME 1..4096";
+        else
+            installerLines_.push_back(w);
     } else if (cmd.rfind("ole-", 0) == 0) {
         return ApplyOle(w, why);
     } else {

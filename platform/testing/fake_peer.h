@@ -11,9 +11,11 @@
 //   dde-service SERVICE TOPIC         serve TOPIC of SERVICE (through the management library)
 //   raw-dde                           serve the services with raw WM_DDE_* messages instead
 //   dde-answer-request ITEM "text"    answer a request for ITEM with the text; others are refused
-//   dde-answer-execute "cmd" ack|nack|silent   answer an execute ("*": any other command; with no
-//                                     rule a command is refused); silent never acknowledges and
-//                                     needs raw-dde
+//   dde-answer-execute "cmd" ack|nack|silent|die   answer an execute ("*": any other command;
+//                                     with no rule a command is refused); silent never
+//                                     acknowledges and needs raw-dde; die records the command and
+//                                     ends the peer's process at once, unanswered (raw-dde, and
+//                                     only in the qv_fake_peer program)
 //   register-message NAME reply N     answer the registered message NAME with N in every window
 // As a DDE client (through the management library), once everything above is served, in script
 // order:
@@ -44,6 +46,18 @@
 //                                     has received the registered message NAME once more than
 //                                     for the waits before (register-message answers it)
 //   ole-exit                          ends the program at once, holding what it holds
+// As an installer started by another program, in order once the client lines above have run:
+//   record-directory                  records "cwd DIR" (the DOS path of the current directory)
+//                                     and "file NAME ATTRIB DATE TIME SIZE" for each of its
+//                                     entries (DOS attributes and packed date and time), sorted
+//   send-buffer "Title" NAME BYTES    sends the registered message NAME to the top-level window of
+//                                     that title, lParam an in-out buffer of BYTES (1..4096) zero
+//                                     bytes; records "sent NAME ANSWER "text"" (the buffer up to
+//                                     its first NUL), or "sent NAME no-window"
+//   post "Title" NAME WPARAM          posts it with wParam; records "posted NAME WPARAM ok|failed"
+//   write-file PATH "text"            writes the text to the DOS file PATH; records "wrote PATH"
+//                                     or "write-failed PATH"
+//   exit                              ends the program once the lines have run (posts WM_QUIT)
 // Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
 // disconnect; message NAME WPARAM LPARAM; for the DDE client lines: client-connect SERVICE TOPIC
 // ok|failed; client-execute "cmd" ack|nack; client-request ITEM "text"|failed;
@@ -81,7 +95,7 @@ public:
     struct Topic {
         std::string service, topic;
     };
-    enum class Answer { Ack, Nack, Silent };
+    enum class Answer { Ack, Nack, Silent, Die };
     // The script's service and topic matching these names, or null.
     const Topic* Serves(const std::string& service, const std::string& topic) const;
     Answer ExecuteAnswer(const std::string& command) const;
@@ -89,6 +103,8 @@ public:
     bool MessageReply(UINT msg, LRESULT* reply, std::string* name) const;
     const std::vector<Topic>& Topics() const { return topics_; }
     static FakePeerScript* Current();
+    // Lets die answers end the process: only the qv_fake_peer program calls it.
+    static void AllowDying();
     // The script file a program started by the layer reads again (for ole-register-server).
     void SetScriptFile(const std::string& hostPath) { scriptFile_ = hostPath; }
     // Carries out the client actions (on the peer's posted message, once it is ready).
@@ -106,6 +122,7 @@ private:
     void StartOle();
     void StopOle();
     void RunClient();
+    void RunInstallerLines();  // fake_peer_installer.cpp
 
     std::string recordFile_;
     std::vector<std::string> events_;
@@ -118,6 +135,7 @@ private:
     std::vector<HWND> owned_;
     DWORD ddeInst_ = 0;
     std::vector<std::vector<std::string>> clientLines_;
+    std::vector<std::vector<std::string>> installerLines_;
     DWORD clientInst_ = 0;
     void* clientConv_ = nullptr;  // the client's conversation (an HCONV)
     std::string scriptFile_;

@@ -130,8 +130,15 @@ WndClass* FindClass(LPCSTR name, HINSTANCE inst) {
     return global;
 }
 
-void CheckRange(const std::vector<BYTE>& bytes, int offset, int size, bool& ok) {
-    ok = offset >= 0 && static_cast<std::size_t>(offset) + size <= bytes.size();
+// The window's extra bytes [offset, offset + size): copied into out (when given), then written
+// from in (when given). False, touching nothing, when the range does not lie within them.
+bool AccessExtraBytes(std::vector<BYTE>& bytes, int offset, std::size_t size, void* out,
+                      const void* in) {
+    if (offset < 0 || static_cast<std::size_t>(offset) + size > bytes.size()) return false;
+    BYTE* at = bytes.data() + offset;
+    if (out) std::memcpy(out, at, size);
+    if (in) std::memcpy(at, in, size);
+    return true;
 }
 
 }  // namespace
@@ -487,34 +494,29 @@ WORD GetWindowWord(HWND hwnd, int offset) {
         case GWW_HWNDPARENT:
             return WordFromHwnd(GetParent(hwnd));
     }
-    bool ok;
-    CheckRange(w->extra, offset, 2, ok);
-    if (!ok) return 0;
-    WORD v;
-    std::memcpy(&v, &w->extra[static_cast<std::size_t>(offset)], 2);
-    return v;
+    WORD v = 0;
+    return AccessExtraBytes(w->extra, offset, sizeof v, &v, nullptr) ? v : 0;
 }
 
 WORD SetWindowWord(HWND hwnd, int offset, WORD value) {
     Wnd* w = Find(hwnd);
     if (!w) return 0;
-    WORD old = GetWindowWord(hwnd, offset);
+    WORD old = 0;
     switch (offset) {
         case GWW_ID:
+            old = GetWindowWord(hwnd, offset);
             w->id = value;
             return old;
         case GWW_HINSTANCE:
+            old = GetWindowWord(hwnd, offset);
             w->inst = HandleFromWord<HINSTANCE>(value);
             return old;
         case GWW_HWNDPARENT:
+            old = GetWindowWord(hwnd, offset);
             if (!(w->style & WS_CHILD)) w->owner = value;
             return old;
     }
-    bool ok;
-    CheckRange(w->extra, offset, 2, ok);
-    if (!ok) return 0;
-    std::memcpy(&w->extra[static_cast<std::size_t>(offset)], &value, 2);
-    return old;
+    return AccessExtraBytes(w->extra, offset, sizeof value, &old, &value) ? old : 0;
 }
 
 LONG GetWindowLong(HWND hwnd, int offset) {
@@ -528,38 +530,33 @@ LONG GetWindowLong(HWND hwnd, int offset) {
         case GWL_EXSTYLE:
             return static_cast<LONG>(w->exStyle);
     }
-    bool ok;
-    CheckRange(w->extra, offset, 4, ok);
-    if (!ok) return 0;
-    LONG v;
-    std::memcpy(&v, &w->extra[static_cast<std::size_t>(offset)], 4);
-    return v;
+    LONG v = 0;
+    return AccessExtraBytes(w->extra, offset, sizeof v, &v, nullptr) ? v : 0;
 }
 
 LONG SetWindowLong(HWND hwnd, int offset, LONG value) {
     Wnd* w = Find(hwnd);
     if (!w) return 0;
-    LONG old = GetWindowLong(hwnd, offset);
+    LONG old = 0;
     switch (offset) {
         case GWL_WNDPROC: {
             WNDPROC proc = WndProcFromLong(value);
             if (!proc) return 0;
+            old = GetWindowLong(hwnd, offset);
             w->proc = proc;
             return old;
         }
         case GWL_STYLE:
+            old = GetWindowLong(hwnd, offset);
             w->style = static_cast<DWORD>(value);
             TopLevelChanged(w);
             return old;
         case GWL_EXSTYLE:
+            old = GetWindowLong(hwnd, offset);
             w->exStyle = static_cast<DWORD>(value);
             return old;
     }
-    bool ok;
-    CheckRange(w->extra, offset, 4, ok);
-    if (!ok) return 0;
-    std::memcpy(&w->extra[static_cast<std::size_t>(offset)], &value, 4);
-    return old;
+    return AccessExtraBytes(w->extra, offset, sizeof value, &old, &value) ? old : 0;
 }
 
 WORD GetClassWord(HWND hwnd, int offset) {

@@ -130,6 +130,7 @@ inline WORD WordFromHwnd(HWND h) {
 #define WM_PASTE 0x0302
 #define WM_CLEAR 0x0303
 #define WM_UNDO 0x0304
+#define WM_PALETTECHANGED 0x0311
 #define WM_USER 0x0400
 
 // WM_ACTIVATE states; WM_SIZE types; WM_ENTERIDLE and message-filter sources.

@@ -2,10 +2,11 @@
 // writer's fuzz target: both rule passes run over a document as a build runs them (the hyperlink
 // pass, then the structure pass on its output, each first removing the generated markup it
 // makes), and the marked copy must read back to the same paragraphs: the same visible text of
-// every paragraph that has any (marker paragraphs have none, and an END paragraph written after an
-// unended last paragraph joins it, as Word reads it too), with one generated START or VIEW marker
-// for every node the structure pass reported. A pass that fails is no breach (a build keeps nothing
-// of it); a pass that answers success with a copy that does not read back is.
+// every paragraph that has any, each in its style (but the last, which an END paragraph joins
+// when it has no end of its own) (marker paragraphs have none, and an END paragraph written
+// after an unended last paragraph joins it, as Word reads it too), with one generated START or VIEW
+// marker for every node the structure pass reported. A pass that fails is no breach (a build keeps
+// nothing of it); a pass that answers success with a copy that does not read back is.
 #pragma once
 
 #include <string>
@@ -22,8 +23,10 @@ namespace qvreadback {
 struct Summary {
     bool read = false;
     std::string error;
-    std::vector<std::string> texts;  // of every paragraph with visible text
-    long generatedNodes = 0;         // START and VIEW markers in the upper-case form
+    std::vector<std::string> texts;   // of every paragraph with visible text
+    std::vector<std::string> styles;  // their style names
+    long generatedNodes = 0;  // named START and VIEW markers in the upper-case form (no node is
+                              // nameless; hidden text of a damaged document can read as one)
 };
 
 inline Summary Summarise(RuleContext* context, LPCSTR path) {
@@ -38,8 +41,11 @@ inline Summary Summarise(RuleContext* context, LPCSTR path) {
     BOOL ok;
     while ((ok = ReadParagraph(document, &paragraph)) && paragraph) {
         for (const Marker& marker : paragraph->markers)
-            if (marker.generated && !marker.end) ++summary.generatedNodes;
-        if (!paragraph->text.empty()) summary.texts.push_back(paragraph->text);
+            if (marker.generated && !marker.end && !marker.name.empty()) ++summary.generatedNodes;
+        if (!paragraph->text.empty()) {
+            summary.texts.push_back(paragraph->text);
+            summary.styles.push_back(paragraph->styleName);
+        }
         ReleaseParagraph(document, paragraph);
     }
     if (!ok) summary.error = GetRuleErrorText(context, nullptr, 0);
@@ -70,6 +76,12 @@ inline std::string CompareCopy(RuleContext* context, const Summary& source, LPCS
                (i < source.texts.size() ? source.texts[i].substr(0, 80) : "") + "\" / \"" +
                (i < copy.texts.size() ? copy.texts[i].substr(0, 80) : "") + "\"";
     }
+    for (std::size_t i = 0; i + 1 < copy.styles.size(); ++i) {
+        if (copy.styles[i] != source.styles[i])
+            return std::string(path) + " gives paragraph " + std::to_string(i) + " (\"" +
+                   source.texts[i].substr(0, 40) + "\") the style " + copy.styles[i] +
+                   " instead of " + source.styles[i];
+    }
     if (nodes >= 0 && copy.generatedNodes != nodes)
         return "the pass made " + std::to_string(nodes) + " nodes, " + path + " holds " +
                std::to_string(copy.generatedNodes);
@@ -78,7 +90,8 @@ inline std::string CompareCopy(RuleContext* context, const Summary& source, LPCS
 
 // Empty when the property holds for the document C:\IN.RTF, else what broke: the hyperlink
 // pass's copy (C:\STAGE.RTF) and the structure pass's copy of that (C:\MARKED.RTF) must each
-// read back, the second with a generated marker for every node the structure pass made.
+// read back, the second with a generated marker for every node the structure pass made. Either
+// pass may refuse a document it cannot mark soundly.
 inline std::string CheckReadBack(RuleContext* context, HotwordDefinition* definitions,
                                  StructureLevel* levels) {
     const Summary source = Summarise(context, "C:\\IN.RTF");
@@ -92,8 +105,7 @@ inline std::string CheckReadBack(RuleContext* context, HotwordDefinition* defini
     if (!ApplyStructureRules(context, "C:\\STAGE.RTF", "C:\\MARKED.RTF", nullptr, nullptr, nullptr,
                              nullptr, levels, 0, 0, 1, 0, CountNode, nullptr, nullptr, nullptr,
                              nullptr, &nodes))
-        return "the structure pass failed on the hyperlink pass's copy: " +
-               std::string(GetRuleErrorText(context, nullptr, 0));
+        return {};
     breach = CompareCopy(context, source, "C:\\MARKED.RTF", nodes);
     return breach.empty() ? breach : "after the structure pass, " + breach;
 }

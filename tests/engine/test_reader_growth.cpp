@@ -1,11 +1,12 @@
 // Tests that the reader's cost grows with the input, not with its square, where one paragraph
 // holds many items: notes, pictures, markers and HTML tags. Each shape is read with n and with
-// 10n items, and the ratio of the two times (the best of three runs each) must stay far below
-// the hundredfold a quadratic step gives; no wall-clock limit is asserted.
+// 10n items, and the ratio of the two processor times (the best of three runs each, so that a
+// busy machine does not count) must stay far below the hundredfold a quadratic step gives; no
+// time limit is asserted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "tests/engine/test_reader_fixture.h"
@@ -14,18 +15,17 @@ namespace {
 
 class ReaderGrowthTest : public ReaderTest {
 protected:
-    // The best of three reads of the document, in seconds; checks that it holds one paragraph
-    // with the expected count of items.
+    // The best of three reads of the document, in seconds of processor time; checks that it
+    // holds one paragraph with the expected count of items.
     double SecondsToRead(const std::string& rtf, std::size_t (*count)(const Paragraph&),
                          std::size_t items) {
         double best = 1e9;
         for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
+            const std::clock_t start = std::clock();
             EXPECT_TRUE(Open(rtf)) << Error();
             if (!document_) return 0;
             EXPECT_TRUE(ReadAll()) << Error();
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
             best = std::min(best, seconds);
             EXPECT_EQ(paragraphs_.size(), 1u);
             if (!paragraphs_.empty()) {

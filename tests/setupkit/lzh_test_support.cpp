@@ -15,10 +15,9 @@
 #include <random>
 
 #include "setupkit/lzh_decoder.h"
+#include "tests/support/lhasa_decoder.h"
 
-extern "C" {
-#include <lha_decoder.h>
-}
+extern "C" {}
 
 namespace lzhtest {
 
@@ -115,19 +114,6 @@ bool Decode(const Bytes& stream, std::size_t plainSize, Bytes& out, LzhError& er
 
 namespace {
 
-struct LhasaInput {
-    const Bytes* data;
-    std::size_t at;
-};
-
-size_t LhasaRead(void* buf, size_t len, void* user) {
-    auto* in = static_cast<LhasaInput*>(user);
-    const std::size_t n = std::min(len, in->data->size() - in->at);
-    if (n) std::memcpy(buf, in->data->data() + in->at, n);
-    in->at += n;
-    return n;
-}
-
 void PutLe(Bytes& b, DWORD v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
@@ -141,23 +127,7 @@ DWORD GetLe(const Bytes& b, std::size_t at, int bytes) {
 }  // namespace
 
 bool LhasaDecode(const Bytes& stream, std::size_t plainSize, Bytes& out, WORD& crc) {
-    char name[] = "-lh5-";
-    LHADecoderType* type = lha_decoder_for_name(name);
-    if (!type) return false;
-    LhasaInput input{&stream, 0};
-    LHADecoder* decoder = lha_decoder_new(type, LhasaRead, &input, plainSize);
-    if (!decoder) return false;
-    out.assign(plainSize, 0);
-    std::size_t done = 0;
-    while (done < plainSize) {
-        const size_t n = lha_decoder_read(decoder, out.data() + done, plainSize - done);
-        if (n == 0) break;
-        done += n;
-    }
-    crc = lha_decoder_get_crc(decoder);
-    lha_decoder_free(decoder);
-    out.resize(done);
-    return done == plainSize;
+    return lhasa::Decode(stream, plainSize, out, &crc);
 }
 
 Bytes LevelOneArchive(const std::string& name, const std::string& method, const Bytes& data,

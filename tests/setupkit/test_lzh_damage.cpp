@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -168,6 +169,26 @@ TEST(LzhDecoder, SurvivesMutatedAndRandomStreams) {
         if (!ok) ++failures;
     }
     EXPECT_GT(failures, 0);
+}
+
+// A stream cut short is damaged where it ends, not after the zero bits fed beyond it have been
+// decoded up to the claimed plain size; everything decoded before the cut is the input's.
+TEST(LzhDecoder, StreamCutShortFailsWhereItEnds) {
+    const Bytes input = lzhtest::PseudoText(200000, 63);
+    const Bytes stream = lzhtest::Encode(input);
+    for (std::size_t cut :
+         {std::size_t{1}, std::size_t{40}, stream.size() / 2, stream.size() - 3}) {
+        const Bytes shortStream(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+        Bytes out;
+        LzhError error = LzhError::kNone;
+        EXPECT_FALSE(lzhtest::Decode(shortStream, input.size(), out, error, {1000})) << cut;
+        EXPECT_EQ(error, LzhError::kTruncated) << cut << ": " << LzhErrorText(error);
+        ASSERT_LT(out.size(), input.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), input.begin())) << cut;
+        // The cut lies in the last piece asked for: about as far into the plain bytes as into
+        // the stream.
+        EXPECT_LT(out.size(), input.size() * (cut + 2000) / stream.size()) << cut;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "platform/kernel/crt_misc.h"
 #include "platform/kernel/dosfile.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/module.h"
@@ -253,6 +254,26 @@ TEST_F(FileSysTest, UniqueFilesAreMadeInTheDirectoryAsGiven) {
     EXPECT_EQ(status.m_size, 0);
     ASSERT_TRUE(TfxMakeTempFile(nullptr, &path));
     EXPECT_EQ(path.substr(0, 12), "c:\\temp\\~tfx");  // the per-user C:\TEMP
+}
+
+// The same seed gives the same names: a directory planted at the first is left alone, a file at
+// the second too, and the third is made.
+TEST_F(FileSysTest, UniqueDirectoriesSkipWhatStandsAtTheirNames) {
+    std::string first, second, made;
+    crt::srand(7);
+    ASSERT_TRUE(TfxCreateUniqueDirectory("tvsetup", "C:\\TREE", &first));
+    ASSERT_TRUE(TfxCreateUniqueFile("tvsetup", "C:\\TREE", &second));
+    crt::srand(7);
+    ASSERT_TRUE(TfxCreateUniqueDirectory("tvsetup", "C:\\TREE", &made));
+    EXPECT_EQ(made.substr(0, 11), "C:\\TREE\\tvs");
+    EXPECT_NE(made, first);
+    EXPECT_NE(made, second);
+    CFileStatus status;
+    ASSERT_TRUE(TfxGetFileInfo(made.c_str(), &status));
+    EXPECT_NE(status.m_attribute & CFile::directory, 0);
+    ASSERT_TRUE(TfxGetFileInfo(second.c_str(), &status));
+    EXPECT_EQ(status.m_attribute & CFile::directory, 0) << "the file is still a file";
+    EXPECT_TRUE(Keys().empty());
 }
 
 TEST_F(FileSysTest, TemporaryFileObjectsDeleteThemselves) {

@@ -156,6 +156,41 @@ TEST_F(TfxErrorTest, ShowUsesTheApplicationsCaption) {
     EXPECT_EQ(user.Asked()[0].caption, "Other Program");
 }
 
+struct BoxCall {
+    std::string text, caption;
+    UINT style;
+};
+std::vector<BoxCall> g_boxes;
+int RecordBox(LPCSTR text, LPCSTR caption, UINT style) {
+    g_boxes.push_back({text, caption, style});
+    return IDOK;
+}
+
+TEST_F(TfxErrorTest, ShowGoesThroughTheMessageBoxFunctionSet) {
+    g_boxes.clear();
+    qvtest::ScriptedUser user;  // no box of the window layer's own while the function is set
+    struct Restore {
+        ~Restore() { TfxSetMessageBoxFunction(nullptr); }
+    } restore;
+    TfxSetMessageBoxFunction(RecordBox);
+    TfxError("ERR_TFXFILENOTFOUND", "C:\\A.TXT");
+    TfxShowError();
+    TfxShowError();
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, kNotFoundAtA);
+    EXPECT_EQ(g_boxes[0].caption, "Quorvel Author");
+    EXPECT_EQ(g_boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(user.Asked().empty());
+    // Null sets the default again: the layer's box, with no owner.
+    TfxSetMessageBoxFunction(nullptr);
+    user.ExpectBox("could not be found", IDOK);
+    TfxError("ERR_TFXFILENOTFOUND", "C:\\A.TXT");
+    TfxShowError();
+    EXPECT_EQ(g_boxes.size(), 1u);
+    ASSERT_EQ(user.Asked().size(), 1u);
+    EXPECT_EQ(user.Asked()[0].text, kNotFoundAtA);
+}
+
 TEST_F(TfxErrorTest, ClearEmptiesTheError) {
     TfxError("ERR_TFXFILENOTFOUND", "C:\\A.TXT");
     TfxClearError();

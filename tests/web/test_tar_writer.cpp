@@ -1,6 +1,7 @@
 // Tests of the tar writer: the header fields and checksum, the directory entries, the data blocks
 // and the end block, checked by a header reader of our own and read back by GNU tar, bsdtar and
-// Python's tarfile (names, sizes, bytes and modification times); refused names and failing writes.
+// Python's tarfile (names, sizes, bytes and modification times to the odd second); refused names
+// and failing writes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -385,7 +386,11 @@ protected:
             const std::string path = Source(
                 "s" + std::to_string(i), Pattern(kMembers[i].size, 10 + static_cast<unsigned>(i)),
                 static_cast<unsigned>(i));
-            mtimes_.push_back(webtest::HostMtime(drives_.Host(path.c_str())));
+            // An odd second (05:06:07 and on), which a DOS packed time cannot hold.
+            const std::string host = drives_.Host(path.c_str());
+            ASSERT_TRUE(webtest::SetHostMtime(host, webtest::HostMtime(host) - 1));
+            mtimes_.push_back(webtest::HostMtime(host));
+            ASSERT_EQ(mtimes_.back() % 2, 1);
             ASSERT_EQ(TarAddFile(archive_, path.c_str(), kMembers[i].folder.c_str(),
                                  kMembers[i].name.c_str()),
                       1)

@@ -1,6 +1,7 @@
 // Helpers of the web tests (see web_test_support.h).
 #include "tests/web/web_test_support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -60,6 +61,15 @@ long long HostMtime(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return -1;
     return static_cast<long long>(st.st_mtime);
+}
+
+bool SetHostMtime(const std::string& path, long long seconds) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 ScratchDir::ScratchDir() {

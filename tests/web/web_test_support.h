@@ -21,6 +21,8 @@ bool ReadHostFile(const std::string& path, Bytes& data);
 bool WriteHostFile(const std::string& path, const Bytes& data);
 // Seconds since 1970 of a host file's modification time, -1 when it cannot be read.
 long long HostMtime(const std::string& path);
+// Sets a host file's modification time to seconds since 1970; false when it cannot.
+bool SetHostMtime(const std::string& path, long long seconds);
 
 // A fresh host directory under /tmp, removed with the object.
 class ScratchDir {

@@ -20,6 +20,7 @@ constexpr WORD kTypeMenu = 4;
 constexpr WORD kTypeDialog = 5;
 constexpr WORD kTypeAccelerator = 9;
 constexpr WORD kTypeRcData = 10;
+constexpr WORD kTypeVersion = 16;
 
 struct ResourceName {
     WORD id = 0;       // when name is empty

@@ -47,7 +47,7 @@ const std::map<std::string, Parser::ResourceParser>& Parser::ResourceParsers() {
         {"RCDATA", &Parser::ParseRcData}, {"DIALOG", &Parser::ParseDialog},
         {"MENU", &Parser::ParseMenu},     {"ACCELERATORS", &Parser::ParseAccelerators},
         {"BITMAP", &Parser::ParseBitmap}, {"ICON", &Parser::ParseIcon},
-        {"CURSOR", &Parser::ParseCursor},
+        {"CURSOR", &Parser::ParseCursor}, {"VERSIONINFO", &Parser::ParseVersionInfo},
     };
     return parsers;
 }

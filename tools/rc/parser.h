@@ -5,8 +5,8 @@
 // expression (numbers, #defined names, parentheses, unary - and ~, binary + - & |), a name is an
 // identifier, a number or a #defined id, and adjacent string literals are one string. Each
 // resource kind has its own parser in the table: RCDATA, DIALOG, MENU and ACCELERATORS (whose
-// forms are in parser_dialog.cpp and parser_menu.cpp), and the file references BITMAP, ICON and
-// CURSOR (name BITMAP "file": the file's bytes are the resource).
+// forms are in parser_dialog.cpp and parser_menu.cpp), VERSIONINFO (parser_version.cpp), and the
+// file references BITMAP, ICON and CURSOR (name BITMAP "file": the file's bytes are the resource).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,9 @@ private:
     void ParseIcon(ResourceName name, const Location& where);
     void ParseCursor(ResourceName name, const Location& where);
     void ParseFileReference(WORD type, ResourceName name, const Location& where);
+    void ParseVersionInfo(ResourceName name, const Location& where);
+    // The blocks and values of a version block up to its END (parser_version.cpp).
+    std::vector<std::string> ParseVersionChildren(int depth);
 
     // Dialog pieces (parser_dialog.cpp).
     void ParseControl(const Token& keyword, std::vector<DialogItemTemplate>& items);

@@ -1,7 +1,9 @@
 # Runs rtfdump on one paragraph of COUNT and of 10 x COUNT items of SHAPE (notes or pictures), the
-# best of three runs each, and fails when the larger takes 30 times as long as the smaller or
-# more: the dump walks a paragraph's notes and pictures once, not once per character. No
-# wall-clock limit. cmake -DRTFDUMP=path -DSHAPE=notes|pictures -DCOUNT=n -DWORK=dir -P ...
+# best of three runs each in processor time (bash's time: user and system), and fails when the
+# larger takes 30 times as long as the smaller or more: the dump walks a paragraph's notes and
+# pictures once, not once per character. No time limit.
+# cmake -DRTFDUMP=path -DSHAPE=notes|pictures -DCOUNT=n -DWORK=dir -P expect_linear.cmake
+cmake_minimum_required(VERSION 3.25)
 if(SHAPE STREQUAL "notes")
   set(item "x{\\footnote y}")
   set(mark "[note]y[/note]")
@@ -18,18 +20,22 @@ foreach(scale 1 10)
   file(WRITE "${file}" "{\\rtf1\\pard ${body}\\par}")
   set(best "")
   foreach(run 1 2 3)
-    string(TIMESTAMP start "%s%f")
-    execute_process(COMMAND ${RTFDUMP} ${file} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                    ERROR_VARIABLE err)
-    string(TIMESTAMP end "%s%f")
+    execute_process(
+      COMMAND bash -c "TIMEFORMAT='%3U %3S'; time '${RTFDUMP}' '${file}' >'${WORK}/${SHAPE}-out.txt'"
+      RESULT_VARIABLE status ERROR_VARIABLE err)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "rtfdump failed (${status}) on ${count} ${SHAPE}: ${err}")
     endif()
+    file(READ "${WORK}/${SHAPE}-out.txt" out)
     string(FIND "${out}" "${mark}" found)
     if(found EQUAL -1)
       message(FATAL_ERROR "rtfdump did not show the ${SHAPE}: ${out}")
     endif()
-    math(EXPR took "${end} - ${start}")
+    # "1.234 0.056": seconds with three decimals, taken as milliseconds.
+    if(NOT err MATCHES "([0-9]+)\\.([0-9][0-9][0-9]) ([0-9]+)\\.([0-9][0-9][0-9])")
+      message(FATAL_ERROR "no time from bash: ${err}")
+    endif()
+    math(EXPR took "(${CMAKE_MATCH_1} + ${CMAKE_MATCH_3}) * 1000 + 1${CMAKE_MATCH_2} + 1${CMAKE_MATCH_4} - 2000")
     if(best STREQUAL "" OR took LESS best)
       set(best ${took})
     endif()
@@ -38,7 +44,10 @@ foreach(scale 1 10)
 endforeach()
 list(GET times 0 small)
 list(GET times 1 large)
+if(small LESS 5)
+  set(small 5)  # below the timer's grain the smaller run says nothing
+endif()
 math(EXPR limit "30 * ${small}")
 if(NOT large LESS limit)
-  message(FATAL_ERROR "${COUNT} ${SHAPE}: ${small} us, ten times as many: ${large} us")
+  message(FATAL_ERROR "${COUNT} ${SHAPE}: ${small} ms, ten times as many: ${large} ms")
 endif()

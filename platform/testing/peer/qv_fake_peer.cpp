@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv_fake_peer: no desktop to join (QV_DESKTOP)\n");
         return 3;
     }
+    qvtest::FakePeerScript::AllowDying();
     qvtest::FakePeerScript peer;
     peer.SetScriptFile(scriptFile);
     std::string error;

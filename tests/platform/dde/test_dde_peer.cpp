@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dde/ddeml.h"
@@ -135,17 +134,14 @@ TEST_P(DdeSilentPeerTest, ASilentPeerTimesOutAfterTheScaledTimeout) {
     for (HSZ h : strings_) DdeFreeStringHandle(inst_, h);
 }
 
-TEST_P(DdeSilentPeerTest, APeerThatDiesEndsTheWaitWithinASecond) {
-    StartPeer("dde-service WINWORD SYSTEM\ndde-answer-execute \"[qvSlow]\" silent\n");
+// The wait checks its partner once a second: a peer that dies while the client waits ends the
+// wait at the next check.
+TEST_P(DdeSilentPeerTest, APeerThatDiesEndsTheWaitWithinThreeSeconds) {
+    StartPeer("dde-service WINWORD SYSTEM\ndde-answer-execute \"[qvSlow]\" die\n");
     HCONV conv = DdeConnect(inst_, Str("WINWORD"), Str("SYSTEM"), nullptr);
     ASSERT_NE(conv, nullptr);
-    std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        peer_.Stop();
-    });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Execute(conv, "[qvSlow]", 1800000), nullptr);
-    killer.join();
     EXPECT_EQ(DdeGetLastError(inst_), DMLERR_SERVER_DIED);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     DdeDisconnect(conv);

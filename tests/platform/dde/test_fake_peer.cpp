@@ -55,11 +55,19 @@ TEST(FakePeerScript, RefusesLinesItDoesNotUnderstand) {
         {"raw-dde\nwindow OnlyClass", "line 2: window takes 2 words: window OnlyClass"},
         {"window C \"open", "line 1: unterminated quote: window C \"open"},
         {"dde-answer-execute \"[x]\" maybe",
-         "line 1: the answer is ack, nack or silent: dde-answer-execute \"[x]\" maybe"},
+         "line 1: the answer is ack, nack, silent or die: dde-answer-execute \"[x]\" maybe"},
+        // A die answer would end the test's own process.
+        {"raw-dde\ndde-answer-execute x die",
+         "line 2: die answers end the process: only the qv_fake_peer program gives them: "
+         "dde-answer-execute x die"},
         {"register-message M reply x",
          "line 1: register-message NAME reply N: register-message M reply x"},
-        {"dde-service S T\ndde-answer-execute x silent", "silent answers need raw-dde"},
+        {"dde-service S T\ndde-answer-execute x silent", "silent and die answers need raw-dde"},
         {"dde-connect OnlyService", "line 1: dde-connect takes 2 words: dde-connect OnlyService"},
+        {"send-buffer \"Setup Stub\" M 0",
+         "line 1: send-buffer \"Title\" NAME 1..4096: send-buffer \"Setup Stub\" M 0"},
+        {"post W M -1", "line 1: post \"Title\" NAME WPARAM: post W M -1"},
+        {"write-file C:\\X.BAT", "line 1: write-file takes 2 words: write-file C:\\X.BAT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

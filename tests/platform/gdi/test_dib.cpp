@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi_test_util.h"
+#include "platform/testing/sandbox_drives.h"
 
 namespace {
 
@@ -169,10 +170,11 @@ TEST(Palettes, NearestIndexAndPaletteIndexColours) {
 }
 
 TEST(Png, WriteThenReadGivesTheSamePixels) {
+    qvtest::SandboxDrives sandbox;  // the file goes into the test's own directory
     Raster r(5, 3);
     for (int i = 0; i < 15; ++i)
         r.pixels[i] = static_cast<std::uint32_t>(i * 0x10305 + 0x0A0B0C) & 0xFFFFFF;
-    std::string path = ::testing::TempDir() + "gdi_round_trip.png";
+    std::string path = sandbox.Root() + "/gdi_round_trip.png";
     ASSERT_TRUE(WriteRasterPng(r, path));
     Raster back;
     ASSERT_TRUE(ReadRasterPng(path, back));

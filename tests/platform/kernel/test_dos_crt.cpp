@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,33 @@ TEST(DosErrno, DosErrorsMapToTheRunTimesNumbers) {
     };
     for (const auto& c : cases) EXPECT_EQ(crt::ErrnoFromDosError(c.dos), c.err) << c.dos;
     EXPECT_EQ(crt::DOS_EDEADLOCK, 36);
+}
+
+TEST_F(DosCrt, FstatGivesTheTimeToTheSecondTheSizeAndTheKind) {
+    std::ofstream(sb_.Host("C:\\ODD.TXT")) << "12345";
+    // 2021-03-04 05:06:07 UTC: an odd second, which a DOS packed time cannot hold.
+    const auto odd =
+        std::chrono::sys_seconds(std::chrono::sys_days(std::chrono::year(2021) / 3 / 4)) +
+        std::chrono::hours(5) + std::chrono::minutes(6) + std::chrono::seconds(7);
+    std::filesystem::last_write_time(sb_.Host("C:\\ODD.TXT"),
+                                     std::chrono::file_clock::from_sys(odd));
+    const struct {
+        unsigned mode;
+        unsigned short access;
+    } cases[] = {{_O_RDONLY, crt::_S_IREAD}, {_O_RDWR, crt::_S_IREAD | crt::_S_IWRITE}};
+    for (const auto& c : cases) {
+        int h = -1;
+        ASSERT_EQ(_dos_open("C:\\ODD.TXT", c.mode, &h), 0u);
+        crt::_stat status{};
+        ASSERT_EQ(crt::_fstat(h, &status), 0);
+        EXPECT_EQ(status.mtime, odd.time_since_epoch().count());
+        EXPECT_EQ(status.size, 5);
+        EXPECT_EQ(status.mode, crt::_S_IFREG | c.access);
+        _dos_close(h);
+    }
+    crt::_stat status{};
+    EXPECT_EQ(crt::_fstat(200, &status), -1);
+    EXPECT_EQ(errno, crt::DOS_EBADF);
 }
 
 }  // namespace

@@ -1,21 +1,21 @@
 // Tests of program launch: the Windows splitting of command lines, a start reaching the child with
 // the right arguments in the right directory, the program mappings, the result codes of programs
-// that cannot run, and that no child is left to reap.
+// that cannot run, that no child is left to reap, and the end of a started program together with
+// the processes it started.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/launch.h"
+#include "platform/testing/child_args.h"
 #include "platform/testing/sandbox_drives.h"
 
 namespace {
@@ -69,21 +69,7 @@ TEST(JoinArguments, SplitsBackIntoTheSameArguments) {
     EXPECT_EQ(launch::JoinArguments({"a b", "c"}), R"("a b" c)");
 }
 
-// Reads the argument file the child writes, waiting for it in real time (the child runs on its
-// own); empty optional-like result when it never comes.
-bool ReadChildArgs(const std::string& hostDir, Args& args) {
-    const std::string file = hostDir + "/argv.txt";
-    for (int i = 0; i < 1000 && !fs::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    args.clear();
-    size_t start = 0;
-    for (size_t nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1)
-        args.push_back(all.substr(start, nul - start));
-    return true;
-}
+using qvtest::ReadChildArgs;
 
 bool HasNoChildren() {
     int status = 0;
@@ -213,6 +199,57 @@ TEST_F(LaunchTest, StartRunsTheChildInTheGivenDirectory) {
     ASSERT_TRUE(ReadChildArgs(sandbox_.Root() + "/Other", args));
     EXPECT_EQ(args, Args{"x"});
     EXPECT_EQ(launch::Start("CHILD.EXE", {}, "C:\\NOWHERE"), 3u);
+}
+
+// Waits (real time, at most 10 s) until GetModuleUsage answers 0; whether it did.
+bool EndsInTime(UINT instance) {
+    for (int i = 0; i < 1000; ++i) {
+        if (GetModuleUsage(HandleFromWord<HINSTANCE>(static_cast<WORD>(instance))) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A program that leaves a process behind has not ended until that process has, whether it stays
+// in the program's process group or starts a session of its own.
+TEST_F(LaunchTest, AProgramEndsWithTheLastProcessItStarted) {
+    launch::SetProgramHost("SH.EXE", "/bin/sh");
+    const struct {
+        const char* script;
+    } cases[] = {
+        {"(sleep 0.2; : > left) & exit 0"},
+        {"setsid sh -c 'sleep 0.2; : > left' & exit 0"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(work_ + "/left");
+        const UINT instance = launch::Start("SH.EXE", {"-c", c.script}, nullptr);
+        ASSERT_GE(instance, 32u) << c.script;
+        EXPECT_EQ(GetModuleUsage(HandleFromWord<HINSTANCE>(static_cast<WORD>(instance))), 1u);
+        ASSERT_TRUE(EndsInTime(instance)) << c.script;
+        EXPECT_TRUE(fs::exists(work_ + "/left")) << c.script;
+    }
+    EXPECT_TRUE(HasNoChildren());
+    EXPECT_EQ(GetModuleUsage(HandleFromWord<HINSTANCE>(31)), 0u);
+    EXPECT_EQ(GetModuleUsage(nullptr), 0u);
+}
+
+TEST_F(LaunchTest, TheEndOfAProgramWakesAPollOnItsDescriptor) {
+    launch::SetProgramHost("SH.EXE", "/bin/sh");
+    const UINT instance = launch::Start("SH.EXE", {"-c", "sleep 0.1"}, nullptr);
+    ASSERT_GE(instance, 32u);
+    const int fd = launch::WatchEnd(instance);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(launch::WatchEnd(instance), -1) << "one watch at a time";
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    EXPECT_EQ(GetModuleUsage(HandleFromWord<HINSTANCE>(static_cast<WORD>(instance))), 0u);
+    // Still watched: the descriptor stays open until the watch ends, then the instance is gone.
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
+    EXPECT_EQ(p.revents & POLLNVAL, 0);
+    launch::UnwatchEnd(instance);
+    EXPECT_EQ(launch::WatchEnd(instance), -1);
+    EXPECT_EQ(launch::WatchEnd(7), -1);
 }
 
 }  // namespace

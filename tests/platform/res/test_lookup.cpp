@@ -1,5 +1,6 @@
 // The run-time lookup over the tables lookup.rc compiles to: LoadString with its truncation and
-// missing ids, FindResource by name (without case) and by id, and the bytes and sizes of RCDATA.
+// missing ids, FindResource by name (without case) and by id, the bytes and sizes of RCDATA, and
+// the 16-bit form of a version resource.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -122,6 +123,32 @@ TEST(FindResource, AnyInstanceMeansTheProgram) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, FindResource(nullptr, "TEXT_ONE", RT_RCDATA));
     EXPECT_EQ(SizeofResource(GetProgramInstance(), a), 6u);
+}
+
+std::string Word(unsigned v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string Dword(unsigned v) {
+    return Word(v & 0xFFFF) + Word(v >> 16);
+}
+
+// Each block: its length (children included), its value's length, the key and a NUL, padding to
+// 32 bits, the value and the children, each on a 32-bit boundary.
+TEST(FindResource, GivesAVersionResourceInItsSixteenBitForm) {
+    std::string fixed;
+    for (unsigned v : {0xFEEF04BDu, 0x00010000u, 0x00010000u, 9u, 0x00020003u, 0u, 0x3Fu, 0u,
+                       0x00010001u, 1u, 0u, 0u, 0u})
+        fixed += Dword(v);
+    using namespace std::string_literals;
+    // The root, 72 bytes up to its children.
+    std::string expected = Word(192) + Word(52) + "VS_VERSION_INFO\0"s + fixed;
+    expected += Word(84) + Word(0) + "StringFileInfo\0\0"s;           // padded to 20
+    expected += Word(64) + Word(0) + "040904E4\0\0\0\0"s;             // padded to 16
+    expected += Word(27) + Word(7) + "FileDescription\0Lookup\0\0"s;  // padded after it
+    expected += Word(20) + Word(4) + "FileVersion\0"s + "1.0\0"s;     // a NUL added
+    expected += Word(36) + Word(0) + "VarFileInfo\0"s;
+    expected += Word(20) + Word(4) + "Translation\0\x09\x04\xE4\x04"s;  // two 16-bit numbers
+    EXPECT_EQ(Data(MAKEINTRESOURCE(1), RT_VERSION), expected);
 }
 
 }  // namespace

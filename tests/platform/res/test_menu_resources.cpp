@@ -3,10 +3,10 @@
 // word, after WM_INITMENU when the command is on the window's menu, and none for a grayed item.
 #include <gtest/gtest.h>
 
+#include "platform/testing/window_recorder.h"
 #include "platform/user/accel.h"
 #include "platform/user/menu.h"
 #include "tests/platform/res/templates_ids.h"
-#include "tests/platform/user/test_window_recorder.h"
 
 namespace {
 

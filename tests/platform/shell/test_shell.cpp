@@ -3,17 +3,15 @@
 // document opened with its command reaching the child with the document's path.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/launch.h"
 #include "platform/shell/shell.h"
+#include "platform/testing/child_args.h"
 #include "platform/testing/sandbox_drives.h"
 
 namespace {
@@ -43,19 +41,7 @@ protected:
         ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, key, REG_SZ, value, 0), ERROR_SUCCESS);
     }
     bool ReadChildArgs(const std::string& dosDir, Args& args) {
-        const std::string file = sandbox_.Host(dosDir.c_str()) + "/argv.txt";
-        for (int i = 0; i < 1000 && !fs::exists(file); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return false;
-        const std::string all((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-        args.clear();
-        size_t start = 0;
-        for (size_t nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1)
-            args.push_back(all.substr(start, nul - start));
-        fs::remove(file);
-        return true;
+        return qvtest::ReadChildArgs(sandbox_.Host(dosDir.c_str()), args);
     }
 
     qvtest::SandboxDrives sandbox_;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/window_recorder.h"
 #include "platform/user/dialog.h"
-#include "tests/platform/user/test_window_recorder.h"
 
 using namespace wtest;
 

@@ -11,8 +11,8 @@
 #include "platform/gdi/surface.h"
 #include "platform/res/templates.h"
 #include "platform/testing/scripted_user.h"
+#include "platform/testing/window_recorder.h"
 #include "platform/user/dialog.h"
-#include "tests/platform/user/test_window_recorder.h"
 
 using namespace wtest;
 

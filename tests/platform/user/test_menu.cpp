@@ -2,8 +2,8 @@
 // the messages a window gets when an item is chosen by keyboard, by mouse and from a pop-up.
 #include <gtest/gtest.h>
 
+#include "platform/testing/window_recorder.h"
 #include "platform/user/menu.h"
-#include "tests/platform/user/test_window_recorder.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // window procedure, its painting with the frame, and its end with the window.
 #include <gtest/gtest.h>
 
+#include "platform/testing/window_recorder.h"
 #include "platform/user/menu.h"
-#include "tests/platform/user/test_window_recorder.h"
 
 namespace {
 

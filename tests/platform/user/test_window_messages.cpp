@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "test_window_recorder.h"
+#include "platform/testing/window_recorder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/gdi/raster.h"
+#include "platform/testing/window_recorder.h"
 #include "platform/user/handle_blocks.h"
-#include "test_window_recorder.h"
 
 namespace {
 
@@ -458,6 +458,16 @@ TEST_F(WindowTest, WindowWordsAndProperties) {
     EXPECT_EQ(GetWindowLong(h, 4), 0x0A0B0C0D);
     EXPECT_EQ(GetWindowLong(h, 6), 0);  // past the 8 extra bytes
     EXPECT_EQ(GetWindowWord(h, 7), 0);
+    // Setting answers the old value; a range outside the extra bytes is neither read nor written.
+    EXPECT_EQ(SetWindowWord(h, 0, 0x5678), 0x1234);
+    EXPECT_EQ(SetWindowLong(h, 4, 0x01020304), 0x0A0B0C0D);
+    for (int offset : {-2, 7, 8, 1000}) {
+        EXPECT_EQ(SetWindowWord(h, offset, 0xFFFF), 0) << offset;
+        EXPECT_EQ(GetWindowWord(h, offset), 0) << offset;
+    }
+    for (int offset : {-1, 5, 8}) EXPECT_EQ(SetWindowLong(h, offset, -1), 0) << offset;
+    EXPECT_EQ(GetWindowWord(h, 0), 0x5678);
+    EXPECT_EQ(GetWindowLong(h, 4), 0x01020304);
     HANDLE data = HandleFromWord<HANDLE>(0x55);
     EXPECT_TRUE(SetProp(h, "Owner", data));
     EXPECT_EQ(GetProp(h, "OWNER"), data);
