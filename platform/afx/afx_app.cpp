@@ -294,6 +294,8 @@ int AfxWinMain(int argc, char** argv) {
     }
     DeclareDdeMessagePayloads();
     AfxInstallNewHandler();
+    // The host ending the session asks the program's windows, as Windows does at its shutdown.
+    EnableSessionEndSignals();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf8ToAnsi(argv[i]));
     app->InitApplicationState(arguments);
@@ -306,6 +308,7 @@ int AfxWinMain(int argc, char** argv) {
         code = app->Run();
     }
     AfxOleTermAtExit();  // automation, when the program started it and did not end it
+    DisableSessionEndSignals();
     // A static application object is destroyed after the layer's own state, so what it holds of
     // that state (the F1 hook, the dialog brush, the shell-open atoms) is given back now.
     afx_internal::RemoveMsgFilterHook();

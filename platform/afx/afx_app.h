@@ -153,6 +153,7 @@ std::string AfxLoadString(UINT id);
 
 // The program entry, called from each program's main: joins the desktop (QV_DESKTOP, or the
 // user's "default" desktop), declares the DDE payloads, installs the framework's new-handler,
+// takes the host's session-end signals (SIGTERM, SIGHUP: see EndSession in window.h),
 // builds m_lpCmdLine, runs InitInstance and, when it answers TRUE, Run; when InitInstance answers
 // FALSE the main window (if still set) is destroyed and ExitInstance runs without the loop. Then
 // it ends automation if the program left it running. Answers the program's exit code.

@@ -108,6 +108,7 @@ public:
     ATOM Find(const std::string& name) override;
     bool Name(ATOM atom, std::string* name) override;
     bool Delete(ATOM atom) override;
+    unsigned References() override;
 
 private:
     DesktopFiles* files_;

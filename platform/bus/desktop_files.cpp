@@ -429,4 +429,11 @@ bool DesktopAtomTable::Delete(ATOM atom) {
     return false;
 }
 
+unsigned DesktopAtomTable::References() {
+    DesktopFiles::Lock lock(*files_);
+    unsigned total = 0;
+    for (const auto& e : files_->LoadAtoms()) total += e.count;
+    return total;
+}
+
 }  // namespace bus_internal

@@ -43,6 +43,11 @@ public:
         }
         return true;
     }
+    unsigned References() override {
+        unsigned total = 0;
+        for (const auto& [atom, entry] : entries_) total += entry.count;
+        return total;
+    }
     void Reset() {
         byName_.clear();
         entries_.clear();
@@ -139,6 +144,10 @@ AtomTable* SetGlobalAtomTable(AtomTable* table) {
     AtomTable* previous = Current();
     Current() = table;
     return previous;
+}
+
+unsigned GlobalAtomReferences() {
+    return Table().References();
 }
 
 void ResetLocalAtomTable() {

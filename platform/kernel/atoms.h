@@ -33,9 +33,14 @@ public:
     virtual bool Name(ATOM atom, std::string* name) = 0;
     // Lowers the count, removing the atom at 0; false when the atom is not in the table.
     virtual bool Delete(ATOM atom) = 0;
+    // The references held on all its atoms together (each atom's count).
+    virtual unsigned References() = 0;
 };
 
 // Installs a table (null: the process's own); returns the previous one.
 AtomTable* SetGlobalAtomTable(AtomTable* table);
+// The references held on the string atoms of the table in force (every process's, on a desktop):
+// a test compares them before and after, to see that nothing was left behind.
+unsigned GlobalAtomReferences();
 // Empties the process's own table (tests).
 void ResetLocalAtomTable();

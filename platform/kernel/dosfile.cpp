@@ -412,6 +412,10 @@ unsigned _dos_commit(int handle) {
     return 0;
 }
 
+UINT SetHandleCount(UINT count) {
+    return count > 255 ? 255 : count;
+}
+
 unsigned _dos_dup(int handle, int* newHandle) {
     if (newHandle) *newHandle = -1;
     Entry* e = Get(handle);

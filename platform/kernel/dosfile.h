@@ -94,6 +94,10 @@ unsigned _dos_getcwd(char drive, std::string& out);
 unsigned _dos_setdrive(unsigned drive, unsigned* numDrives);
 unsigned _dos_getdrive(unsigned* drive);
 
+// Asks for count file handles; answers how many the program may have open, at most 255. The
+// layer's table always holds 250 (5 to 254), so nothing changes.
+UINT SetHandleCount(UINT count);
+
 // For the run-time calls of this layer.
 namespace dosfile_internal {
 // Opens or creates with explicit access (0, 1, 2) and share (0x00-0x40) for the stream functions:

@@ -64,6 +64,19 @@ UINT GetSystemDirectory(LPSTR buffer, UINT size) {
     return CopyDirectory(kSystemDir, buffer, size);
 }
 
+namespace {
+constexpr DWORD kWindows31OnDos622 = 0x06160A03;
+DWORD g_reportedVersion = 0;
+}  // namespace
+
+DWORD GetVersion() {
+    return g_reportedVersion ? g_reportedVersion : kWindows31OnDos622;
+}
+
+void SetReportedVersion(DWORD version) {
+    g_reportedVersion = version;
+}
+
 int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
     if (!buffer || size <= 0) return 0;
     std::string host(4096, '\0');

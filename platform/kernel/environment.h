@@ -11,6 +11,13 @@
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 UINT GetSystemDirectory(LPSTR buffer, UINT size);
 
+// The Windows and DOS versions: the low word is the Windows version (major in its low byte, minor
+// in its high byte: 0x0A03 for Windows 3.1), the high word the DOS version (major in its high
+// byte: 0x0616 for DOS 6.22).
+DWORD GetVersion();
+// For tests: what GetVersion answers from now on; 0 gives back Windows 3.1 on DOS 6.22.
+void SetReportedVersion(DWORD version);
+
 // The DOS path of the running program, cut to size - 1 bytes and terminated; returns the length
 // copied, 0 when it has no DOS name. The program has one module: the instance is not consulted.
 int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);

@@ -157,3 +157,7 @@ HGLOBAL GlobalHandle(LPCVOID address) {
     const Block& b = heap.blocks.at(it->second);
     return p < it->first + b.size ? HandleFromWord<HGLOBAL>(it->second) : nullptr;
 }
+
+DWORD GlobalBlockCount() {
+    return static_cast<DWORD>(TheHeap().blocks.size());
+}

@@ -53,3 +53,6 @@ DWORD GlobalSize(HGLOBAL mem);
 UINT GlobalFlags(HGLOBAL mem);
 // The block that contains the address (any byte of it), or null.
 HGLOBAL GlobalHandle(LPCVOID address);
+// The blocks allocated and not yet freed: a test compares them before and after, to see that
+// nothing was left behind.
+DWORD GlobalBlockCount();

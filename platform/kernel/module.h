@@ -1,8 +1,8 @@
 // Module information: the list of loaded modules (the running program's own module and any
-// library the layer registers as loaded) in the form of the tool-help walk, and version resources
-// in the form of the version library. A program of the layer that has a version resource carries
-// it in its compiled resource tables (RT_VERSION), not in a file form this library reads, so every
-// file answers as one without version information.
+// library the layer registers as loaded) in the form of the tool-help walk, libraries loaded by
+// name, and version resources in the form of the version library. A program of the layer that has
+// a version resource carries it in its compiled resource tables (RT_VERSION), not in a file form
+// this library reads, so every file answers as one without version information.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -24,9 +24,20 @@ BOOL ModuleFirst(MODULEENTRY* entry);
 BOOL ModuleNext(MODULEENTRY* entry);
 
 // For the layer's libraries: a module (by the DOS path of its file) is loaded or unloaded.
-// Loading the same path again counts a use.
-void RegisterLoadedModule(LPCSTR dosPath);
+// Loading the same path again counts a use. A library keeps its handle (32 or more) while it is
+// listed; RegisterLoadedModule answers it (null for an empty path).
+HMODULE RegisterLoadedModule(LPCSTR dosPath);
 void UnregisterLoadedModule(LPCSTR dosPath);
+
+// Loads a library. Nothing of it runs (the layer has no code to run in it): an existing file is
+// listed in the walk as loaded, its uses counted, and its handle (32 or more) answered. A name with
+// a directory is taken as it is; a bare name is looked for in the current directory, the Windows
+// directory, the system directory and the running program's directory. A missing file answers 2
+// (a path whose directory does not exist 3), as a failed load does.
+HINSTANCE LoadLibrary(LPCSTR name);
+// One use fewer; with none left the library leaves the walk. Nothing happens for a handle that
+// names no loaded library.
+void FreeLibrary(HINSTANCE module);
 
 struct VS_FIXEDFILEINFO {
     DWORD dwSignature;  // 0xFEEF04BD

@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -706,6 +707,23 @@ void RemoveWaitDescriptor(int id) {
     d.erase(
         std::remove_if(d.begin(), d.end(), [id](const WaitDescriptor& x) { return x.id == id; }),
         d.end());
+}
+
+BOOL WaitForOtherProcesses(DWORD ms) {
+    Clock* clock = GetClock();
+    if (Descriptors().empty()) {
+        if (ms) clock->Sleep(ms);
+        return FALSE;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const bool ready = PollDescriptors(static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF)));
+    if (clock->IsVirtual()) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        const auto real = static_cast<DWORD>(std::max<long long>(0, waited.count()));
+        clock->Sleep(ready ? std::min(real, ms) : ms);
+    }
+    return ready;
 }
 
 void QueueIncomingSend(std::function<void()> run) {

@@ -614,6 +614,13 @@ public:
     OwedReplyScope& operator=(const OwedReplyScope&) = delete;
 };
 void RemoveWaitDescriptor(int id);
+// Waits up to ms for what other processes send (a watched descriptor becoming ready), taking
+// nothing from the queue: the wait between the peeks of a loop that only looks at its messages,
+// or between the pumps of one that dispatches them itself, so that neither spins. Another process
+// ends it, so it follows real time, moving a virtual clock on by the time it waited; with no
+// descriptor watched there is nobody to wait for, and ms just pass on the clock. Answers whether
+// something arrived.
+BOOL WaitForOtherProcesses(DWORD ms);
 // Queues a message sent by another process: run runs (and replies) before any posted message.
 void QueueIncomingSend(std::function<void()> run);
 // Queues a call from another process (automation), or work that must wait for the loop (the
@@ -624,6 +631,19 @@ void QueueIncomingSend(std::function<void()> run);
 // once, in order: a process waiting for the reply of another process serves them meanwhile.
 void PostQueuedCall(std::function<void()> run);
 void RunQueuedCalls();
+
+// --- The end of the session --------------------------------------------------------------------
+// The host ends the session for the program with SIGTERM, or SIGHUP when its terminal goes.
+// EnableSessionEndSignals catches both (the program entry does it; a test may); the signal is
+// taken in the loop's wait, which then runs EndSession. EndSession sends WM_QUERYENDSESSION to
+// the process's top-level windows in Z order until one answers FALSE, then WM_ENDSESSION (wParam:
+// whether the session ends) to each of them that was asked and still exists; when it ends, the
+// quit message is posted, so the loop ends and the program closes down as after a quit. A FALSE
+// keeps the program running. Answers whether the session ends.
+void EnableSessionEndSignals();
+// Gives both signals back their previous handling.
+void DisableSessionEndSignals();
+BOOL EndSession();
 
 // --- Timers --------------------------------------------------------------------------------------
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc);

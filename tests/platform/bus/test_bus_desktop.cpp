@@ -132,6 +132,10 @@ TEST(BusDesktop, JoiningFromTheEnvironmentAndLeavingAgain) {
         EXPECT_EQ(GlobalFindAtom("QvBusAloneAtom"), 0);
         ATOM shared = GlobalAddAtom("QvBusSharedAtom");
         EXPECT_NE(shared, 0);
+        EXPECT_EQ(GlobalAddAtom("qvbussharedatom"), shared);
+        EXPECT_EQ(GlobalAtomReferences(), 2u);  // the desktop's table, not the process's
+        GlobalDeleteAtom(shared);
+        EXPECT_EQ(GlobalAtomReferences(), 1u);
         bus::LeaveDesktop();
         EXPECT_TRUE(bus::DesktopDirectory().empty());
         EXPECT_EQ(GlobalFindAtom("QvBusAloneAtom"), alone);

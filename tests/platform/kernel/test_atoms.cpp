@@ -58,4 +58,19 @@ TEST_F(AtomTest, IntegerAtomsAndBadNames) {
     EXPECT_STREQ(small, "Lon");
 }
 
+TEST_F(AtomTest, ReferencesCountEveryAddOfEveryAtom) {
+    EXPECT_EQ(GlobalAtomReferences(), 0u);
+    ATOM a = GlobalAddAtom("qvidxedt");
+    GlobalAddAtom("QVIDXEDT");
+    ATOM b = GlobalAddAtom("system");
+    EXPECT_EQ(GlobalAtomReferences(), 3u);
+    GlobalAddAtom(MAKEINTATOM(7));  // integer atoms are never stored
+    EXPECT_EQ(GlobalAtomReferences(), 3u);
+    GlobalDeleteAtom(a);
+    GlobalDeleteAtom(b);
+    EXPECT_EQ(GlobalAtomReferences(), 1u);
+    GlobalDeleteAtom(a);
+    EXPECT_EQ(GlobalAtomReferences(), 0u);
+}
+
 }  // namespace

@@ -197,4 +197,18 @@ TEST_F(GlobalMemory, GlobalHandleFindsTheBlockOfAnyOfItsBytes) {
     EXPECT_EQ(GlobalHandle(moved + 99999), b);
 }
 
+TEST_F(GlobalMemory, TheBlockCountFollowsAllocationAndFree) {
+    const DWORD before = GlobalBlockCount();
+    HGLOBAL fixed = GlobalAlloc(GMEM_FIXED, 10);
+    HGLOBAL empty = GlobalAlloc(GMEM_MOVEABLE, 0);  // discarded, but a block all the same
+    EXPECT_EQ(GlobalBlockCount(), before + 2);
+    ASSERT_TRUE(GlobalReAlloc(empty, 100, GMEM_MOVEABLE));
+    EXPECT_EQ(GlobalBlockCount(), before + 2);
+    EXPECT_EQ(GlobalFree(fixed), nullptr);
+    EXPECT_EQ(GlobalFree(fixed), fixed);  // not a block any more: the count stays
+    EXPECT_EQ(GlobalBlockCount(), before + 1);
+    GlobalFree(empty);
+    EXPECT_EQ(GlobalBlockCount(), before);
+}
+
 }  // namespace

@@ -1,0 +1,9 @@
+// The project object's class factory (see qv_template_server.h).
+#include "app/qv_template_server.h"
+
+const CLSID CLSID_QuorvelProject = {
+    0x51D3A7C1, 0x6E04, 0x4B8F, {0x9A, 0x17, 0x3C, 0x58, 0xE2, 0x0B, 0x7D, 0x41}};
+
+DispatchTarget* CQvTemplateServer::OnCreateObject() {
+    return nullptr;
+}

@@ -1,0 +1,340 @@
+// The shell tests' application, document, frame and fakes (see shell_fixture.h).
+#include "tests/app/shell_fixture.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/afx/afx_sheet.h"
+#include "platform/kernel/crt.h"
+#include "platform/kernel/environment.h"
+#include "platform/kernel/launch.h"
+#include "platform/kernel/profile.h"
+#include "platform/ole/dispatch/app_lock.h"
+#include "platform/ole/ole_init.h"
+#include "platform/shell/registry.h"
+#include "tests/app/shell_test_ids.h"
+
+namespace shelltest {
+
+std::vector<std::string>& Events() {
+    static std::vector<std::string> events;
+    return events;
+}
+
+void Record(const std::string& event) {
+    Events().push_back(event);
+}
+
+ProjectState& Project() {
+    static ProjectState state;
+    return state;
+}
+
+// --- The document --------------------------------------------------------------------------------
+
+std::string TestProjectDoc::GetProjectString(LPCSTR key, int) {
+    if (!Project().open) return "";
+    auto it = Project().keys.find(key);
+    return it == Project().keys.end() ? "" : it->second;
+}
+
+LPCSTR TestProjectDoc::GetProjectDir(BOOL keepBackslash) {
+    if (!Project().open) return "";
+    scratchA_ = Project().projectDir;
+    if (!keepBackslash && !scratchA_.empty() && scratchA_.back() == '\\') scratchA_.pop_back();
+    return scratchA_.c_str();
+}
+
+LPCSTR TestProjectDoc::GetProjectId() {
+    scratchA_ = Project().open ? Project().projectId : "";
+    return scratchA_.c_str();
+}
+
+LPCSTR TestProjectDoc::GetOutputPath(LPCSTR name, LPCSTR extension) {
+    if (!Project().open) return nullptr;
+    scratchB_ = Project().outputDir + (name ? name : "") + (extension ? extension : "");
+    return scratchB_.c_str();
+}
+
+int TestProjectDoc::GetTextFileCount() {
+    return Project().open ? static_cast<int>(Project().textFiles.size()) : 0;
+}
+
+LPCSTR TestProjectDoc::GetTextFile(int n) {
+    scratchA_ = Project().textFiles.at(static_cast<std::size_t>(n));
+    return scratchA_.c_str();
+}
+
+int TestProjectDoc::GetIndexFileCount() {
+    return Project().open ? static_cast<int>(Project().indexFiles.size()) : 0;
+}
+
+LPCSTR TestProjectDoc::GetIndexFile(int n) {
+    scratchA_ = Project().indexFiles.at(static_cast<std::size_t>(n));
+    return scratchA_.c_str();
+}
+
+BOOL TestProjectDoc::HasCommonWordFile() {
+    return Project().open && !Project().commonWordFile.empty();
+}
+
+LPCSTR TestProjectDoc::GetCommonWordFile() {
+    scratchA_ = Project().commonWordFile;
+    return scratchA_.c_str();
+}
+
+BOOL TestProjectDoc::HasSynonymFile() {
+    return Project().open && !Project().synonymFile.empty();
+}
+
+LPCSTR TestProjectDoc::GetSynonymFile() {
+    scratchA_ = Project().synonymFile;
+    return scratchA_.c_str();
+}
+
+BOOL TestProjectDoc::EditFile(LPCSTR path, BOOL useProductCommand) {
+    Record(std::string("doc EditFile ") + path + (useProductCommand ? " product" : ""));
+    return Project().editFileResult;
+}
+
+BOOL TestProjectDoc::OnNewDocument() {
+    Record("doc OnNewDocument");
+    return CQvDoc::OnNewDocument();
+}
+
+BOOL TestProjectDoc::OnOpenDocument(LPCSTR path) {
+    Record(std::string("doc OnOpenDocument ") + path);
+    return CQvDoc::OnOpenDocument(path);
+}
+
+BOOL TestProjectDoc::OnSaveDocument(LPCSTR path) {
+    Record(std::string("doc OnSaveDocument ") + path);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void TestProjectDoc::OnCloseDocument() {
+    Record("doc OnCloseDocument");
+    if (!Project().recordCloseOnly) CQvDoc::OnCloseDocument();
+}
+
+// --- The frame -----------------------------------------------------------------------------------
+
+std::vector<std::string>& RecordingFrame::Placements() {
+    static std::vector<std::string> placements;
+    return placements;
+}
+
+LRESULT RecordingFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND self = m_hWnd;
+    const LRESULT result = CQvFrame::WindowProc(message, wParam, lParam);
+    if (message == WM_SHOWWINDOW) Placements().push_back("WM_SHOWWINDOW " + std::to_string(wParam));
+    if (message == WM_WINDOWPOSCHANGED && ::IsWindow(self)) {
+        auto* pos = LParamToPtr<WINDOWPOS>(lParam);
+        if (pos && !(pos->flags & SWP_NOSIZE))
+            Placements().push_back("size " + std::to_string(pos->cx) + "x" +
+                                   std::to_string(pos->cy));
+        if (pos && !(pos->flags & SWP_NOMOVE))
+            Placements().push_back("move " + std::to_string(pos->x) + "," + std::to_string(pos->y));
+    }
+    return result;
+}
+
+const CRuntimeClass* TestQvApp::GetDocumentClass() const {
+    return RUNTIME_CLASS(TestProjectDoc);
+}
+
+const CRuntimeClass* TestQvApp::GetFrameClass() const {
+    return RUNTIME_CLASS(RecordingFrame);
+}
+
+// --- The fakes -----------------------------------------------------------------------------------
+
+void RecordMainWindowState() {
+    CWnd* main = AfxGetMainWnd();
+    Record(main && main->IsWindowEnabled() ? "main enabled" : "main disabled");
+}
+
+SHORT FakeBuildProcess::Perform(CWnd* owner, BOOL silent) {
+    Record(std::string("build Perform") + (owner == AfxGetMainWnd() ? " main" : " other") +
+           (silent ? " silent" : ""));
+    return 1;
+}
+
+SHORT FakeBuildProcess::EnsureUpToDate(int kind, BOOL askWord) {
+    Record("build EnsureUpToDate " + std::to_string(kind) + (askWord ? " word" : ""));
+    return outOfDate;
+}
+
+void FakeBuildProcess::TestLibrary(CWnd* owner) {
+    Record(std::string("build TestLibrary") + (owner == AfxGetMainWnd() ? " main" : " other"));
+}
+
+int FakeBuildSheet::DoModal() {
+    Record("sheet Build");
+    RecordMainWindowState();
+    return IDOK;
+}
+
+bool FakeBuildResults::finished = true;
+bool FakeBuildResults::failCreate = false;
+
+FakeBuildResults::FakeBuildResults(CWnd* owner) : CBuildResultsDlg(IDD_FAKE_RESULTS, owner) {}
+
+BOOL FakeBuildResults::Create() {
+    Record("results Create");
+    return failCreate ? FALSE : CBuildResultsDlg::Create();
+}
+
+CBuildProcess* FakeBuildServices::NewBuildProcess(CQvDoc*) {
+    if (outOfMemory) return nullptr;
+    Record("new BuildProcess");
+    last = new FakeBuildProcess;
+    return last;
+}
+
+CBuildSheet* FakeBuildServices::NewBuildSheet(CQvDoc*, CBuildProcess*, CWnd* owner) {
+    return outOfMemory ? nullptr : new FakeBuildSheet(owner);
+}
+
+CBuildResultsDlg* FakeBuildServices::NewBuildResultsDlg(CQvDoc*, CWnd* owner) {
+    return outOfMemory ? nullptr : new FakeBuildResults(owner);
+}
+
+BOOL FakeBuildServices::WpTrapWord(BOOL quiet) {
+    Record(std::string("word WpTrapWord") + (quiet ? " quiet" : ""));
+    return TRUE;
+}
+
+FakeViewersDlg::FakeViewersDlg(CWnd* owner)
+    : CTargetViewersDlg(IDD_FAKE_DIALOG, owner, "Viewers") {}
+
+int FakeViewersDlg::DoModal() {
+    Record("dialog Viewers");
+    RecordMainWindowState();
+    return IDOK;
+}
+
+bool FakePublishSheet::titleOk = true;
+
+BOOL FakePublishSheet::CheckLibraryTitle() {
+    Record("publish CheckLibraryTitle");
+    return titleOk;
+}
+
+CTargetViewersDlg* FakePublishServices::NewTargetViewersDlg(CQvDoc*, CWnd* owner) {
+    return new FakeViewersDlg(owner);
+}
+
+CGeneralSettingsSheet* FakePublishServices::NewGeneralSettingsSheet(CQvDoc*, CWnd* owner) {
+    return new FakeSheet<CGeneralSettingsSheet>("General", owner);
+}
+
+CQvSettingsSheet* FakePublishServices::NewQvSettingsSheet(CQvDoc*, CWnd* owner) {
+    return new FakeSheet<CQvSettingsSheet>("Quorvel", owner);
+}
+
+CWebSettingsSheet* FakePublishServices::NewWebSettingsSheet(CQvDoc*, CWnd* owner) {
+    return new FakeSheet<CWebSettingsSheet>("Web", owner);
+}
+
+CPublishSheet* FakePublishServices::NewPublishSheet(CQvDoc*, CWnd* mainFrame) {
+    return new FakePublishSheet("Publish", mainFrame);
+}
+
+// --- The fixture ---------------------------------------------------------------------------------
+
+void ShellTest::SetUp() {
+    Events().clear();
+    Project() = ProjectState();
+    RecordingFrame::Placements().clear();
+    FakeBuildResults::finished = true;
+    FakeBuildResults::failCreate = false;
+    FakePublishSheet::titleOk = true;
+    ASSERT_TRUE(desktop_.Joined());
+    app_ = std::make_unique<TestQvApp>();
+}
+
+void ShellTest::Start(const std::vector<std::string>& arguments, bool services) {
+    if (services) {
+        SetBuildServices(&build_);
+        SetPublishServices(&publish_);
+    }
+    app_->InitApplicationState(arguments);
+    ASSERT_TRUE(app_->InitInstance());
+    started_ = true;
+    ASSERT_NE(Frame(), nullptr);
+    qvtest::RunUntilIdle();
+}
+
+int ShellTest::Exit() {
+    if (CWnd* main = AfxGetMainWnd()) main->DestroyWindow();
+    started_ = false;
+    return app_->ExitInstance();
+}
+
+void ShellTest::TearDown() {
+    if (started_) Exit();
+    if (CWnd* main = AfxGetMainWnd()) main->DestroyWindow();
+    CWnd::DeleteTempMap();
+    app_.reset();
+    AfxOleTerm();
+    SetBuildServices(nullptr);
+    SetPublishServices(nullptr);
+    SetReportedVersion(0);
+    launch::ClearProgramHosts();
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+TestProjectDoc* ShellTest::Doc() const {
+    return app_ ? dynamic_cast<TestProjectDoc*>(app_->GetProjectDocument()) : nullptr;
+}
+
+int ShellTest::ProfileInt(LPCSTR section, LPCSTR key) const {
+    return GetPrivateProfileInt(section, key, -1, app_->m_pszProfileName);
+}
+
+void ShellTest::WriteProfile(LPCSTR section, LPCSTR key, LPCSTR value) const {
+    WritePrivateProfileString(section, key, value, app_->m_pszProfileName);
+}
+
+std::string ShellTest::ClassValue(const std::string& key) {
+    char value[512] = {};
+    LONG size = sizeof value;
+    if (RegQueryValue(HKEY_CLASSES_ROOT, key.c_str(), value, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return value;
+}
+
+void ShellTest::WriteFile(const std::string& dosPath, const std::string& text) {
+    FILE* f = crt::fopen(dosPath.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << dosPath;
+    std::fwrite(text.data(), 1, text.size(), f);
+    crt::fclose(f);
+}
+
+bool ShellTest::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    OwedReplyScope owed;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                return done();
+            }
+            if (!AfxGetApp() || !AfxGetApp()->PreTranslateMessage(&m)) {
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+            }
+        }
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        WaitForOtherProcesses(50);
+    }
+    return true;
+}
+
+}  // namespace shelltest
