@@ -10,7 +10,7 @@
 #include "setupkit/tstk_client.h"
 #include "setupkit/tstk_file_list.h"
 #include "tests/setupkit/tstk_test_support.h"
-#include "tests/tfx/recording_handler.h"
+#include "tests/support/recording_handler.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/core/wintypes.h"
 #include "platform/testing/sandbox.h"
 #include "tests/setupkit/lzh_test_support.h"
-#include "tests/tfx/recording_handler.h"
+#include "tests/support/recording_handler.h"
 
 namespace tstktest {
 

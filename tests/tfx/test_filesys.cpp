@@ -17,7 +17,7 @@
 #include "platform/kernel/environment.h"
 #include "platform/kernel/module.h"
 #include "platform/testing/sandbox_drives.h"
-#include "tests/tfx/recording_handler.h"
+#include "tests/support/recording_handler.h"
 #include "tfx/tfx_filesys.h"
 #include "tfx/tfx_tempfile.h"
 

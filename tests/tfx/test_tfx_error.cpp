@@ -12,7 +12,7 @@
 #include "platform/kernel/crt.h"
 #include "platform/kernel/debug.h"
 #include "platform/testing/scripted_user.h"
-#include "tests/tfx/recording_handler.h"
+#include "tests/support/recording_handler.h"
 #include "tfx/tfx_error.h"
 
 namespace {

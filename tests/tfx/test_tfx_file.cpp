@@ -13,7 +13,7 @@
 
 #include "platform/kernel/dosfile.h"
 #include "platform/testing/sandbox_drives.h"
-#include "tests/tfx/recording_handler.h"
+#include "tests/support/recording_handler.h"
 #include "tfx/tfx_file.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/testing/sandbox_drives.h"
 #include "platform/testing/virtual_clock.h"
 #include "platform/user/window.h"
-#include "tests/tfx/recording_handler.h"
+#include "tests/support/recording_handler.h"
 #include "tfx/tfx_launch.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tfx/recording_handler.h"
+#include "tests/support/recording_handler.h"
 #include "tests/tfx/test_ids.h"
 #include "tfx/tfx_string.h"
 

@@ -12,7 +12,7 @@
 #include "engine/context/rule_context.h"
 #include "engine/paragraph.h"
 #include "engine/source_document.h"
-#include "tests/engine/fuzz/fuzz_drive.h"
+#include "tests/support/fuzz_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzDrive drive;

@@ -14,8 +14,8 @@
 
 #include "engine/hotword_rules.h"
 #include "engine/structure_rules.h"
-#include "tests/engine/fuzz/fuzz_drive.h"
 #include "tests/engine/read_back.h"
+#include "tests/support/fuzz_drive.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // written to a file on the sandboxed drive and read whole through the reader's calls; the reader
 // may refuse an input with its own error, and must do nothing else.
 #include "platform/core/wintypes.h"
-#include "tests/foundation/fuzz/fuzz_drive.h"
+#include "tests/foundation/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzDrive drive;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "setupkit/tstk_archive.h"
-#include "tests/engine/fuzz/fuzz_drive.h"
+#include "tests/support/fuzz_drive.h"
 #include "tfx/tfx_error.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "setupkit/tstk_layout.h"
-#include "tests/engine/fuzz/fuzz_drive.h"
+#include "tests/support/fuzz_drive.h"
 #include "tfx/tfx_error.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// The private C: drive of the engine's fuzz targets: a fresh temporary directory (with WINDOWS,
-// where the reader's INI file is looked up) mapped as C:, removed when the fuzzer exits, and the
-// writing of each input to C:\IN.RTF.
+// The private C: drive of the fuzz targets: a fresh temporary directory (with WINDOWS and TEMP,
+// where the readers look for their settings and temporary files) mapped as C:, removed when the
+// fuzzer exits, into which each input is written before a reader takes it.
 #pragma once
 
 #include <cstddef>
@@ -33,11 +33,13 @@ public:
 
     // The host path of a file in the drive's root.
     std::string Host(const std::string& name) const { return dir_ + "/" + name; }
-    // Writes the input as C:\IN.RTF.
-    void PutInput(const std::uint8_t* data, std::size_t size) const {
-        std::ofstream out(Host("IN.RTF"), std::ios::binary | std::ios::trunc);
+    // Writes the input as C:\name.
+    void Put(const std::string& name, const std::uint8_t* data, std::size_t size) const {
+        std::ofstream out(Host(name), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    // Writes the input as C:\IN.RTF, the document the engine's targets read.
+    void PutInput(const std::uint8_t* data, std::size_t size) const { Put("IN.RTF", data, size); }
 
 private:
     std::string dir_;
