@@ -6,7 +6,7 @@
 // never depends on it. Until one is installed nothing can be made: every command that needs one of
 // these is greyed by its update handler, the preview and the Word calls do nothing, and the library
 // counts as out of date. The New... functions below answer null then, and also when the installed
-// services run out of memory.
+// services run out of memory; the word-processor commands answer FALSE (Word not reached).
 #pragma once
 
 #include <memory>
@@ -115,6 +115,18 @@ public:
     // Word is not running), and the removal of its argument file.
     virtual BOOL WpTrapWord(BOOL quiet) = 0;
     virtual void WpResetArguments() = 0;
+    // The channel's commands the project document gives (each TRUE when Word carried it out; a
+    // channel that cannot reach Word answers FALSE, as these defaults do): open a document
+    // (*reached set when the command got to Word), count the open documents, save a document as
+    // RTF and convert one back, save and close, show a node, a hotword or a paragraph.
+    virtual BOOL WpFileOpen(LPCSTR path, BOOL* reached);
+    virtual BOOL WpDocsOpen(int* count1, int* count2, int* count3);
+    virtual BOOL WpDocToRtf(LPCSTR document, LPCSTR rtfPath, BOOL flag);
+    virtual BOOL WpDocFromRtf(LPCSTR rtfPath, LPCSTR document);
+    virtual BOOL WpSaveAndClose(LPCSTR path, BOOL flag);
+    virtual BOOL WpFindNode(LPCSTR document, LPCSTR nodeId);
+    virtual BOOL WpFindHotword(LPCSTR document, LPCSTR hotword);
+    virtual BOOL WpGotoPara(LPCSTR document, LONG paragraph);
 };
 
 // Installs the services (null: none); returns the previous ones.
@@ -129,3 +141,11 @@ CBuildResultsDlg* NewBuildResultsDlg(CQvDoc* document, CWnd* owner);
 std::unique_ptr<CQVProtocol> NewProtocol();
 BOOL WpTrapWord(BOOL quiet);
 void WpResetArguments();
+BOOL WpFileOpen(LPCSTR path, BOOL* reached);
+BOOL WpDocsOpen(int* count1, int* count2, int* count3);
+BOOL WpDocToRtf(LPCSTR document, LPCSTR rtfPath, BOOL flag);
+BOOL WpDocFromRtf(LPCSTR rtfPath, LPCSTR document);
+BOOL WpSaveAndClose(LPCSTR path, BOOL flag);
+BOOL WpFindNode(LPCSTR document, LPCSTR nodeId);
+BOOL WpFindHotword(LPCSTR document, LPCSTR hotword);
+BOOL WpGotoPara(LPCSTR document, LONG paragraph);

@@ -29,10 +29,23 @@ BOOL CLinkDatabase::GetEntries(LPCSTR section, LPCSTR key, std::vector<std::stri
     return TRUE;
 }
 
+// The old values are read first, so that a failed add can put them back: the list is then as it
+// was, and the problem is the add's.
 BOOL CLinkDatabase::SetEntries(LPCSTR section, LPCSTR key,
                                const std::vector<std::string>& values) const {
+    std::vector<std::string> old;
+    if (!GetEntries(section, key, old)) return FALSE;
     if (!QVLNKCLEARENTRIES(m_handle, section, key)) return Failed();
-    for (const std::string& value : values)
-        if (!QVLNKADDENTRY(m_handle, section, key, value.c_str())) return Failed();
+    for (const std::string& value : values) {
+        if (AddEntry(section, key, value.c_str())) continue;
+        Failed();
+        QVLNKCLEARENTRIES(m_handle, section, key);
+        for (const std::string& back : old) QVLNKADDENTRY(m_handle, section, key, back.c_str());
+        return FALSE;
+    }
     return TRUE;
+}
+
+BOOL CLinkDatabase::AddEntry(LPCSTR section, LPCSTR key, LPCSTR value) const {
+    return QVLNKADDENTRY(m_handle, section, key, value);
 }

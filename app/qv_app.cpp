@@ -38,11 +38,6 @@ int ThroughFrameworkBox(LPCSTR text, LPCSTR, UINT style) {
     return AfxMessageBox(text, style, 0);
 }
 
-std::string ProgramDirectory() {
-    const std::string program = TfxGetProgramPath();
-    return program.substr(0, program.find_last_of('\\') + 1);
-}
-
 std::string InTempDirectory(LPCSTR name) {
     std::string dir = TfxGetTempDir();
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
@@ -148,8 +143,8 @@ BOOL CQvApp::InitInstance() {
     if (void* memory = TfxAlloc(sizeof(CTfxErrorScope)))
         m_pErrorScope = new (memory) CTfxErrorScope(&m_errorHandler);
 
-    // The Word add-in is installed or checked here once its installation exists.
-    HINSTANCE extension = LoadLibrary((ProgramDirectory() + "qvie310.dll").c_str());
+    InstallWordAddIn();
+    HINSTANCE extension = LoadLibrary((GetProgramDirectory() + "qvie310.dll").c_str());
     if (WordFromHandle(extension) >= 32) m_hExtension = extension;
     ConnectUtility();
 
@@ -165,7 +160,7 @@ void CQvApp::ConnectUtility() {
     if (!m_pHelper32) return;
     BOOL connected = m_pHelper32->Connect();
     if (!connected && LOBYTE(LOWORD(GetVersion())) >= 4) {
-        const std::string utility = ProgramDirectory() + "qvau32ut.exe";
+        const std::string utility = GetProgramDirectory() + "qvau32ut.exe";
         if (TfxRunProgram(utility.c_str(), SW_HIDE) >= 32) {
             WaitPeeking(2000);
             connected = m_pHelper32->Connect();
@@ -192,7 +187,14 @@ void CQvApp::DeleteTemporaryFile(LPCSTR name, BOOL clearReadOnly) {
 }
 
 int CQvApp::ExitInstance() {
-    // Word's window trap is released here once it exists.
+    if (m_lSavedWordProc) {
+        TrapWordWindow(nullptr, FALSE);
+        while (m_nWordBusy != 0)
+            ::MessageBox(nullptr,
+                         "Quorvel cannot quit while Word is busy.\r\nPlease close any open dialogs "
+                         "in Word before continuing.",
+                         kCaption, MB_OK | MB_ICONEXCLAMATION);
+    }
     if (m_hExtension) {
         FreeLibrary(m_hExtension);
         m_hExtension = nullptr;

@@ -46,6 +46,12 @@ public:
     BOOL OnOpenRecentFile(UINT id);
     void OnHelp();
 
+    // Start-up's check of the Word add-in in Word's startup directory: installed or updated
+    // when needed (see word_addin.cpp); always TRUE.
+    BOOL InstallWordAddIn();
+    // Puts WORDWNDPROC on Word's main window (on) or takes it off; TRUE when it did.
+    BOOL TrapWordWindow(HWND window, BOOL on);
+
     // The main frame, its view and its document; null when there is none.
     CQvFrame* GetMainFrame() const;
     CQvView* GetMainView() const;
@@ -61,6 +67,11 @@ public:
     CTfxErrorScope* m_pErrorScope = nullptr;  // keeps the error handler current until exit
     CQvTemplateServer m_server;
     HINSTANCE m_hExtension = nullptr;  // qvie310.dll, when it was loaded
+    // Word's window trap: Word's own procedure while the trap is in place (else 0), the window,
+    // and the number of calls of Word's procedure in progress through the trap.
+    LONG m_lSavedWordProc = 0;
+    HWND m_hWordWindow = nullptr;
+    WORD m_nWordBusy = 0;
 
 protected:
     // The document and frame classes of the template (a test's derived classes stand in for
@@ -75,6 +86,10 @@ private:
 
 // The application object of the process, or null.
 CQvApp* QvGetApp();
+
+// The procedure put on Word's main window: brings Word forward on timer 32513 and counts the
+// calls in progress.
+LRESULT CALLBACK WORDWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The name a command line names: without the blanks around it, and without the quotes of one
 // quoted path.

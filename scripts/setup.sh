@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           libsqlite3-dev libfreetype-dev python3 libpng-dev fonts-dejavu-core
           pandoc giflib-tools imagemagick python3-pil libarchive-tools
-          liblhasa-dev lhasa jlha-utils libreoffice-writer-nogui python3-olefile
+          liblhasa-dev lhasa jlha-utils libreoffice-writer-nogui python3-olefile python3-pefile
           libsdl2-dev xvfb xdotool x11-apps)
 
 missing=()

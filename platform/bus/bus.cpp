@@ -42,9 +42,23 @@ public:
     DWORD WindowProcess(WORD handle) override;
     LRESULT Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) override;
     BOOL Post(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LONG WindowCall(WORD handle, RemoteWindowCall call, LONG arg) override;
+    SubclassDelivery SendToSubclass(DWORD process, WORD handle, UINT msg, WPARAM wParam,
+                                    LPARAM lParam, LRESULT* result) override;
+    LRESULT CallOwnProc(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void LocalWindowsChanged() override { files_.PublishWindows(LocalTopLevelWindows()); }
 
 private:
+    // How a request made on a connection fared.
+    enum class Transfer {
+        Unsent,    // the peer could not be reached, or the request not written
+        Answered,  // the reply came
+        NoReply,   // written, but the peer went (or timed out) before its reply
+    };
+    // Sends one message as a frame of type (send, subclass send or own-procedure send) to pid and
+    // waits for the reply: its result, the bytes that came back copied, its flags in *flags.
+    Transfer Transact(pid_t pid, FrameType type, Wire& wire, LRESULT* result, std::uint8_t* flags);
+    std::uint32_t NextSeq();
     pid_t OwnerOf(WORD handle);
     ConnectionPtr Outgoing(pid_t pid);
     void DropOutgoing(pid_t pid);
@@ -52,10 +66,18 @@ private:
     void CloseServed(const ConnectionPtr& c);
     void ServeReadable(const ConnectionPtr& c);
     void HandleRequest(const ConnectionPtr& c, const std::string& body);
-    void RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& wire);
-    // The reply to a send or query made on c: its result, with the bytes that came back copied
-    // into out; 0 (and the connection dropped) when none came.
-    LRESULT AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out);
+    // Runs a send, subclass send or own-procedure send that arrived, and replies.
+    void RunSend(const ConnectionPtr& c, std::uint32_t seq, FrameType type, const Wire& wire);
+    void RunWindowCall(const ConnectionPtr& c, std::uint32_t seq, WORD handle,
+                       RemoteWindowCall call, LONG arg);
+    void Reply(const ConnectionPtr& c, std::uint32_t seq, LRESULT result, std::uint8_t flags,
+               const std::string* bytes);
+    // The reply to a request made on c: true with its result (and flags), with the bytes that
+    // came back copied into out; false (and the connection dropped) when none came.
+    bool AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out, LRESULT* result,
+                    std::uint8_t* flags = nullptr);
+    // Whether pid is a process of the desktop that takes connections.
+    bool Reachable(pid_t pid) { return pid > 0 && Outgoing(pid) != nullptr; }
     // Serves what arrives while this process waits: new connections and the accepted ones.
     void AddServedFds(std::vector<pollfd>& fds) const override;
     void ServeReady(const std::vector<pollfd>& fds, std::size_t from, std::size_t to) override;
@@ -173,7 +195,14 @@ pid_t Desktop::OwnerOf(WORD handle) {
 
 ConnectionPtr Desktop::Outgoing(pid_t pid) {
     auto it = outgoing_.find(pid);
-    if (it != outgoing_.end() && !it->second->closed) return it->second;
+    if (it != outgoing_.end() && !it->second->closed) {
+        // A peer that went since leaves a hung-up connection: a fresh one tells whether it lives.
+        pollfd p{it->second->fd, POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            return it->second;
+        it->second->closed = true;
+        ::close(it->second->fd);
+    }
     if (it != outgoing_.end()) outgoing_.erase(it);
     std::string path = files_.SocketPath(pid);
     sockaddr_un addr{};
@@ -272,7 +301,7 @@ void Desktop::ServeReadable(const ConnectionPtr& c) {
 
 void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
     Reader r(body);
-    std::uint8_t type = r.U8();
+    const auto type = static_cast<FrameType>(r.U8());
     if (type == kQuery) {
         std::uint32_t seq = r.U32();
         WORD hwnd = r.U16();
@@ -280,25 +309,35 @@ void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
             c->broken = true;
             return;
         }
-        Writer w;
-        w.U8(kReply);
-        w.U32(seq);
-        w.U32(IsLocalWindow(HwndFromWord(hwnd)) ? 1 : 0);
-        w.U8(0);
-        if (!WriteFrame(*c, w.Out())) c->broken = true;
+        Reply(c, seq, IsLocalWindow(HwndFromWord(hwnd)) ? 1 : 0, 0, nullptr);
         return;
     }
-    std::uint32_t seq = type == kSend ? r.U32() : 0;
+    const pid_t self = ::getpid();
+    if (type == kWindowCall) {
+        std::uint32_t seq = r.U32();
+        WORD hwnd = r.U16();
+        auto call = static_cast<RemoteWindowCall>(r.U8());
+        auto arg = static_cast<LONG>(r.U32());
+        if (r.Failed()) {
+            c->broken = true;
+            return;
+        }
+        QueueIncomingSend([c, seq, hwnd, call, arg, self] {
+            if (g_desktop && ::getpid() == self) g_desktop->RunWindowCall(c, seq, hwnd, call, arg);
+        });
+        return;
+    }
+    const bool sent = type == kSend || type == kSubclassSend || type == kOwnProcSend;
+    std::uint32_t seq = sent ? r.U32() : 0;
     Wire wire;
-    if (!ReadWire(r, &wire) || (type != kSend && type != kPost)) {
+    if (!ReadWire(r, &wire) || (!sent && type != kPost)) {
         c->broken = true;  // not a peer of this layer
         return;
     }
-    if (type == kSend) {
-        pid_t self = ::getpid();
-        QueueIncomingSend([c, seq, wire, self] {
+    if (sent) {
+        QueueIncomingSend([c, seq, type, wire, self] {
             // The desktop may have been left (or this is a forked copy) by the time it runs.
-            if (g_desktop && ::getpid() == self) g_desktop->RunSend(c, seq, wire);
+            if (g_desktop && ::getpid() == self) g_desktop->RunSend(c, seq, type, wire);
         });
         return;
     }
@@ -311,40 +350,100 @@ void Desktop::HandleRequest(const ConnectionPtr& c, const std::string& body) {
         PostMessage(HwndFromWord(wire.hwnd), wire.msg, wire.wParam, wire.lParam);
 }
 
-void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, const Wire& message) {
+// A send reaches the window as any message does (a subclass of it included); an own-procedure
+// send its own procedure only; a subclass send this process's procedure for another process's
+// window, or nothing when this process does not subclass it.
+void Desktop::RunSend(const ConnectionPtr& c, std::uint32_t seq, FrameType type,
+                      const Wire& message) {
     CallScope scope;
     Wire wire = message;
     LRESULT result = 0;
+    std::uint8_t flags = 0;
     Inbound in;
-    if (IsLocalWindow(HwndFromWord(wire.hwnd)) && payloads_.Unmarshal(c->peer, wire, in))
-        result = SendMessage(HwndFromWord(wire.hwnd), wire.msg, wire.wParam, wire.lParam);
+    const HWND hwnd = HwndFromWord(wire.hwnd);
+    if (type == kSubclassSend) {
+        if (!payloads_.Unmarshal(c->peer, wire, in) ||
+            !RunRemoteSubclass(wire.hwnd, wire.msg, wire.wParam, wire.lParam, &result))
+            flags |= kReplyNotSubclassed;
+    } else if (IsLocalWindow(hwnd) && payloads_.Unmarshal(c->peer, wire, in)) {
+        result = type == kOwnProcSend ? CallOwnWindowProc(hwnd, wire.msg, wire.wParam, wire.lParam)
+                                      : SendMessage(hwnd, wire.msg, wire.wParam, wire.lParam);
+    }
     Payloads::FinishCall(in);
+    if (in.hasBuffer) flags |= kReplyHasBytes;
+    Reply(c, seq, result, flags, in.hasBuffer ? &in.buffer : nullptr);
+}
+
+// A subclass by another process that still lives is not taken over.
+void Desktop::RunWindowCall(const ConnectionPtr& c, std::uint32_t seq, WORD handle,
+                            RemoteWindowCall call, LONG arg) {
+    CallScope scope;
+    const HWND hwnd = HwndFromWord(handle);
+    const auto from = static_cast<DWORD>(c->peer);
+    LRESULT result = 0;
+    if (IsLocalWindow(hwnd)) {
+        switch (call) {
+            case RemoteWindowCall::Subclass: {
+                const DWORD current = GetWindowSubclasser(hwnd);
+                if (current == 0 || current == from || !Reachable(static_cast<pid_t>(current)))
+                    result = SetWindowSubclasser(hwnd, from);
+                break;
+            }
+            case RemoteWindowCall::Unsubclass:
+                if (GetWindowSubclasser(hwnd) == from) result = SetWindowSubclasser(hwnd, 0);
+                break;
+            case RemoteWindowCall::Show:
+                result = ShowWindow(hwnd, static_cast<int>(arg));
+                break;
+            case RemoteWindowCall::IsZoomed:
+                result = IsZoomed(hwnd);
+                break;
+            case RemoteWindowCall::SetActive:
+                result = WordFromHwnd(SetActiveWindow(hwnd));
+                break;
+        }
+    }
+    Reply(c, seq, result, 0, nullptr);
+}
+
+void Desktop::Reply(const ConnectionPtr& c, std::uint32_t seq, LRESULT result, std::uint8_t flags,
+                    const std::string* bytes) {
     Writer w;
     w.U8(kReply);
     w.U32(seq);
     w.U32(static_cast<std::uint32_t>(result));
-    w.U8(in.hasBuffer ? 1 : 0);
-    if (in.hasBuffer) w.Str(in.buffer);
+    w.U8(flags);
+    if (bytes) w.Str(*bytes);
     if (!c->closed && !WriteFrame(*c, w.Out())) CloseServed(c);
 }
 
-LRESULT Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out) {
+bool Desktop::AwaitReply(const ConnectionPtr& c, std::uint32_t seq, const Outbound& out,
+                         LRESULT* result, std::uint8_t* flags) {
     CallScope scope;
     OwedReplyScope owed;
     std::string body;
     if (!AwaitReplyFrame(*c, seq, &body)) {
         DropOutgoing(c->peer);
-        return 0;
+        *result = 0;
+        return false;
     }
     Reader r(body);
     r.U8();
     r.U32();
-    LRESULT result = static_cast<LRESULT>(r.U32());
-    if (r.U8()) {
+    *result = static_cast<LRESULT>(r.U32());
+    const std::uint8_t got = r.U8();
+    if (flags) *flags = got;
+    if (got & kReplyHasBytes) {
         std::string back = r.Str();
         if (!r.Failed()) Payloads::CopyBack(back, out);
     }
-    return result;
+    return true;
+}
+
+std::uint32_t Desktop::NextSeq() {
+    std::uint32_t seq = nextSeq_++;
+    if (nextSeq_ == 0) nextSeq_ = 1;
+    return seq;
 }
 
 // --- Delivery ------------------------------------------------------------------------------------
@@ -369,8 +468,7 @@ DWORD Desktop::WindowProcess(WORD handle) {
     if (!pid) return 0;
     ConnectionPtr c = Outgoing(pid);
     if (!c) return 0;
-    std::uint32_t seq = nextSeq_++;
-    if (nextSeq_ == 0) nextSeq_ = 1;
+    std::uint32_t seq = NextSeq();
     Writer w;
     w.U8(kQuery);
     w.U32(seq);
@@ -379,28 +477,78 @@ DWORD Desktop::WindowProcess(WORD handle) {
         DropOutgoing(pid);
         return 0;
     }
-    return AwaitReply(c, seq, Outbound{}) ? static_cast<DWORD>(pid) : 0;
+    LRESULT known = 0;
+    return AwaitReply(c, seq, Outbound{}, &known) && known ? static_cast<DWORD>(pid) : 0;
 }
 
-LRESULT Desktop::Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {
-    pid_t pid = OwnerOf(handle);
-    if (!pid) return 0;
-    ConnectionPtr c = Outgoing(pid);
-    if (!c) return 0;
-    Wire wire{handle, msg, wParam, lParam, GetMessagePayload(msg).kind, {}};
+Desktop::Transfer Desktop::Transact(pid_t pid, FrameType type, Wire& wire, LRESULT* result,
+                                    std::uint8_t* flags) {
+    *result = 0;
+    ConnectionPtr c = pid ? Outgoing(pid) : nullptr;
+    if (!c) return Transfer::Unsent;
     Outbound out;
-    if (!payloads_.Marshal(pid, false, wire, out)) return 0;
-    std::uint32_t seq = nextSeq_++;
-    if (nextSeq_ == 0) nextSeq_ = 1;
+    if (!payloads_.Marshal(pid, false, wire, out)) return Transfer::Unsent;
+    std::uint32_t seq = NextSeq();
     Writer w;
-    w.U8(kSend);
+    w.U8(type);
     w.U32(seq);
     WriteWire(w, wire);
     if (!WriteFrame(*c, w.Out())) {
         DropOutgoing(pid);
+        return Transfer::Unsent;
+    }
+    return AwaitReply(c, seq, out, result, flags) ? Transfer::Answered : Transfer::NoReply;
+}
+
+LRESULT Desktop::Send(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Wire wire{handle, msg, wParam, lParam, GetMessagePayload(msg).kind, {}};
+    LRESULT result = 0;
+    Transact(OwnerOf(handle), kSend, wire, &result, nullptr);
+    return result;
+}
+
+LRESULT Desktop::CallOwnProc(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Wire wire{handle, msg, wParam, lParam, GetMessagePayload(msg).kind, {}};
+    LRESULT result = 0;
+    Transact(OwnerOf(handle), kOwnProcSend, wire, &result, nullptr);
+    return result;
+}
+
+SubclassDelivery Desktop::SendToSubclass(DWORD process, WORD handle, UINT msg, WPARAM wParam,
+                                         LPARAM lParam, LRESULT* result) {
+    const auto pid = static_cast<pid_t>(process);
+    if (pid == ::getpid()) return SubclassDelivery::Refused;
+    Wire wire{handle, msg, wParam, lParam, GetMessagePayload(msg).kind, {}};
+    std::uint8_t flags = 0;
+    switch (Transact(pid, kSubclassSend, wire, result, &flags)) {
+        case Transfer::Unsent:
+            return SubclassDelivery::Refused;
+        case Transfer::NoReply:
+            return SubclassDelivery::Lost;
+        case Transfer::Answered:
+            break;
+    }
+    return (flags & kReplyNotSubclassed) ? SubclassDelivery::Refused : SubclassDelivery::Delivered;
+}
+
+LONG Desktop::WindowCall(WORD handle, RemoteWindowCall call, LONG arg) {
+    pid_t pid = OwnerOf(handle);
+    ConnectionPtr c = pid ? Outgoing(pid) : nullptr;
+    if (!c) return 0;
+    std::uint32_t seq = NextSeq();
+    Writer w;
+    w.U8(kWindowCall);
+    w.U32(seq);
+    w.U16(handle);
+    w.U8(static_cast<std::uint8_t>(call));
+    w.U32(static_cast<std::uint32_t>(arg));
+    if (!WriteFrame(*c, w.Out())) {
+        DropOutgoing(pid);
         return 0;
     }
-    return AwaitReply(c, seq, out);
+    LRESULT result = 0;
+    AwaitReply(c, seq, Outbound{}, &result);
+    return static_cast<LONG>(result);
 }
 
 BOOL Desktop::Post(WORD handle, UINT msg, WPARAM wParam, LPARAM lParam) {

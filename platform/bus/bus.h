@@ -26,10 +26,17 @@
 // send to each other do not deadlock; a reply not given within the (scalable) remote time-out, or
 // a peer that dies, answers 0.
 //
+// A window of another process can be subclassed (remote_windows.h): its process marks it and hands
+// each of its messages, as a subclass send, to the subclassing process, which runs its procedure
+// as an incoming send and may run the window's own procedure in turn (an own-procedure send). The
+// mark goes when the subclassing process ends the subclass, answers that it has none, or cannot
+// be reached; a subclass send whose reply never comes is answered with 0. ShowWindow, IsZoomed
+// and SetActiveWindow reach another process's window as window calls, run there.
+//
 // Left out: the table lists top-level windows only, so a child window of another process can be
 // sent and posted to and IsWindow knows it (its process is asked), but its title, class,
-// visibility and enabled state are not known here; a window procedure cannot be replaced across
-// processes.
+// visibility and enabled state are not known here. A memory block a subclassed window's message
+// carries reaches the window's own procedure as a copy of a copy, not as the block it was sent.
 #pragma once
 
 #include <sys/types.h>

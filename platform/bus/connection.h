@@ -19,8 +19,21 @@
 namespace bus_internal {
 
 // A query asks whether a window exists; it is answered at once, even by a process that is
-// itself waiting for a reply, as it runs no window procedure.
-enum FrameType : std::uint8_t { kSend = 1, kPost = 2, kReply = 3, kQuery = 4 };
+// itself waiting for a reply, as it runs no window procedure. A subclass send carries a message
+// of the sender's window to the process that subclassed it; an own-procedure send runs a window's
+// own procedure past its subclass; a window call asks the window's process for one of the
+// RemoteWindowCall operations. Each of these is answered by a reply, whose flags byte says
+// whether bytes come back and whether a subclass send found no subclass.
+enum FrameType : std::uint8_t {
+    kSend = 1,
+    kPost = 2,
+    kReply = 3,
+    kQuery = 4,
+    kSubclassSend = 5,
+    kOwnProcSend = 6,
+    kWindowCall = 7,
+};
+enum ReplyFlags : std::uint8_t { kReplyHasBytes = 1, kReplyNotSubclassed = 2 };
 
 struct Connection {
     int fd = -1;

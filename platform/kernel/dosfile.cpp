@@ -21,6 +21,7 @@
 #include "platform/kernel/crt.h"
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/dosfile_host.h"
+#include "platform/kernel/write_budget.h"
 
 using dosfile_internal::AttribOf;
 using dosfile_internal::Fail;
@@ -40,6 +41,7 @@ constexpr unsigned kXattrBits = _A_HIDDEN | _A_SYSTEM | _A_ARCH;
 struct OpenFile {
     unsigned access = 0;  // 0 read, 1 write, 2 both
     bool fdWritable = false;
+    std::string host;                          // the host path it was opened by
     std::vector<std::pair<long, long>> locks;  // ranges locked through this file
 };
 
@@ -307,6 +309,7 @@ unsigned OpenImpl(LPCSTR path, unsigned access, unsigned share, Kind kind, bool 
     auto file = std::make_shared<OpenFile>();
     file->access = access;
     file->fdWritable = fdWritable;
+    file->host = host;
     int h = Allocate(fd, std::move(file));
     if (h < 0) {
         ::close(fd);
@@ -367,7 +370,9 @@ unsigned _dos_write(int handle, const void* buffer, unsigned count, unsigned* wr
     unsigned total = 0;
     const char* p = static_cast<const char*>(buffer);
     while (total < count) {
-        ssize_t n = ::write(e->fd, p + total, count - total);
+        const std::size_t allowed = writebudget::Take(e->file->host, count - total);
+        ssize_t n = allowed ? ::write(e->fd, p + total, allowed) : -1;
+        if (!allowed) errno = ENOSPC;
         if (n < 0) {
             if (errno == EINTR) continue;
             if (written) *written = total;

@@ -77,8 +77,20 @@ void SetReportedVersion(DWORD version) {
     g_reportedVersion = version;
 }
 
+namespace {
+std::string g_reportedModule;  // for tests; empty: the real program
+}  // namespace
+
+void SetReportedModuleFileName(LPCSTR dosPath) {
+    g_reportedModule = dosPath ? dosPath : "";
+}
+
 int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
     if (!buffer || size <= 0) return 0;
+    if (!g_reportedModule.empty()) {
+        lstrcpyn(buffer, g_reportedModule.c_str(), size);
+        return lstrlen(buffer);
+    }
     std::string host(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", host.data(), host.size());
     std::string dos;

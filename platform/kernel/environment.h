@@ -21,6 +21,9 @@ void SetReportedVersion(DWORD version);
 // The DOS path of the running program, cut to size - 1 bytes and terminated; returns the length
 // copied, 0 when it has no DOS name. The program has one module: the instance is not consulted.
 int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);
+// For tests: the DOS path GetModuleFileName answers from now on (a program installed in a
+// sandbox's directory); null gives back the real one.
+void SetReportedModuleFileName(LPCSTR dosPath);
 
 // Sets (value) or removes (null) a variable of the process's DOS environment; the change hides
 // the host's variable of that name. FALSE for an empty name or one containing '='.

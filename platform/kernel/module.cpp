@@ -1,5 +1,6 @@
-// The module list, library loading and version information (see module.h). The walk lists the
-// running program first, then the registered libraries in the order they were loaded.
+// The module list and library loading (see module.h): the walk lists the running program first,
+// then the registered libraries in the order they were loaded. Version information is
+// version_info.cpp's.
 #include "platform/kernel/module.h"
 
 #include <cstring>
@@ -143,20 +144,4 @@ void FreeLibrary(HINSTANCE module) {
             UnregisterLoadedModule(path.c_str());
             return;
         }
-}
-
-DWORD GetFileVersionInfoSize(LPCSTR, DWORD* handle) {
-    if (handle) *handle = 0;
-    return 0;
-}
-
-BOOL GetFileVersionInfo(LPCSTR, DWORD, DWORD, void*) {
-    return FALSE;
-}
-
-BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length) {
-    if (!block || !subBlock || std::strcmp(subBlock, "\\") != 0 || !buffer) return FALSE;
-    *buffer = const_cast<void*>(block);
-    if (length) *length = sizeof(VS_FIXEDFILEINFO);
-    return TRUE;
 }

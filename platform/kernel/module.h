@@ -1,8 +1,8 @@
 // Module information: the list of loaded modules (the running program's own module and any
 // library the layer registers as loaded) in the form of the tool-help walk, libraries loaded by
-// name, and version resources in the form of the version library. A program of the layer that has
-// a version resource carries it in its compiled resource tables (RT_VERSION), not in a file form
-// this library reads, so every file answers as one without version information.
+// name, and version resources in the form of the version library, read from the RT_VERSION
+// resource of a 16-bit NE or a PE program or library. The layer's own programs carry their version
+// resources in their compiled resource tables, not in a file form this reads.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -55,9 +55,14 @@ struct VS_FIXEDFILEINFO {
     DWORD dwFileDateLS;
 };
 
-// The size of the file's version information, 0 when it has none (every file of this layer).
+// The size of the file's version information, 0 when it has none. The information is the
+// 16-bit tree (lengths, ANSI keys, values, children, each at a four-byte boundary); a PE file's
+// 32-bit tree is given in that form, its texts in Windows-1252.
 DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle);
-// Copies the version information; FALSE when the file has none.
+// Copies the version information (at most length bytes); FALSE when the file has none.
 BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD length, void* data);
-// "\\" gives the fixed part of a block GetFileVersionInfo filled; other values are not kept.
+// A value of a block GetFileVersionInfo filled, by its path of keys (compared without case):
+// "\\" the fixed part (VS_FIXEDFILEINFO), "\\VarFileInfo\\Translation" the language and code
+// page pairs, "\\StringFileInfo\\040904E4\\FileVersion" a text with its NUL. *length is the
+// value's size in bytes. FALSE for a path that names no value.
 BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length);

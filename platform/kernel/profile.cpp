@@ -19,6 +19,7 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/dos_namespace.h"
 #include "platform/kernel/environment.h"
+#include "platform/kernel/write_budget.h"
 
 namespace {
 
@@ -210,10 +211,15 @@ Document ReadProfile(LPCSTR fileName) {
     return doc;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, const std::string& host, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const size_t allowed = writebudget::Take(host, bytes.size() - done);
+        if (allowed == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        const ssize_t n = ::write(fd, bytes.data() + done, allowed);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -238,7 +244,7 @@ bool WriteReplacing(const std::string& host, const std::string& bytes, mode_t mo
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, temp, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(temp.c_str(), host.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;

@@ -1,6 +1,7 @@
-// The fake peer's script and behaviour (see fake_peer.h): its windows answer registered
-// messages; its DDE services run either through the management library or, with raw-dde, through
-// a listening window that answers WM_DDE_INITIATE with one conversation window per client.
+// The fake peer's script and its DDE behaviour (see fake_peer.h): its DDE services run either
+// through the management library or, with raw-dde, through a listening window that answers
+// WM_DDE_INITIATE with one conversation window per client. Its windows' own behaviour is
+// fake_peer_windows.cpp's.
 #include "platform/testing/fake_peer.h"
 
 #include <cstdlib>
@@ -40,17 +41,7 @@ std::string Text(const BYTE* p, DWORD n) {
 }
 
 bool AnswerRegistered(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* reply) {
-    std::string name;
-    if (!g_current || msg < 0xC000 || !g_current->MessageReply(msg, reply, &name)) return false;
-    g_current->Record("message " + name + " " + std::to_string(wParam) + " " +
-                      std::to_string(lParam));
-    return true;
-}
-
-LRESULT PeerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    LRESULT reply = 0;
-    if (AnswerRegistered(msg, wParam, lParam, &reply)) return reply;
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    return g_current && g_current->AnswerMessage(nullptr, msg, wParam, lParam, reply);
 }
 
 // --- Raw server --------------------------------------------------------------------------------
@@ -275,6 +266,10 @@ void FakePeerScript::AllowDying() {
     g_dyingAllowed = true;
 }
 
+bool FakePeerScript::DyingAllowed() {
+    return g_dyingAllowed;
+}
+
 bool FakePeerScript::Start(const std::string& script, std::string* error) {
     std::istringstream in(script);
     std::string line;
@@ -307,7 +302,7 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
     RegisterOnce(kListenerClass, ListenerProc);
     RegisterOnce(kRawConversationClass, RawConversationProc);
     for (const auto& [cls, title] : windows_) {
-        RegisterOnce(cls.c_str(), PeerWindowProc);
+        RegisterOnce(cls.c_str(), WindowProc());
         HWND w = CreateWindow(cls.c_str(), title.c_str(), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200,
                               100, nullptr, nullptr, nullptr, nullptr);
         if (w) owned_.push_back(w);
@@ -322,6 +317,7 @@ bool FakePeerScript::Start(const std::string& script, std::string* error) {
             StartDdeml();
         }
     }
+    StartProfileWrites();
     RunClient();
     RunInstallerLines();
     return true;
@@ -428,17 +424,9 @@ bool FakePeerScript::Apply(const std::vector<std::string>& w, std::string* why) 
         if (need(2)) clientLines_.push_back(w);
     } else if (cmd == "dde-disconnect") {
         if (need(1)) clientLines_.push_back(w);
-    } else if (cmd == "register-message") {
-        if (!need(4)) return false;
-        char* end = nullptr;
-        long n = std::strtol(w[3].c_str(), &end, 10);
-        UINT msg = RegisterWindowMessage(w[1].c_str());
-        if (w[2] != "reply" || *end || w[3].empty())
-            *why = "register-message NAME reply N";
-        else if (!msg)
-            *why = "the message cannot be registered";
-        else
-            messages_[msg] = {w[1], static_cast<LRESULT>(n)};
+    } else if (cmd == "register-message" || cmd == "record-messages" ||
+               cmd == "write-profile-then-end") {
+        return ApplyWindows(w, why);
     } else if (cmd == "record-directory" || cmd == "exit") {
         if (need(1)) installerLines_.push_back(w);
     } else if (cmd == "write-file") {
@@ -488,14 +476,6 @@ FakePeerScript::Answer FakePeerScript::ExecuteAnswer(const std::string& command)
 const std::string* FakePeerScript::RequestAnswer(const std::string& item) const {
     auto it = requests_.find(AnsiUpperString(item));
     return it == requests_.end() ? nullptr : &it->second;
-}
-
-bool FakePeerScript::MessageReply(UINT msg, LRESULT* reply, std::string* name) const {
-    auto it = messages_.find(msg);
-    if (it == messages_.end()) return false;
-    *name = it->second.first;
-    *reply = it->second.second;
-    return true;
 }
 
 }  // namespace qvtest

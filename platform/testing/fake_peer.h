@@ -16,7 +16,22 @@
 //                                     acknowledges and needs raw-dde; die records the command and
 //                                     ends the peer's process at once, unanswered (raw-dde, and
 //                                     only in the qv_fake_peer program)
-//   register-message NAME reply N     answer the registered message NAME with N in every window
+//   register-message NAME reply N [text]
+//                                     answer the registered message NAME with N in every window;
+//                                     with text, lParam is a text (or an in-out block holding one)
+//                                     and is recorded as such
+//   register-message NAME veto        record the text of NAME's in-out block, empty it, answer 0
+//   register-message NAME post-timer ID
+//                                     answer 0 and post WM_TIMER with ID to the window
+//   register-message NAME call-back "Title" NAME2
+//                                     while handling NAME, send the registered message NAME2 (with
+//                                     NAME's wParam and lParam) to the top-level window of that
+//                                     title, and answer what it answered
+//   record-messages                   record every message the windows of the window lines get
+//   write-profile-then-end MS FILE SECTION KEY "VALUE"
+//                                     MS milliseconds after the start, write the key into the
+//                                     profile FILE (a DOS path) and end the program (only in the
+//                                     qv_fake_peer program)
 // As a DDE client (through the management library), once everything above is served, in script
 // order:
 //   dde-connect SERVICE TOPIC         open a conversation (the one the lines below use)
@@ -59,8 +74,10 @@
 //                                     or "write-failed PATH"
 //   exit                              ends the program once the lines have run (posts WM_QUIT)
 // Events recorded: connect SERVICE TOPIC; execute "cmd"; request ITEM; poke ITEM "text";
-// disconnect; message NAME WPARAM LPARAM; for the DDE client lines: client-connect SERVICE TOPIC
-// ok|failed; client-execute "cmd" ack|nack; client-request ITEM "text"|failed;
+// disconnect; message NAME WPARAM LPARAM (or "text" for a text); called-back "Title" NAME2
+// RESULT; received "Title" MESSAGE WPARAM LPARAM (MESSAGE a WM_ name, the registered name or
+// the number in hexadecimal); wrote-profile KEY; for the DDE client lines: client-connect SERVICE
+// TOPIC ok|failed; client-execute "cmd" ack|nack; client-request ITEM "text"|failed;
 // client-disconnect; for automation: started ARGS (the program's arguments after its script);
 // call METHOD ARGS (a call served, strings quoted); created PROGID; create-failed PROGID SCODE;
 // answer METHOD VALUE; failed METHOD SCODE; released NAME (SCODEs as 0x and eight hex digits).
@@ -72,6 +89,7 @@
 #include <vector>
 
 #include "platform/core/wintypes.h"
+#include "platform/user/window.h"
 
 namespace qvtest {
 
@@ -100,11 +118,14 @@ public:
     const Topic* Serves(const std::string& service, const std::string& topic) const;
     Answer ExecuteAnswer(const std::string& command) const;
     const std::string* RequestAnswer(const std::string& item) const;
-    bool MessageReply(UINT msg, LRESULT* reply, std::string* name) const;
+    // Answers a registered message the script names (recording it and doing what it says);
+    // false for any other message. hwnd is the window that received it (null: any).
+    bool AnswerMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* reply);
+    // The procedure of the script's windows.
+    static WNDPROC WindowProc();
+    bool RecordsMessages() const { return recordMessages_; }
     const std::vector<Topic>& Topics() const { return topics_; }
     static FakePeerScript* Current();
-    // Lets die answers end the process: only the qv_fake_peer program calls it.
-    static void AllowDying();
     // The script file a program started by the layer reads again (for ole-register-server).
     void SetScriptFile(const std::string& hostPath) { scriptFile_ = hostPath; }
     // Carries out the client actions (on the peer's posted message, once it is ready).
@@ -114,10 +135,15 @@ public:
     struct OleStateDeleter {
         void operator()(OleState* state) const;
     };
+    // Lets die answers end the process: only the qv_fake_peer program calls it.
+    static void AllowDying();
+    static bool DyingAllowed();
 
 private:
     bool Apply(const std::vector<std::string>& words, std::string* why);
     bool ApplyOle(const std::vector<std::string>& words, std::string* why);
+    bool ApplyWindows(const std::vector<std::string>& words, std::string* why);
+    void StartProfileWrites();
     void StartDdeml();
     void StartOle();
     void StopOle();
@@ -131,7 +157,21 @@ private:
     bool raw_ = false;
     std::map<std::string, std::string> requests_;  // by upper-case item
     std::vector<std::pair<std::string, Answer>> executes_;
-    std::map<UINT, std::pair<std::string, LRESULT>> messages_;
+    struct MessageRule {
+        enum class Kind { Reply, Veto, PostTimer, CallBack } kind = Kind::Reply;
+        std::string name;
+        LRESULT reply = 0;
+        bool text = false;
+        UINT timer = 0;
+        std::string title, callBack;  // CallBack: the window's title, the message's name
+    };
+    std::map<UINT, MessageRule> messages_;
+    bool recordMessages_ = false;
+    struct ProfileWrite {
+        DWORD afterMs;
+        std::string file, section, key, value;
+    };
+    std::vector<ProfileWrite> profileWrites_;
     std::vector<HWND> owned_;
     DWORD ddeInst_ = 0;
     std::vector<std::vector<std::string>> clientLines_;
@@ -158,6 +198,8 @@ public:
 
     bool Start(const std::string& script, std::string* error, DWORD timeoutMs = 10000);
     void Stop();
+    // Waits (in real time, at most timeoutMs) for the program to end by itself; true when it did.
+    bool WaitEnd(DWORD timeoutMs);
     // Writes the script (with this peer's record file) and returns its host path; empty when it
     // cannot be written. Start does this itself.
     std::string WriteScript(const std::string& script);

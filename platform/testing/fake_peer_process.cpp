@@ -100,6 +100,17 @@ void FakePeer::Stop() {
     pid_ = 0;
 }
 
+bool FakePeer::WaitEnd(DWORD timeoutMs) {
+    if (pid_ <= 0) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!Ended(pid_)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pid_ = 0;
+    return true;
+}
+
 std::vector<std::string> FakePeer::Record() const {
     std::vector<std::string> lines;
     std::ifstream in(recordFile_);

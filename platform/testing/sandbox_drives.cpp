@@ -11,6 +11,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/kernel/dos_namespace.h"
+#include "platform/kernel/write_budget.h"
 
 namespace qvtest {
 namespace {
@@ -40,6 +41,7 @@ SandboxDrives::SandboxDrives() {
 }
 
 SandboxDrives::~SandboxDrives() {
+    writebudget::ClearAll();
     if (previousDrives_)
         ::setenv("QV_DRIVES", previousDrives_->c_str(), 1);
     else
@@ -86,6 +88,12 @@ void SandboxDrives::MapDrive(char letter, const std::string& subdir) {
 void SandboxDrives::MapShare(const std::string& share, const std::string& subdir) {
     MakeDirs(base_ + "/" + subdir);
     dosns::SetShareRoot(share, base_ + "/" + subdir);
+}
+
+void SandboxDrives::FailWritesAfter(char letter, long long bytes) {
+    const char root[] = {letter, ':', '\\', 0};
+    std::string host;
+    if (dosns::ToHost(root, dosns::Resolve::Existing, host) == 0) writebudget::Set(host, bytes);
 }
 
 }  // namespace qvtest

@@ -28,6 +28,10 @@ public:
     // Maps a drive (or \\SERVER\SHARE) to <sandbox>/subdir, creating it.
     void MapDrive(char letter, const std::string& subdir);
     void MapShare(const std::string& share, const std::string& subdir);
+    // The drive's disk is full after bytes more bytes are written to it (by DOS files, profiles
+    // or the link database): the write that would pass that writes what is left and fails as a
+    // write to a full disk does. A negative number makes room again.
+    void FailWritesAfter(char letter, long long bytes);
 
 private:
     std::string base_;  // the sandbox's host directory

@@ -118,6 +118,10 @@ HWND SetActiveWindow(HWND hwnd) {
     State& s = S();
     HWND previous = s.active ? H(s.active) : nullptr;
     Wnd* w = Find(hwnd);
+    if (!w && hwnd && Remote()) {
+        const LONG other = Remote()->WindowCall(WordFromHwnd(hwnd), RemoteWindowCall::SetActive, 0);
+        return HwndFromWord(static_cast<WORD>(other));
+    }
     if (!w || (w->style & WS_CHILD) || w->handle == s.desktop) return previous;
     ActivateWindow(w, false);
     return previous;

@@ -31,6 +31,7 @@ using namespace user_internal;
 
 RemoteWindows* SetRemoteWindows(RemoteWindows* remote) {
     RemoteWindows* previous = g_remote;
+    if (remote != previous) EndRemoteSubclasses();
     g_remote = remote;
     return previous;
 }

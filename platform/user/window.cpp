@@ -86,7 +86,15 @@ bool Visible(const Wnd* w) {
 }
 
 LRESULT Send(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!w || !w->proc) return 0;
+    if (!w) return 0;
+    if (w->subclassedBy) {
+        const WORD h = w->handle;
+        LRESULT result = 0;
+        if (SendToRemoteSubclass(w, msg, wParam, lParam, &result)) return result;
+        w = Find(h);  // the other process may have destroyed it meanwhile
+        if (!w) return 0;
+    }
+    if (!w->proc) return 0;
     return w->proc(H(w), msg, wParam, lParam);
 }
 
@@ -521,7 +529,7 @@ WORD SetWindowWord(HWND hwnd, int offset, WORD value) {
 
 LONG GetWindowLong(HWND hwnd, int offset) {
     Wnd* w = Find(hwnd);
-    if (!w) return 0;
+    if (!w) return offset == GWL_WNDPROC ? GetRemoteWindowProc(hwnd) : 0;
     switch (offset) {
         case GWL_WNDPROC:
             return WndProcToLong(w->proc);
@@ -536,7 +544,7 @@ LONG GetWindowLong(HWND hwnd, int offset) {
 
 LONG SetWindowLong(HWND hwnd, int offset, LONG value) {
     Wnd* w = Find(hwnd);
-    if (!w) return 0;
+    if (!w) return offset == GWL_WNDPROC ? SetRemoteWindowProc(hwnd, value) : 0;
     LONG old = 0;
     switch (offset) {
         case GWL_WNDPROC: {
@@ -827,6 +835,7 @@ void ResetWindowManager() {
     State& s = S();
     std::vector<WORD> top = Find(s.desktop) ? Find(s.desktop)->children : std::vector<WORD>{};
     for (WORD h : top) DestroyWindow(H(h));
+    EndRemoteSubclasses();
     ResetQueue();
     ResetPaint();
     s.windows.clear();

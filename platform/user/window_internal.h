@@ -53,6 +53,7 @@ struct Wnd {
     std::string text;
     std::vector<BYTE> extra;
     std::vector<std::pair<std::string, HANDLE>> props;
+    DWORD subclassedBy = 0;    // the process whose procedure gets this window's messages first
     bool needSizeMove = true;  // WM_SIZE and WM_MOVE still owed at the first show
     bool destroying = false;
     WORD lastActivePopup = 0;
@@ -190,5 +191,14 @@ void ResetPaint();
 RemoteWindows* Remote();
 void TopLevelChanged(const Wnd* w);  // w is checked to be top-level
 void TopLevelsChanged();
+
+// Subclassing across processes (remote_subclass.cpp): a message of a window another process
+// subclassed goes to that process first (false: it did not take it, and the window's own
+// procedure runs); the procedure of another process's window as GWL_WNDPROC sees it, and its
+// replacement; every subclass across processes ends (the desktop changed).
+bool SendToRemoteSubclass(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+LONG GetRemoteWindowProc(HWND hwnd);
+LONG SetRemoteWindowProc(HWND hwnd, LONG value);
+void EndRemoteSubclasses();
 
 }  // namespace user_internal

@@ -411,6 +411,8 @@ BOOL BringWindowToTop(HWND hwnd) {
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
     Wnd* w = Find(hwnd);
+    if (!w && hwnd && Remote())
+        return Remote()->WindowCall(WordFromHwnd(hwnd), RemoteWindowCall::Show, cmd) != 0;
     if (!w || w->handle == S().desktop) return FALSE;
     WORD h = w->handle;
     bool wasVisible = (w->style & WS_VISIBLE) != 0;
@@ -508,6 +510,8 @@ BOOL IsIconic(HWND hwnd) {
 }
 BOOL IsZoomed(HWND hwnd) {
     Wnd* w = Find(hwnd);
+    if (!w && hwnd && Remote())
+        return Remote()->WindowCall(WordFromHwnd(hwnd), RemoteWindowCall::IsZoomed, 0) != 0;
     return w && (w->style & WS_MAXIMIZE);
 }
 

@@ -104,7 +104,7 @@ BOOL TestProjectDoc::OnNewDocument() {
 
 BOOL TestProjectDoc::OnOpenDocument(LPCSTR path) {
     Record(std::string("doc OnOpenDocument ") + path);
-    return CQvDoc::OnOpenDocument(path);
+    return FALSE;  // the stand-in opens nothing
 }
 
 BOOL TestProjectDoc::OnSaveDocument(LPCSTR path) {
@@ -261,6 +261,8 @@ void ShellTest::Start(const std::vector<std::string>& arguments, bool services) 
         SetPublishServices(&publish_);
     }
     app_->InitApplicationState(arguments);
+    // Start-up checks Word's add-in only where a test asks for it.
+    if (!checkWordAddIn_) WriteProfile("Word Processor", "PreventWLLInstall", "1");
     ASSERT_TRUE(app_->InitInstance());
     started_ = true;
     ASSERT_NE(Frame(), nullptr);

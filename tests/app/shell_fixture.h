@@ -229,6 +229,7 @@ protected:
     FakePublishServices publish_;
     std::unique_ptr<TestQvApp> app_;
     bool started_ = false;
+    bool checkWordAddIn_ = false;  // otherwise start-up finds PreventWLLInstall set
 };
 
 }  // namespace shelltest

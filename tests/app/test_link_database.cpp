@@ -37,6 +37,32 @@ TEST(LinkDatabase, FailuresSetTheProblemFromTheLibrary) {
     EXPECT_FALSE(text.empty());
 }
 
+// A database whose adds fail from the nth on, as the library fails them (its last error set).
+class FailingDatabase : public CLinkDatabase {
+public:
+    mutable int addsLeft = 1000;
+
+protected:
+    BOOL AddEntry(LPCSTR section, LPCSTR key, LPCSTR value) const override {
+        if (addsLeft-- > 0) return CLinkDatabase::AddEntry(section, key, value);
+        return QVLNKADDENTRY(GetHandle(), section, key, nullptr);
+    }
+};
+
+// An add that fails midway fails the whole replacement: the old list is back, in its order.
+TEST(LinkDatabase, AFailedReplacementLeavesTheOldValues) {
+    FailingDatabase db;
+    ASSERT_TRUE(db.SetEntries("__PROJECT__", "PictureFiles", {"c:\\p\\b.bmp", "c:\\p\\a.bmp"}));
+    theProblem = CProblem();
+    db.addsLeft = 1;
+    EXPECT_FALSE(db.SetEntries("__PROJECT__", "PictureFiles", {"c:\\q\\a.bmp", "c:\\q\\c.bmp"}));
+    EXPECT_EQ(GetProblemCode(), QVLNK_ERR_ARGUMENT) << "the problem is the add's";
+    db.addsLeft = 1000;
+    Strings values;
+    ASSERT_TRUE(db.GetEntries("__PROJECT__", "PictureFiles", values));
+    EXPECT_EQ(values, (Strings{"c:\\p\\b.bmp", "c:\\p\\a.bmp"}));
+}
+
 TEST(LinkDatabase, EachObjectHasItsOwnHandle) {
     CLinkDatabase a, b;
     EXPECT_NE(a.GetHandle(), b.GetHandle());

@@ -20,6 +20,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/kernel/write_budget.h"
 #include "platform/libs/qvlnk/qvlnk.h"
 #include "platform/libs/qvlnk/qvlnk_internal.h"
 
@@ -352,9 +353,11 @@ std::string ParentDir(const std::string& hostPath) {
     return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
+bool WriteAll(int fd, const std::string& host, const unsigned char* data, size_t size) {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+        const size_t allowed = writebudget::Take(host, size);
+        ssize_t n = allowed ? ::write(fd, data, allowed) : -1;
+        if (!allowed) errno = ENOSPC;
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -493,7 +496,7 @@ SHORT SaveProjectFile(const std::string& hostPath, const std::string& dosPath,
         message = WriteMessage(dosPath, std::strerror(errno));
         return QVLNK_ERR_WRITE;
     }
-    bool ok = WriteAll(fd, image, static_cast<size_t>(size)) &&
+    bool ok = WriteAll(fd, temp, image, static_cast<size_t>(size)) &&
               (!exists || !S_ISREG(target.st_mode) || ::fchmod(fd, target.st_mode & 07777) == 0) &&
               ::fsync(fd) == 0;
     int writeErrno = errno;

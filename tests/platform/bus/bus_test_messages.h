@@ -16,6 +16,19 @@ constexpr UINT kEchoed = WM_USER + 7;
 constexpr UINT kShowHidden = WM_USER + 8;  // shows and enables the peer's hidden window
 constexpr UINT kChild = WM_USER + 9;       // answers the handle of the main window's child
 constexpr const char* kChildText = "Child Button";
+// Subclassing across processes. kSendSelf: the peer sends kSelfProbe(1) and (2) to its own main
+// window, posts kSelfProbe(3) and sets its timer kProbeTimer; its own procedure reports each of
+// them, and the timer's WM_TIMER, with kOwnSaw(message, wParam) to the window in wParam.
+constexpr UINT kSendSelf = WM_USER + 10;
+constexpr UINT kSelfProbe = WM_USER + 11;
+constexpr UINT kOwnSaw = WM_USER + 12;
+constexpr UINT kProbeTimer = 77;
+// The peer subclasses the window in wParam (answers whether SetWindowLong did), so that kDouble
+// answers 1000 more; kUnsubclassThis puts the window's own procedure back (answers whether the
+// value given back was the peer's procedure).
+constexpr UINT kSubclassThis = WM_USER + 13;
+constexpr UINT kUnsubclassThis = WM_USER + 14;
+constexpr UINT kActive = WM_USER + 15;  // answers the peer's active window
 
 constexpr const char* kSharedName = "QvBusTestShared";
 constexpr const char* kPeerAtomName = "QvBusPeerAtom";

@@ -764,6 +764,25 @@ TEST_F(Qvlnk, NothingReachesTheFileBeforeSaveAndCloseDiscards) {
     EXPECT_EQ(QVLNKNUMENTRIES(h, "S", "K"), 0);
 }
 
+// A full disk (the sandbox's seam) fails the save midway: the old file stays, with no
+// temporary file beside it.
+TEST_F(Qvlnk, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    ASSERT_TRUE(QVLNKADDNODE(h, "Old", nullptr, 0));
+    ASSERT_TRUE(QVLNKSAVE(h, kProject));
+    const std::string saved = Bytes(kProject);
+    ASSERT_TRUE(QVLNKADDNODE(h, "New", nullptr, 0));
+    drives.FailWritesAfter('C', 100);
+    EXPECT_FALSE(QVLNKSAVE(h, kProject));
+    EXPECT_EQ(QVLNKLASTERRORCODE(h), QVLNK_ERR_WRITE);
+    EXPECT_EQ(Bytes(kProject), saved);
+    Strings files;
+    for (const auto& e : fs::directory_iterator(drives.Host("C:\\PROJ")))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, Strings{"Book.qvj"});
+    drives.FailWritesAfter('C', -1);
+    EXPECT_TRUE(QVLNKSAVE(h, kProject)) << LastMessage();
+}
+
 TEST_F(Qvlnk, NewEmptiesTheWorkingCopy) {
     Fill(h, "x");
     ASSERT_TRUE(QVLNKNEW(h));

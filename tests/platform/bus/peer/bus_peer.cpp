@@ -17,6 +17,13 @@ namespace {
 Registered g_msgs;
 ATOM g_atom = 0;
 HWND g_main = nullptr;
+HWND g_reportTo = nullptr;
+LONG g_ownOfSubclassed = 0;  // the own procedure of the window this peer subclassed
+
+LRESULT CALLBACK PeerSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT r = CallWindowProc(WndProcFromLong(g_ownOfSubclassed), hwnd, msg, wParam, lParam);
+    return msg == kDouble ? r + 1000 : r;
+}
 
 LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == kDouble) return static_cast<LRESULT>(wParam * 2 + lParam);
@@ -79,6 +86,28 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return hidden != nullptr;
     }
     if (msg == kChild) return WordFromHwnd(GetWindow(hwnd, GW_CHILD));
+    if (msg == kSendSelf) {
+        g_reportTo = HwndFromWord(wParam);
+        SendMessage(hwnd, kSelfProbe, 1, 0);
+        SendMessage(hwnd, kSelfProbe, 2, 0);
+        PostMessage(hwnd, kSelfProbe, 3, 0);
+        SetTimer(hwnd, kProbeTimer, 1, nullptr);
+        return 0;
+    }
+    if (msg == kSelfProbe || (msg == WM_TIMER && wParam == kProbeTimer)) {
+        if (msg == WM_TIMER) KillTimer(hwnd, kProbeTimer);
+        SendMessage(g_reportTo, kOwnSaw, msg, wParam);
+        return 0;
+    }
+    if (msg == kSubclassThis) {
+        g_ownOfSubclassed =
+            SetWindowLong(HwndFromWord(wParam), GWL_WNDPROC, WndProcToLong(PeerSubclassProc));
+        return g_ownOfSubclassed != 0;
+    }
+    if (msg == kUnsubclassThis)
+        return SetWindowLong(HwndFromWord(wParam), GWL_WNDPROC, g_ownOfSubclassed) ==
+               WndProcToLong(PeerSubclassProc);
+    if (msg == kActive) return WordFromHwnd(GetActiveWindow());
     if (msg == WM_DESTROY && hwnd == g_main) PostQuitMessage(0);
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
