@@ -162,17 +162,17 @@ void CFrameWnd::RecalcLayout(BOOL) {
     CRect client;
     GetClientRect(&client);
     int top = client.top, bottom = client.bottom;
+    // A bar's own visibility counts, not its frame's: a frame lays out its bars before it shows.
+    auto shown = [](const CControlBar* bar) { return (bar->GetStyle() & WS_VISIBLE) != 0; };
     for (CControlBar* bar : m_bars) {
-        if (!bar->m_hWnd || !bar->IsWindowVisible() || !(bar->GetBarStyle() & CBRS_ALIGN_TOP))
-            continue;
+        if (!bar->m_hWnd || !shown(bar) || !(bar->GetBarStyle() & CBRS_ALIGN_TOP)) continue;
         int h = bar->CalcFixedLayout(TRUE, TRUE).cy;
         bar->SetWindowPos(nullptr, client.left, top, client.Width(), h,
                           SWP_NOZORDER | SWP_NOACTIVATE);
         top += h;
     }
     for (CControlBar* bar : m_bars) {
-        if (!bar->m_hWnd || !bar->IsWindowVisible() || !(bar->GetBarStyle() & CBRS_ALIGN_BOTTOM))
-            continue;
+        if (!bar->m_hWnd || !shown(bar) || !(bar->GetBarStyle() & CBRS_ALIGN_BOTTOM)) continue;
         int h = bar->CalcFixedLayout(TRUE, TRUE).cy;
         bottom -= h;
         bar->SetWindowPos(nullptr, client.left, bottom, client.Width(), h,

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/surface.h"
 #include "platform/res/templates.h"
+#include "platform/testing/reference_image.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/window_recorder.h"
 #include "platform/user/dialog.h"
@@ -383,19 +384,7 @@ TEST_F(DialogTest, DemoDialog_RunsByScriptAndRendersAsTheReferenceImage) {
     };
     EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(100), owner_, TestDlgProc), IDOK);
     EXPECT_EQ(chosen, "Green");
-    std::string reference = std::string(QV_TEST_DATA_DIR) + "/user/demo_dialog.png";
-    Raster expected;
-    if (!ReadRasterPng(reference, expected)) {
-        WriteRasterPng(shot, reference + ".new.png");
-        FAIL() << "no reference image " << reference << "; wrote " << reference << ".new.png";
-    }
-    ASSERT_EQ(shot.width, expected.width);
-    ASSERT_EQ(shot.height, expected.height);
-    int differing = 0;
-    for (std::size_t i = 0; i < shot.pixels.size(); ++i)
-        differing += (shot.pixels[i] & 0xFFFFFF) != (expected.pixels[i] & 0xFFFFFF);
-    if (differing) WriteRasterPng(shot, reference + ".new.png");
-    EXPECT_EQ(differing, 0) << "pixels differ from " << reference;
+    qvtest::ExpectMatchesReference(shot, std::string(QV_TEST_DATA_DIR) + "/user/demo_dialog.png");
 }
 
 }  // namespace
