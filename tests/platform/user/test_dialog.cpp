@@ -314,6 +314,22 @@ TEST_F(DialogTest, ItemHelpers) {
     DestroyWindow(dlg);
 }
 
+// Group boxes go beneath their siblings, however many there are and wherever they stand.
+TEST_F(DialogTest, GroupBoxes_GoBeneathTheControlsTheyFrame) {
+    DialogTemplate t = SampleTemplate("Groups");
+    t.items.insert(t.items.begin(), Item("BUTTON", "First", 31, BS_GROUPBOX, 2, 2, 70, 30));
+    t.items.push_back(Item("BUTTON", "Second", 32, BS_GROUPBOX, 2, 30, 70, 40));
+    t.items.push_back(Item("BUTTON", "Third", 33, BS_GROUPBOX, 80, 30, 40, 40));
+    HWND dlg = CreateDialogIndirectParam(nullptr, &t, owner_, TestDlgProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    std::vector<int> order;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        order.push_back(GetDlgCtrlID(c));
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<int>(order.end() - 3, order.end()), (std::vector<int>{31, 32, 33}));
+    DestroyWindow(dlg);
+}
+
 TEST_F(DialogTest, DialogUnits_ScaleByTheFontsAverageWidthAndHeight) {
     HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
     SelectObject(ic, GetStockObject(SYSTEM_FONT));
