@@ -61,5 +61,22 @@
 #define ID_HELP_SEARCH 32776
 // No menu entry: the scan of the one document an automation client named.
 #define ID_BUILD_SCAN_DOCUMENT 32933
+// The designers' menus (209 Structure Designer, 216 HyperLink Designer) as the view routes them:
+// the ranges of their commands and the two Test commands.
+#define ID_SD_COMMANDS_1_FIRST 32846
+#define ID_SD_COMMANDS_1_LAST 32850
+#define ID_SD_COMMANDS_2_FIRST 32902
+#define ID_SD_COMMANDS_2_LAST 32908
+#define ID_SD_PROJECT_FILE_FIRST 32982
+#define ID_SD_PROJECT_FILE_LAST 32987
+#define ID_SD_TEST 32908
+#define ID_HD_COMMANDS_1_FIRST 32868
+#define ID_HD_COMMANDS_1_LAST 32874
+#define ID_HD_RULE_PROPERTIES 32912
+#define ID_HD_COMMANDS_2_FIRST 32930
+#define ID_HD_COMMANDS_2_LAST 32932
+#define ID_HD_PROJECT_FILE_FIRST 32934
+#define ID_HD_PROJECT_FILE_LAST 32939
+#define ID_HD_TEST 32932
 // The frame's system menu.
 #define ID_ALWAYS_ON_TOP 32770
