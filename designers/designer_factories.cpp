@@ -2,4 +2,8 @@
 // folder serves is set here, one line per window or wizard.
 #include "designers/designer_factories.h"
 
-void InstallDesignerFactories() {}
+#include "designers/rule_designer_factories.h"
+
+void InstallDesignerFactories() {
+    InstallRuleDesignerFactories();
+}
