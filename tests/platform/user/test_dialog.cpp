@@ -13,6 +13,7 @@
 #include "platform/testing/reference_image.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/window_recorder.h"
+#include "platform/user/menu.h"
 #include "platform/user/dialog.h"
 
 using namespace wtest;
@@ -328,6 +329,29 @@ TEST_F(DialogTest, GroupBoxes_GoBeneathTheControlsTheyFrame) {
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::vector<int>(order.end() - 3, order.end()), (std::vector<int>{31, 32, 33}));
     DestroyWindow(dlg);
+}
+
+// A top-level dialog's MENU option gives it that menu as its menu bar, the client area keeping
+// the template's size.
+TEST_F(DialogTest, MenuOption_BecomesTheDialogsMenuBar) {
+    DialogTemplate plain = SampleTemplate("Plain");
+    HWND without = CreateDialogIndirectParam(nullptr, &plain, owner_, TestDlgProc, 0);
+    DialogTemplate t = SampleTemplate("Menu");
+    t.menu.id = 200;  // the menu of menus.rc
+    HWND dlg = CreateDialogIndirectParam(nullptr, &t, owner_, TestDlgProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(GetMenu(without), nullptr);
+    HMENU bar = GetMenu(dlg);
+    ASSERT_NE(bar, nullptr);
+    char text[32] = {};
+    GetMenuString(bar, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&File");
+    RECT a{}, b{};
+    GetClientRect(dlg, &a);
+    GetClientRect(without, &b);
+    EXPECT_EQ(a.bottom, b.bottom) << "the bar comes on top of the template's height";
+    DestroyWindow(dlg);
+    DestroyWindow(without);
 }
 
 TEST_F(DialogTest, DialogUnits_ScaleByTheFontsAverageWidthAndHeight) {
