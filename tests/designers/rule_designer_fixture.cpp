@@ -173,6 +173,26 @@ CHyperLinkProperties* DesignerTest::OpenHyperlinkSheet(int index) {
     return HyperlinkSheet();
 }
 
+CStructureDesigner* DesignerTest::OpenStructureFile(const std::string& name,
+                                                   const std::string& text) {
+    AddRuleFile(name, text);
+    return OpenStructureDesigner();
+}
+
+void DesignerTest::SelectLine(CStructureDesigner* designer, int line) {
+    ScriptedUser::SelectListItem(designer->m_hWnd, IDC_SD_LIST,
+                                 ListText(designer->m_hWnd, IDC_SD_LIST, line));
+    qvtest::RunUntilIdle();
+}
+
+CStructurePropertySheet* DesignerTest::OpenStructureSheet(int line) {
+    CStructureDesigner* designer = StructureDesigner();
+    if (!designer) return nullptr;
+    SelectLine(designer, line);
+    Command(designer, ID_SD_RULE_PROPERTIES);
+    return StructureSheet();
+}
+
 HWND DesignerTest::ShowPage(CPropertySheet* sheet, int index) {
     qvtest::ClickSheetTab(sheet->m_hWnd, index);
     qvtest::RunUntilIdle();

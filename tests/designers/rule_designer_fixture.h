@@ -70,6 +70,11 @@ protected:
     CHyperLinkProperties* OpenHyperlinkSheet(int index);
     // The window of page index of a sheet, shown first (its tab clicked).
     static HWND ShowPage(CPropertySheet* sheet, int index);
+    // The Structure Designer on a rule file of the project written from text; a line of its
+    // list selected; the sheet its Rule Properties opens for the selected line.
+    CStructureDesigner* OpenStructureFile(const std::string& name, const std::string& text);
+    void SelectLine(CStructureDesigner* designer, int line);
+    CStructurePropertySheet* OpenStructureSheet(int line);
 
 
     // The text of a file (host read of a DOS path); empty when missing.

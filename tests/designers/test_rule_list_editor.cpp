@@ -32,7 +32,7 @@ bool Enabled(HWND dialog, int id) {
     return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != 0;
 }
 
-void SelectLine(HWND dialog, int line) {
+void SelectEntry(HWND dialog, int line) {
     ScriptedUser::SelectListItem(dialog, IDC_LE_LIST, ListText(dialog, IDC_LE_LIST, line));
 }
 
@@ -97,7 +97,7 @@ TEST_F(ListEditorTest, EdgeCases) {
          {"disabled", "disabled", "disabled", "enabled", "enabled", "enabled"}, "typed"},
         {"typing moves the entry to its place", "b;d",
          [](HWND d, std::vector<std::string>& seen) {
-             SelectLine(d, 1);
+             SelectEntry(d, 1);
              ScriptedUser::TypeInto(d, IDC_LE_EDIT, "a");
              seen = Entries(d);
              seen.push_back(std::to_string(Selected(d)));
@@ -106,7 +106,7 @@ TEST_F(ListEditorTest, EdgeCases) {
          {"a", "b", "0"}, "a;b"},
         {"deleting the last entry", "a;b;c",
          [](HWND d, std::vector<std::string>& seen) {
-             SelectLine(d, 2);
+             SelectEntry(d, 2);
              ScriptedUser::Click(d, IDC_LE_DELETE);
              seen.push_back(std::to_string(Selected(d)));
              seen.push_back(Text(d, IDC_LE_EDIT));
@@ -123,7 +123,7 @@ TEST_F(ListEditorTest, EdgeCases) {
          {"disabled", "disabled"}, ""},
         {"an emptied entry", "a;b",
          [](HWND d, std::vector<std::string>& seen) {
-             SelectLine(d, 1);
+             SelectEntry(d, 1);
              ScriptedUser::TypeInto(d, IDC_LE_EDIT, "");
              seen = Entries(d);
              ScriptedUser::Click(d, IDOK);
