@@ -77,8 +77,10 @@ BOOL CQvApp::OnDDECommand(LPCSTR command) {
         if (!view) return FALSE;
         const std::string path = dosns::FullPath(name.c_str());
         CWnd* owner = GetMainFrame();
-        if (AnsiEqualNoCase(extension, ".qvh")) view->OpenHyperLinkDesigner(owner, path.c_str());
-        else view->OpenStructureDesigner(owner, path.c_str());
+        if (AnsiEqualNoCase(extension, ".qvh"))
+            view->OpenHyperLinkDesigner(owner, path.c_str());
+        else
+            view->OpenStructureDesigner(owner, path.c_str());
         return TRUE;
     }
     if (!doc || doc->IsOpeningProject()) return FALSE;

@@ -15,16 +15,16 @@
 // The Markup Manager and the Select Documents dialog, with their controls.
 #define IDD_MARKUP_MANAGER 237
 #define IDD_DOCUMENT_SELECTOR 239
-#define IDC_DOCUMENT_LIST 1013        // Select Documents: the documents
-#define IDC_MARKUP_DOCUMENTS 536      // Markup Manager: the documents
-#define IDC_MARKUP_SELECT_BY 384      // the rule file whose documents are selected
+#define IDC_DOCUMENT_LIST 1013    // Select Documents: the documents
+#define IDC_MARKUP_DOCUMENTS 536  // Markup Manager: the documents
+#define IDC_MARKUP_SELECT_BY 384  // the rule file whose documents are selected
 #define IDC_MARKUP_SELECT_ALL 299
 #define IDC_MARKUP_TOGGLE_ALL 300
-#define IDC_HOTWORD_NO_CHANGE 537     // the hotword actions, in order: no change, commit,
-#define IDC_HOTWORD_COMMIT 538        // strip all, strip the rule-generated
+#define IDC_HOTWORD_NO_CHANGE 537  // the hotword actions, in order: no change, commit,
+#define IDC_HOTWORD_COMMIT 538     // strip all, strip the rule-generated
 #define IDC_HOTWORD_STRIP_ALL 539
 #define IDC_HOTWORD_STRIP_GENERATED 540
-#define IDC_NODE_NO_CHANGE 386        // the node actions, in the same order
+#define IDC_NODE_NO_CHANGE 386  // the node actions, in the same order
 #define IDC_NODE_COMMIT 387
 #define IDC_NODE_STRIP_ALL 388
 #define IDC_NODE_STRIP_GENERATED 389

@@ -110,16 +110,15 @@ int CQvView::ShowHyperlinkRuleProperties(HotwordDefinition** rule, SHORT index, 
     }
     RuleDesignerFactories* factories = GetRuleDesignerFactories();
     if (!factories) return 2;
-    CRulePropertySheet* sheet = MadeBy<CRulePropertySheet>(
-        factories, [&](RuleDesignerFactories& f) {
+    CRulePropertySheet* sheet =
+        MadeBy<CRulePropertySheet>(factories, [&](RuleDesignerFactories& f) {
             return f.NewHyperlinkRuleSheet(GetQvDoc(), rule, index, parent, m_pHyperLinkDesigner);
         });
     if (!sheet) return OutOfMemory();
     return CreateSheet(sheet, m_pHyperlinkRuleSheet, parent);
 }
 
-int CQvView::ShowStructureProperties(BYTE kind, void* item, SHORT index, CWnd* parent,
-                                     BOOL focus) {
+int CQvView::ShowStructureProperties(BYTE kind, void* item, SHORT index, CWnd* parent, BOOL focus) {
     if (Exists(m_pStructureSheet) && m_nStructureSheetKind != kind) {
         if (m_pStructureSheet->SaveModified() == 2) return 2;
         m_pStructureSheet->DestroyWindow();
@@ -131,10 +130,9 @@ int CQvView::ShowStructureProperties(BYTE kind, void* item, SHORT index, CWnd* p
     }
     RuleDesignerFactories* factories = GetRuleDesignerFactories();
     if (!factories) return 2;
-    CRulePropertySheet* sheet = MadeBy<CRulePropertySheet>(
-        factories, [&](RuleDesignerFactories& f) {
-            return f.NewStructureSheet(kind, GetQvDoc(), item, index, parent,
-                                       m_pStructureDesigner);
+    CRulePropertySheet* sheet =
+        MadeBy<CRulePropertySheet>(factories, [&](RuleDesignerFactories& f) {
+            return f.NewStructureSheet(kind, GetQvDoc(), item, index, parent, m_pStructureDesigner);
         });
     if (!sheet) return OutOfMemory();
     const int created = CreateSheet(sheet, m_pStructureSheet, parent);

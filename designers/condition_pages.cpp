@@ -96,9 +96,8 @@ bool IsBox(const FlagBox (&boxes)[N], UINT id) {
 
 }  // namespace
 
-#define QV_LIST(Owner, Name)                                                                   \
-    const ModelList<Owner> k##Name##s = {&Count##Name##s, &Get##Name, &Insert##Name, \
-                                         &Delete##Name};
+#define QV_LIST(Owner, Name) \
+    const ModelList<Owner> k##Name##s = {&Count##Name##s, &Get##Name, &Insert##Name, &Delete##Name};
 QV_LIST(HotwordDefinition, DefinitionInclusionRule)
 QV_LIST(HotwordDefinition, DefinitionExclusionRule)
 QV_LIST(HotwordDefinition, DefinitionNearExclusionRule)
@@ -187,23 +186,22 @@ CFormatPage<Owner>::CFormatPage(LPCSTR key, CRulePageHost* sheet)
 
 template <typename Owner>
 const MessageMap& CFormatPage<Owner>::GetMessageMap() const {
-    static const MessageMap map(CQvPropertyPage::GetMessageMap(),
-                                {
-                                    OnNotify(IDC_ALIGN_ANY, BN_CLICKED, &CFormatPage::OnAny),
-                                    OnNotify(IDC_ALIGN_ONLY, BN_CLICKED, &CFormatPage::OnOnly),
-                                    OnNotify(IDC_REQ_LEFT, BN_CLICKED, &CFormatPage::OnRequiredBox),
-                                    OnNotify(IDC_REQ_RIGHT, BN_CLICKED, &CFormatPage::OnRequiredBox),
-                                    OnNotify(IDC_REQ_CENTRE, BN_CLICKED, &CFormatPage::OnRequiredBox),
-                                    OnNotify(IDC_REQ_JUSTIFY, BN_CLICKED,
-                                             &CFormatPage::OnRequiredBox),
-                                    OnNotify(IDC_EXC_LEFT, BN_CLICKED, &CFormatPage::OnChange),
-                                    OnNotify(IDC_EXC_RIGHT, BN_CLICKED, &CFormatPage::OnChange),
-                                    OnNotify(IDC_EXC_CENTRE, BN_CLICKED, &CFormatPage::OnChange),
-                                    OnNotify(IDC_EXC_JUSTIFY, BN_CLICKED, &CFormatPage::OnChange),
-                                    OnNotify(IDC_POINT_SIZES, EN_CHANGE, &CFormatPage::OnChange),
-                                    OnNotify(IDC_POINT_SIZE_LIST, BN_CLICKED,
-                                             &CFormatPage::OnEditSizes),
-                                });
+    static const MessageMap map(
+        CQvPropertyPage::GetMessageMap(),
+        {
+            OnNotify(IDC_ALIGN_ANY, BN_CLICKED, &CFormatPage::OnAny),
+            OnNotify(IDC_ALIGN_ONLY, BN_CLICKED, &CFormatPage::OnOnly),
+            OnNotify(IDC_REQ_LEFT, BN_CLICKED, &CFormatPage::OnRequiredBox),
+            OnNotify(IDC_REQ_RIGHT, BN_CLICKED, &CFormatPage::OnRequiredBox),
+            OnNotify(IDC_REQ_CENTRE, BN_CLICKED, &CFormatPage::OnRequiredBox),
+            OnNotify(IDC_REQ_JUSTIFY, BN_CLICKED, &CFormatPage::OnRequiredBox),
+            OnNotify(IDC_EXC_LEFT, BN_CLICKED, &CFormatPage::OnChange),
+            OnNotify(IDC_EXC_RIGHT, BN_CLICKED, &CFormatPage::OnChange),
+            OnNotify(IDC_EXC_CENTRE, BN_CLICKED, &CFormatPage::OnChange),
+            OnNotify(IDC_EXC_JUSTIFY, BN_CLICKED, &CFormatPage::OnChange),
+            OnNotify(IDC_POINT_SIZES, EN_CHANGE, &CFormatPage::OnChange),
+            OnNotify(IDC_POINT_SIZE_LIST, BN_CLICKED, &CFormatPage::OnEditSizes),
+        });
     return map;
 }
 

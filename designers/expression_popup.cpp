@@ -103,8 +103,7 @@ void InsertPatternElement(UINT id, CExpressionPopup* state) {
         from = start + 1;
         to = start + length - 1;
     }
-    ::SendMessage(target, EM_SETSEL, 0,
-                  MAKELPARAM(static_cast<WORD>(from), static_cast<WORD>(to)));
+    ::SendMessage(target, EM_SETSEL, 0, MAKELPARAM(static_cast<WORD>(from), static_cast<WORD>(to)));
 }
 
 void InsertSubstitution(UINT id, CExpressionPopup* state) {

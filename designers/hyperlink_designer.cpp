@@ -15,8 +15,9 @@
 
 namespace {
 
-const UINT kButtons[] = {ID_HD_OPEN,   ID_HD_SAVE, 0, ID_HD_NEW_RULE, ID_HD_DELETE, 0,
-                         ID_HD_RULE_PROPERTIES, ID_HD_TEST, 0};
+const UINT kButtons[] = {
+    ID_HD_OPEN, ID_HD_SAVE, 0, ID_HD_NEW_RULE, ID_HD_DELETE, 0, ID_HD_RULE_PROPERTIES,
+    ID_HD_TEST, 0};
 
 const CRuleDesignerBase::Kind kHyperLinkKind = {
     IDD_HYPERLINK_DESIGNER,
@@ -87,16 +88,35 @@ BOOL CHyperLinkDesigner::OnInitDialog() {
 
 BOOL CHyperLinkDesigner::OnDesignerCommand(UINT id) {
     switch (id) {
-    case ID_HD_NEW: OnNew(); return TRUE;
-    case ID_HD_OPEN: OnOpen(); return TRUE;
-    case ID_HD_SAVE: OnSave(); return TRUE;
-    case ID_HD_SAVE_AS: OnSaveAs(); return TRUE;
-    case ID_HD_EXIT: Close(); return TRUE;
-    case ID_HD_DELETE: OnDelete(); return TRUE;
-    case ID_HD_NEW_RULE: OnNewRule(); return TRUE;
-    case ID_HD_RULE_PROPERTIES: OnRuleProperties(); return TRUE;
-    case ID_HD_TEST: OnTest(); return TRUE;
-    default: break;
+        case ID_HD_NEW:
+            OnNew();
+            return TRUE;
+        case ID_HD_OPEN:
+            OnOpen();
+            return TRUE;
+        case ID_HD_SAVE:
+            OnSave();
+            return TRUE;
+        case ID_HD_SAVE_AS:
+            OnSaveAs();
+            return TRUE;
+        case ID_HD_EXIT:
+            Close();
+            return TRUE;
+        case ID_HD_DELETE:
+            OnDelete();
+            return TRUE;
+        case ID_HD_NEW_RULE:
+            OnNewRule();
+            return TRUE;
+        case ID_HD_RULE_PROPERTIES:
+            OnRuleProperties();
+            return TRUE;
+        case ID_HD_TEST:
+            OnTest();
+            return TRUE;
+        default:
+            break;
     }
     if (id >= ID_HD_PROJECT_FILE_FIRST && id <= ID_HD_PROJECT_FILE_LAST) {
         OnOpenProjectFile(static_cast<int>(id - ID_HD_PROJECT_FILE_FIRST));

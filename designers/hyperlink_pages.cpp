@@ -26,8 +26,8 @@ const MessageMap& CGeneralHDPage::GetMessageMap() const {
 WORD CGeneralHDPage::StoredSwitch(int which) {
     WORD switches[3] = {0, 0, 0};
     if (const HotwordDefinition* d = m_pSheet->GetDefinition()) {
-        GetHotwordDefinitionFields(d, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, &switches[0], &switches[1], &switches[2]);
+        GetHotwordDefinitionFields(d, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   &switches[0], &switches[1], &switches[2]);
     }
     return switches[which];
 }

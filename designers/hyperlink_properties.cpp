@@ -55,8 +55,7 @@ const MessageMap& CHyperLinkRuleHeader::GetMessageMap() const {
             OnNotify(IDC_SEARCH_TERM, EN_CHANGE, &CHyperLinkRuleHeader::OnChange),
             OnNotify(IDC_HEADER_HOTWORD_ID, EN_CHANGE, &CHyperLinkRuleHeader::OnChange),
             OnNotify(IDC_SEARCH_PATTERN_BUTTON, BN_CLICKED, &CHyperLinkRuleHeader::OnPatternMenu),
-            OnNotify(IDC_HOTWORD_SUBSTITUTIONS, BN_CLICKED,
-                     &CHyperLinkRuleHeader::OnSubstitutions),
+            OnNotify(IDC_HOTWORD_SUBSTITUTIONS, BN_CLICKED, &CHyperLinkRuleHeader::OnSubstitutions),
         });
     return map;
 }
@@ -86,8 +85,7 @@ WORD CHyperLinkRuleHeader::FillVariables(CMenu* menu) {
 }
 
 CHyperLinkProperties::CHyperLinkProperties(CQvDoc* document, HotwordDefinition** listHead,
-                                           SHORT index, CWnd* parent,
-                                           CHyperLinkDesigner* designer)
+                                           SHORT index, CWnd* parent, CHyperLinkDesigner* designer)
     : CRulePropertySheet("HyperLinkProperties", "HyperLink Rule Properties", parent),
       m_ppListHead(listHead),
       m_nIndex(index),
@@ -102,8 +100,8 @@ CHyperLinkProperties::CHyperLinkProperties(CQvDoc* document, HotwordDefinition**
     m_pVariables = new (std::nothrow) CVariablesHDPage(this);
     m_pFont = new (std::nothrow) CFontHDPage(this);
     m_pFormat = new (std::nothrow) CFormatHDPage(this);
-    m_bComplete = m_pGeneral && m_pContexts && m_pNodes && m_pStyles && m_pVariables && m_pFont &&
-                  m_pFormat;
+    m_bComplete =
+        m_pGeneral && m_pContexts && m_pNodes && m_pStyles && m_pVariables && m_pFont && m_pFormat;
     if (!m_bComplete) return;
     AddPage(m_pGeneral);
     AddPage(m_pContexts);
@@ -126,12 +124,11 @@ CHyperLinkProperties::~CHyperLinkProperties() {
 }
 
 const MessageMap& CHyperLinkProperties::GetMessageMap() const {
-    static const MessageMap map(
-        CQvPropertySheet::GetMessageMap(),
-        {
-            OnMessage(WM_CREATE, &CHyperLinkProperties::OnCreateSheet),
-            OnMessage(WM_DESTROY, &CHyperLinkProperties::OnDestroySheet),
-        });
+    static const MessageMap map(CQvPropertySheet::GetMessageMap(),
+                                {
+                                    OnMessage(WM_CREATE, &CHyperLinkProperties::OnCreateSheet),
+                                    OnMessage(WM_DESTROY, &CHyperLinkProperties::OnDestroySheet),
+                                });
     return map;
 }
 
@@ -193,8 +190,8 @@ BOOL CHyperLinkProperties::StoreRule() {
     BOOL isNew = FALSE;
     if (!m_pDefinition || !*m_ppListHead) {
         HotwordDefinition* inserted = nullptr;
-        *m_ppListHead = InsertHotwordDefinition(*m_ppListHead, 0, search.c_str(), id.c_str(), 0,
-                                                0, 0, 0, 0, &inserted);
+        *m_ppListHead = InsertHotwordDefinition(*m_ppListHead, 0, search.c_str(), id.c_str(), 0, 0,
+                                                0, 0, 0, &inserted);
         if (!inserted) {
             TfxError("ERR_TFXOUTOFMEMORY");
             return FALSE;

@@ -7,6 +7,7 @@
 // pages when its window goes and clears the view's pointer.
 #pragma once
 
+#include "app/rule_designers.h"
 #include "designers/condition_pages.h"
 #include "designers/expression_popup.h"
 #include "designers/hyperlink_pages.h"
@@ -14,7 +15,6 @@
 #include "designers/variables_page.h"
 #include "engine/rule_model.h"
 #include "foundation/qv_dialog_bar.h"
-#include "app/rule_designers.h"
 
 class CHyperLinkDesigner;
 class CHyperLinkProperties;
@@ -48,8 +48,8 @@ protected:
 
 class CHyperLinkProperties : public CRulePropertySheet, public CRulePageHost {
 public:
-    CHyperLinkProperties(CQvDoc* document, HotwordDefinition** listHead, SHORT index,
-                         CWnd* parent, CHyperLinkDesigner* designer);
+    CHyperLinkProperties(CQvDoc* document, HotwordDefinition** listHead, SHORT index, CWnd* parent,
+                         CHyperLinkDesigner* designer);
     ~CHyperLinkProperties() override;
 
     // FALSE when a page could not be allocated: the sheet must not be shown.

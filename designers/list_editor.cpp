@@ -17,9 +17,8 @@ CQvView* GetDesignersView() {
     return app ? app->GetMainView() : nullptr;
 }
 
-CListEditorDlg::CListEditorDlg(WORD mode, LPCSTR title, LPCSTR text, CWnd* parent,
-                               char separator, CWnd* popupOwner, CExpressionPopup* popupState,
-                               CQvDoc* document)
+CListEditorDlg::CListEditorDlg(WORD mode, LPCSTR title, LPCSTR text, CWnd* parent, char separator,
+                               CWnd* popupOwner, CExpressionPopup* popupState, CQvDoc* document)
     : CQvDialog(IDD_LIST_EDITOR, parent, "ListEditor"),
       m_nMode(mode),
       m_strTitle(title ? title : ""),
@@ -76,18 +75,18 @@ BOOL CListEditorDlg::OnInitDialog() {
     UpdateControls();
 
     switch (m_nMode) {
-    case kListSubstitutions:
-        m_btnMode.SetWindowText("&Substitutions >>");
-        break;
-    case kListPatterns:
-        m_btnMode.SetWindowText("&Pattern >>");
-        break;
-    case kListStyles:
-        m_btnMode.SetWindowText("&Style...");
-        break;
-    default:
-        m_btnMode.ShowWindow(SW_HIDE);
-        break;
+        case kListSubstitutions:
+            m_btnMode.SetWindowText("&Substitutions >>");
+            break;
+        case kListPatterns:
+            m_btnMode.SetWindowText("&Pattern >>");
+            break;
+        case kListStyles:
+            m_btnMode.SetWindowText("&Style...");
+            break;
+        default:
+            m_btnMode.ShowWindow(SW_HIDE);
+            break;
     }
     if (m_nMode == kListNodes) {
         if (CQvView* view = GetDesignersView()) {
@@ -216,25 +215,27 @@ void CListEditorDlg::OnBrowserNode(LPCSTR nodeId) {
 
 void CListEditorDlg::OnButton() {
     switch (m_nMode) {
-    case kListSubstitutions:
-        if (m_pPopupState) ShowSubstitutionsMenu(m_pPopupOwner, m_edit, m_btnMode, m_pPopupState);
-        break;
-    case kListPatterns:
-        if (m_pPopupState) ShowPatternMenu(m_pPopupOwner, m_edit, m_btnMode, m_pPopupState);
-        break;
-    case kListStyles: {
-        std::string current;
-        m_edit.GetWindowText(current);
-        CStyleListDlg* styles = new (std::nothrow) CStyleListDlg(m_pDocument, current.c_str(), this);
-        if (!styles) {
-            TfxError("ERR_TFXOUTOFMEMORY");
-            return;
+        case kListSubstitutions:
+            if (m_pPopupState)
+                ShowSubstitutionsMenu(m_pPopupOwner, m_edit, m_btnMode, m_pPopupState);
+            break;
+        case kListPatterns:
+            if (m_pPopupState) ShowPatternMenu(m_pPopupOwner, m_edit, m_btnMode, m_pPopupState);
+            break;
+        case kListStyles: {
+            std::string current;
+            m_edit.GetWindowText(current);
+            CStyleListDlg* styles =
+                new (std::nothrow) CStyleListDlg(m_pDocument, current.c_str(), this);
+            if (!styles) {
+                TfxError("ERR_TFXOUTOFMEMORY");
+                return;
+            }
+            if (styles->DoModal() == IDOK) m_edit.SetWindowText(styles->GetStyle());
+            delete styles;
+            break;
         }
-        if (styles->DoModal() == IDOK) m_edit.SetWindowText(styles->GetStyle());
-        delete styles;
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }

@@ -8,8 +8,8 @@
 #include "app/qv_doc.h"
 #include "app/qv_view.h"
 #include "designers/designer_ids.h"
-#include "engine/rule_variables.h"
 #include "designers/list_editor.h"
+#include "engine/rule_variables.h"
 #include "foundation/dialog_help.h"
 #include "foundation/path_utils.h"
 #include "foundation/problem.h"
@@ -83,10 +83,10 @@ void CRuleDesignerBase::RestoreSize() {
     RECT r{};
     GetWindowRect(&r);
     const std::string key = m_kind.key;
-    const int cx = static_cast<int>(
-        app->GetProfileInt(kPositions, (key + "CX").c_str(), r.right - r.left));
-    const int cy = static_cast<int>(
-        app->GetProfileInt(kPositions, (key + "CY").c_str(), r.bottom - r.top));
+    const int cx =
+        static_cast<int>(app->GetProfileInt(kPositions, (key + "CX").c_str(), r.right - r.left));
+    const int cy =
+        static_cast<int>(app->GetProfileInt(kPositions, (key + "CY").c_str(), r.bottom - r.top));
     SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (app->GetProfileInt(kPositions, (key + "MAX").c_str(), 0) != 0) ShowWindow(SW_MAXIMIZE);
 }
@@ -366,9 +366,10 @@ void CRuleDesignerBase::ShowRuleProblem() {
 WORD CRuleDesignerBase::TestProgressCallback(DWORD position, DWORD size, LPVOID data) {
     auto* designer = static_cast<CRuleDesignerBase*>(data);
     // A document of no size is complete.
-    const WORD percent = size == 0 ? 100
-                                   : static_cast<WORD>(100.0 / static_cast<double>(size) *
-                                                       static_cast<double>(position));
+    const WORD percent =
+        size == 0
+            ? 100
+            : static_cast<WORD>(100.0 / static_cast<double>(size) * static_cast<double>(position));
     designer->m_progress.SetStepPercent(percent > 100 ? 100 : percent);
     if (!designer->m_pProgress) return 0;
     return designer->m_pProgress->SetMeter(designer->m_progress) ? 1 : 0;
@@ -379,8 +380,8 @@ void CRuleDesignerBase::OnTest() {
     CWnd* main = AfxGetMainWnd();
     if (main) main->EnableWindow(FALSE);
     EnableWindow(FALSE);
-    m_pProgress = new (std::nothrow) CProgressDialog(this, "Apply Progress", TRUE,
-                                                     "rule test process");
+    m_pProgress =
+        new (std::nothrow) CProgressDialog(this, "Apply Progress", TRUE, "rule test process");
     std::string temporaryRtf;
     if (!m_pProgress) {
         TfxError("ERR_TFXOUTOFMEMORY");
@@ -407,8 +408,9 @@ void CRuleDesignerBase::RunTestSteps(std::string* temporaryRtf) {
     const int category = m_pDocument && m_pDocument->IsProjectOpen()
                              ? m_pDocument->FindFileCategory(".rtf", 1, 0x10000)
                              : -1;
-    const LONG index =
-        category >= 0 && !first.empty() ? m_pDocument->FindCategoryFile(category, first.c_str()) : -1;
+    const LONG index = category >= 0 && !first.empty()
+                           ? m_pDocument->FindCategoryFile(category, first.c_str())
+                           : -1;
     if (index < 0) {
         AfxMessageBox("Please ensure the first file in the list is in your project",
                       MB_OK | MB_ICONSTOP);

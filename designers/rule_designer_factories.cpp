@@ -32,8 +32,8 @@ public:
         if (kind == 1)
             return new CStructureLevelProperties(document, static_cast<StructureLevel**>(item),
                                                  index, parent, owner);
-        return new CStructureProperties(document, static_cast<StructureLevel*>(item), index,
-                                        parent, owner);
+        return new CStructureProperties(document, static_cast<StructureLevel*>(item), index, parent,
+                                        owner);
     }
 };
 

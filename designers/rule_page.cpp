@@ -75,10 +75,9 @@ std::vector<std::string> CRulePage::ListPieces(int id) const {
 }
 
 BOOL CRulePage::EditList(int id, WORD mode, LPCSTR title) {
-    CListEditorDlg* editor = new (std::nothrow)
-        CListEditorDlg(mode, title, GetText(id).c_str(), this, m_pRuleSheet->GetListSeparator(),
-                       m_pRuleSheet->GetPopupOwner(), m_pRuleSheet->GetPopupState(),
-                       m_pRuleSheet->GetDocument());
+    CListEditorDlg* editor = new (std::nothrow) CListEditorDlg(
+        mode, title, GetText(id).c_str(), this, m_pRuleSheet->GetListSeparator(),
+        m_pRuleSheet->GetPopupOwner(), m_pRuleSheet->GetPopupState(), m_pRuleSheet->GetDocument());
     if (!editor) {
         TfxError("ERR_TFXOUTOFMEMORY");
         return FALSE;

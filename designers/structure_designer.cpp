@@ -15,9 +15,18 @@
 
 namespace {
 
-const UINT kButtons[] = {ID_SD_OPEN,     ID_SD_SAVE,   0, ID_SD_NEW_LEVEL, ID_SD_NEW_RULE,
-                         ID_SD_DELETE,   ID_SD_RULE_PROPERTIES, 0, ID_SD_MOVE_UP,
-                         ID_SD_MOVE_DOWN, 0, ID_SD_TEST};
+const UINT kButtons[] = {ID_SD_OPEN,
+                         ID_SD_SAVE,
+                         0,
+                         ID_SD_NEW_LEVEL,
+                         ID_SD_NEW_RULE,
+                         ID_SD_DELETE,
+                         ID_SD_RULE_PROPERTIES,
+                         0,
+                         ID_SD_MOVE_UP,
+                         ID_SD_MOVE_DOWN,
+                         0,
+                         ID_SD_TEST};
 
 const CRuleDesignerBase::Kind kStructureKind = {
     IDD_STRUCTURE_DESIGNER,
@@ -92,19 +101,44 @@ BOOL CStructureDesigner::OnInitDialog() {
 
 BOOL CStructureDesigner::OnDesignerCommand(UINT id) {
     switch (id) {
-    case ID_SD_NEW: OnNew(); return TRUE;
-    case ID_SD_OPEN: OnOpen(); return TRUE;
-    case ID_SD_SAVE: OnSave(); return TRUE;
-    case ID_SD_SAVE_AS: OnSaveAs(); return TRUE;
-    case ID_SD_EXIT: Close(); return TRUE;
-    case ID_SD_NEW_LEVEL: OnNewLevel(); return TRUE;
-    case ID_SD_NEW_RULE: OnNewRule(); return TRUE;
-    case ID_SD_DELETE: OnDelete(); return TRUE;
-    case ID_SD_MOVE_UP: OnMoveUp(); return TRUE;
-    case ID_SD_MOVE_DOWN: OnMoveDown(); return TRUE;
-    case ID_SD_RULE_PROPERTIES: OnRuleProperties(); return TRUE;
-    case ID_SD_TEST: OnTest(); return TRUE;
-    default: break;
+        case ID_SD_NEW:
+            OnNew();
+            return TRUE;
+        case ID_SD_OPEN:
+            OnOpen();
+            return TRUE;
+        case ID_SD_SAVE:
+            OnSave();
+            return TRUE;
+        case ID_SD_SAVE_AS:
+            OnSaveAs();
+            return TRUE;
+        case ID_SD_EXIT:
+            Close();
+            return TRUE;
+        case ID_SD_NEW_LEVEL:
+            OnNewLevel();
+            return TRUE;
+        case ID_SD_NEW_RULE:
+            OnNewRule();
+            return TRUE;
+        case ID_SD_DELETE:
+            OnDelete();
+            return TRUE;
+        case ID_SD_MOVE_UP:
+            OnMoveUp();
+            return TRUE;
+        case ID_SD_MOVE_DOWN:
+            OnMoveDown();
+            return TRUE;
+        case ID_SD_RULE_PROPERTIES:
+            OnRuleProperties();
+            return TRUE;
+        case ID_SD_TEST:
+            OnTest();
+            return TRUE;
+        default:
+            break;
     }
     if (id >= ID_SD_PROJECT_FILE_FIRST && id <= ID_SD_PROJECT_FILE_LAST) {
         OnOpenProjectFile(static_cast<int>(id - ID_SD_PROJECT_FILE_FIRST));
@@ -184,9 +218,9 @@ void CStructureDesigner::RefreshFileMenu() {
     GetDlgItemText(IDC_APPLY_TO, text);
     std::string kept;
     bool dropped = false;
-    const int category =
-        m_pDocument && m_pDocument->IsProjectOpen() ? m_pDocument->FindFileCategory(".doc", 1, 0)
-                                                    : -1;
+    const int category = m_pDocument && m_pDocument->IsProjectOpen()
+                             ? m_pDocument->FindFileCategory(".doc", 1, 0)
+                             : -1;
     size_t start = 0;
     while (start <= text.size() && !text.empty()) {
         size_t end = text.find(';', start);
@@ -385,8 +419,7 @@ void CStructureDesigner::OnNewRule() {
     }
     const int line = m_list.GetCurSel();
     StructureLevel* level = GetLevelOfLine(line == LB_ERR ? 0 : line);
-    if (CQvView* view = GetDesignersView())
-        view->ShowStructureProperties(2, level, -1, this, TRUE);
+    if (CQvView* view = GetDesignersView()) view->ShowStructureProperties(2, level, -1, this, TRUE);
 }
 
 void CStructureDesigner::OnRuleProperties() {
@@ -414,8 +447,8 @@ void CStructureDesigner::OnItemSelChange() {
             kind == kLevelLine
                 ? view->ShowStructureProperties(1, &m_pLevels, static_cast<SHORT>(index), this,
                                                 FALSE)
-                : view->ShowStructureProperties(2, GetLevelOfLine(line),
-                                                static_cast<SHORT>(index), this, FALSE);
+                : view->ShowStructureProperties(2, GetLevelOfLine(line), static_cast<SHORT>(index),
+                                                this, FALSE);
         if (answer == 2) {
             m_list.SetCurSel(m_nPrevSelection);
             return;

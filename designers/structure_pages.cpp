@@ -69,8 +69,8 @@ void CGeneralLevelSDPage::StoredTypes(WORD* hotwordType, WORD* nodeType) {
     WORD isolated = 0;
     WORD view = 0;
     GetRuleFields(GetRule(level, 0), &kind, nullptr, nullptr, nullptr, nullptr, &isolated, &view);
-    *hotwordType = (kind == kLinkFloating || kind == kLinkJump || kind == kLinkPopup) ? kind
-                                                                                       : kLinkFlip;
+    *hotwordType =
+        (kind == kLinkFloating || kind == kLinkJump || kind == kLinkPopup) ? kind : kLinkFlip;
     *nodeType = isolated ? 1 : view ? 2 : 0;
 }
 

@@ -220,9 +220,9 @@ void CStructureRuleHeader::Load() {
     m_bLoading = TRUE;
     SetDlgItemText(IDC_SEARCH_TERM, text ? text : "");
     SetDlgItemText(IDC_CONDITION_STYLE, style ? style : "");
-    SetDlgItemText(IDC_HEADER_NEAR_EXCLUSIONS,
-                   JoinSeparatedList(ReadModelList(condition, kPatternNearExclusionRules),
-                                     m_chSeparator));
+    SetDlgItemText(
+        IDC_HEADER_NEAR_EXCLUSIONS,
+        JoinSeparatedList(ReadModelList(condition, kPatternNearExclusionRules), m_chSeparator));
     m_bLoading = FALSE;
 }
 
@@ -260,8 +260,7 @@ const MessageMap& CStructureRuleHeader::GetMessageMap() const {
             OnNotify(IDC_SEARCH_TERM, EN_CHANGE, &CStructureRuleHeader::OnChange),
             OnNotify(IDC_CONDITION_STYLE, EN_CHANGE, &CStructureRuleHeader::OnChange),
             OnNotify(IDC_HEADER_NEAR_EXCLUSIONS, EN_CHANGE, &CStructureRuleHeader::OnChange),
-            OnNotify(IDC_SEARCH_PATTERN_BUTTON, BN_CLICKED,
-                     &CStructureRuleHeader::OnSearchPattern),
+            OnNotify(IDC_SEARCH_PATTERN_BUTTON, BN_CLICKED, &CStructureRuleHeader::OnSearchPattern),
             OnNotify(IDC_HEADER_NEAR_PATTERN, BN_CLICKED, &CStructureRuleHeader::OnNearPattern),
             OnNotify(IDC_HEADER_NEAR_LIST, BN_CLICKED, &CStructureRuleHeader::OnNearList),
             OnNotify(IDC_HEADER_STYLE_BUTTON, BN_CLICKED, &CStructureRuleHeader::OnStyle),
@@ -287,9 +286,9 @@ void CStructureRuleHeader::OnNearPattern() {
 void CStructureRuleHeader::OnNearList() {
     std::string text;
     GetDlgItemText(IDC_HEADER_NEAR_EXCLUSIONS, text);
-    CListEditorDlg* editor = new (std::nothrow)
-        CListEditorDlg(kListPatterns, "Edit Word List", text.c_str(), this, m_chSeparator, this,
-                       this, m_pSheet->GetDocument());
+    CListEditorDlg* editor =
+        new (std::nothrow) CListEditorDlg(kListPatterns, "Edit Word List", text.c_str(), this,
+                                          m_chSeparator, this, this, m_pSheet->GetDocument());
     if (!editor) {
         TfxError("ERR_TFXOUTOFMEMORY");
         return;
@@ -342,9 +341,9 @@ WORD CStructureRuleHeader::FillVariables(CMenu* menu) {
 
 // The rule sheet.
 
-CStructureProperties::CStructureProperties(CQvDoc* document, StructureLevel* level,
-                                           SHORT ruleIndex, CWnd* parent,
-                                           CStructureDesigner* designer, WORD conditionIndex)
+CStructureProperties::CStructureProperties(CQvDoc* document, StructureLevel* level, SHORT ruleIndex,
+                                           CWnd* parent, CStructureDesigner* designer,
+                                           WORD conditionIndex)
     : CStructurePropertySheet("Structure Rule Properties", parent, designer, document),
       m_pLevel(level),
       m_nRuleIndex(ruleIndex),
@@ -358,8 +357,8 @@ CStructureProperties::CStructureProperties(CQvDoc* document, StructureLevel* lev
     m_pVariables = new (std::nothrow) CVariablesSDPage(this);
     m_pFont = new (std::nothrow) CFontSDPage(this);
     m_pFormat = new (std::nothrow) CFormatSDPage(this);
-    m_bComplete = (conditionIndex != 0 || m_pGeneral) && m_pContexts && m_pVariables && m_pFont &&
-                  m_pFormat;
+    m_bComplete =
+        (conditionIndex != 0 || m_pGeneral) && m_pContexts && m_pVariables && m_pFont && m_pFormat;
     if (!m_bComplete) return;
     if (m_pGeneral) AddPage(m_pGeneral);
     AddPage(m_pContexts);
@@ -532,8 +531,8 @@ BOOL CStructureProperties::StoreItem(BOOL validate) {
     m_pFormat->Store(m_pCondition);
     m_pDesigner->SetRulesModified();
     m_pDesigner->RefreshList();
-    if (isNew) m_pDesigner->SelectRule(IndexOfLevel(m_pDesigner->GetLevels(), m_pLevel),
-                                       m_nRuleIndex);
+    if (isNew)
+        m_pDesigner->SelectRule(IndexOfLevel(m_pDesigner->GetLevels(), m_pLevel), m_nRuleIndex);
     return TRUE;
 }
 

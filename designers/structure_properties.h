@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "app/rule_designers.h"
 #include "designers/condition_pages.h"
 #include "designers/expression_popup.h"
 #include "designers/rule_page.h"
@@ -19,7 +20,6 @@
 #include "designers/variables_page.h"
 #include "engine/rule_model.h"
 #include "foundation/qv_dialog_bar.h"
-#include "app/rule_designers.h"
 
 class CQvDoc;
 class CStructureDesigner;

@@ -35,13 +35,18 @@ std::string HostText(const std::string& hostPath) {
 
 }  // namespace
 
-SHORT TestBuildProcess::PrepareRtfForCompile(LPCSTR document, std::string& rtfPath,
-                                             BOOL& temporary, BOOL skipSave,
-                                             BOOL saveAfterConvert) {
-    Record(std::string("build PrepareRtfForCompile ") + document + " " +
-           std::to_string(skipSave) + std::to_string(saveAfterConvert));
+std::function<void()>& TestBuildProcess::OnPrepare() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+SHORT TestBuildProcess::PrepareRtfForCompile(LPCSTR document, std::string& rtfPath, BOOL& temporary,
+                                             BOOL skipSave, BOOL saveAfterConvert) {
+    Record(std::string("build PrepareRtfForCompile ") + document + " " + std::to_string(skipSave) +
+           std::to_string(saveAfterConvert));
     temporary = FALSE;
     rtfPath = AnsiLowerString(document);
+    if (OnPrepare()) OnPrepare()();
     return 1;
 }
 
@@ -84,6 +89,7 @@ void DesignerTest::SetUp() {
 }
 
 void DesignerTest::TearDown() {
+    TestBuildProcess::OnPrepare() = nullptr;
     ShellTest::TearDown();
     SetRuleDesignerFactories(nullptr);
     g_services = nullptr;
@@ -115,8 +121,7 @@ std::string DesignerTest::AddRuleFile(const std::string& name, const std::string
     if (!text.empty()) WriteFile(path, text);
     CQvDoc* doc = QvDoc();
     const std::string extension = name.substr(name.rfind('.'));
-    EXPECT_TRUE(doc->AddCategoryFile(doc->FindFileCategory(extension.c_str(), 1, 0),
-                                     path.c_str()));
+    EXPECT_TRUE(doc->AddCategoryFile(doc->FindFileCategory(extension.c_str(), 1, 0), path.c_str()));
     return path;
 }
 
@@ -141,8 +146,7 @@ CStructureDesigner* DesignerTest::StructureDesigner() const {
 }
 
 CHyperLinkProperties* DesignerTest::HyperlinkSheet() const {
-    return View() ? dynamic_cast<CHyperLinkProperties*>(View()->m_pHyperlinkRuleSheet)
-                  : nullptr;
+    return View() ? dynamic_cast<CHyperLinkProperties*>(View()->m_pHyperlinkRuleSheet) : nullptr;
 }
 
 CStructurePropertySheet* DesignerTest::StructureSheet() const {
@@ -155,7 +159,7 @@ void DesignerTest::Command(CWnd* designer, UINT id) {
 }
 
 CHyperLinkDesigner* DesignerTest::OpenHyperLinkFile(const std::string& name,
-                                                   const std::string& text) {
+                                                    const std::string& text) {
     AddRuleFile(name, text);
     return OpenHyperLinkDesigner();
 }
@@ -174,7 +178,7 @@ CHyperLinkProperties* DesignerTest::OpenHyperlinkSheet(int index) {
 }
 
 CStructureDesigner* DesignerTest::OpenStructureFile(const std::string& name,
-                                                   const std::string& text) {
+                                                    const std::string& text) {
     AddRuleFile(name, text);
     return OpenStructureDesigner();
 }

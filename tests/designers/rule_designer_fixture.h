@@ -5,6 +5,7 @@
 // records what Word is told. Helpers open the designers and reach their windows and sheets.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace designertest {
 // asking Word to save and close it) and records the call.
 class TestBuildProcess : public shelltest::FakeBuildProcess {
 public:
+    // Run when the document is prepared (a test's hook into the running test).
+    static std::function<void()>& OnPrepare();
     SHORT PrepareRtfForCompile(LPCSTR document, std::string& rtfPath, BOOL& temporary,
                                BOOL skipSave, BOOL saveAfterConvert) override;
     void LoadDefaults() override;
@@ -75,7 +78,6 @@ protected:
     CStructureDesigner* OpenStructureFile(const std::string& name, const std::string& text);
     void SelectLine(CStructureDesigner* designer, int line);
     CStructurePropertySheet* OpenStructureSheet(int line);
-
 
     // The text of a file (host read of a DOS path); empty when missing.
     std::string Read(const std::string& dosPath) const;

@@ -48,8 +48,8 @@ struct Marks {
 Marks MarksIn(LPCSTR path) {
     Marks marks;
     RuleContext* context = CreateRuleContext();
-    SourceDocument* document = OpenSourceDocument(context, path, nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr);
+    SourceDocument* document = OpenSourceDocument(context, path, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr);
     EXPECT_NE(document, nullptr) << GetRuleErrorText(context, nullptr, 0);
     Paragraph* paragraph = nullptr;
     while (document && ReadParagraph(document, &paragraph) && paragraph) {
@@ -148,10 +148,9 @@ TEST_F(DesignerFileTest, AHyperlinkRuleMadeOnEveryPageIsSavedIntoTheProject) {
     EXPECT_STREQ(ia, ib);
     EXPECT_EQ(std::vector<WORD>(a, a + 6), std::vector<WORD>(b, b + 6));
     EXPECT_EQ(pa, pb);
-    EXPECT_EQ(Sorted(ListOf(read, CountDefinitionNearExclusionRules,
-                            GetDefinitionNearExclusionRule)),
-              Sorted(ListOf(edited, CountDefinitionNearExclusionRules,
-                            GetDefinitionNearExclusionRule)));
+    EXPECT_EQ(
+        Sorted(ListOf(read, CountDefinitionNearExclusionRules, GetDefinitionNearExclusionRule)),
+        Sorted(ListOf(edited, CountDefinitionNearExclusionRules, GetDefinitionNearExclusionRule)));
     EXPECT_EQ(Sorted(ListOf(read, CountDefinitionNodeExclusions, GetDefinitionNodeExclusion)),
               (std::vector<std::string>{"Glossary", "Old Town"}));
     EXPECT_EQ(CountDefinitionVariables(read), 2);
@@ -229,8 +228,8 @@ TEST_F(DesignerFileTest, AStructureRuleFileOfTwoLevelsIsSavedIntoTheProject) {
 
     const std::string path = "C:\\GUIDE\\orchard.qvd";
     sandbox_.User().PickFile(path);
-    sandbox_.User().ExpectBox("c:\\guide\\orchard.qvd is not in the project, do you want to add it?",
-                              IDYES);
+    sandbox_.User().ExpectBox(
+        "c:\\guide\\orchard.qvd is not in the project, do you want to add it?", IDYES);
     sandbox_.User().ExpectBox("Do you want to apply structure rules when scanning?", IDNO);
     Command(designer, ID_SD_SAVE_AS);
     EXPECT_FALSE(designer->IsModified());

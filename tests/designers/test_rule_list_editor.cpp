@@ -19,7 +19,8 @@ namespace {
 
 std::vector<std::string> Entries(HWND dialog) {
     std::vector<std::string> entries;
-    const int count = static_cast<int>(::SendDlgItemMessage(dialog, IDC_LE_LIST, LB_GETCOUNT, 0, 0));
+    const int count =
+        static_cast<int>(::SendDlgItemMessage(dialog, IDC_LE_LIST, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) entries.push_back(ListText(dialog, IDC_LE_LIST, i));
     return entries;
 }
@@ -64,27 +65,34 @@ TEST_F(ListEditorTest, EdgeCases) {
         std::vector<std::string> seen;
         const char* result;
     } cases[] = {
-        {"sorted", "b;a",
+        {"sorted",
+         "b;a",
          [](HWND d, std::vector<std::string>& seen) {
              seen = Entries(d);
              ScriptedUser::Click(d, IDOK);
          },
-         {"a", "b"}, "a;b"},
-        {"New without typing", "a",
+         {"a", "b"},
+         "a;b"},
+        {"New without typing",
+         "a",
          [](HWND d, std::vector<std::string>& seen) {
              ScriptedUser::Click(d, IDC_LE_NEW);
              seen = Entries(d);
              seen.push_back(Text(d, IDC_LE_EDIT));
              ScriptedUser::Click(d, IDOK);
          },
-         {"<blank>", "a", "<blank>"}, "a"},
-        {"an escaped separator", "x^;y;z",
+         {"<blank>", "a", "<blank>"},
+         "a"},
+        {"an escaped separator",
+         "x^;y;z",
          [](HWND d, std::vector<std::string>& seen) {
              seen = Entries(d);
              ScriptedUser::Click(d, IDOK);
          },
-         {"x^;y", "z"}, "x^;y;z"},
-        {"an empty list and New", "",
+         {"x^;y", "z"},
+         "x^;y;z"},
+        {"an empty list and New",
+         "",
          [](HWND d, std::vector<std::string>& seen) {
              for (int id : {IDC_LE_EDIT, IDC_LE_DELETE, IDC_LE_MODE_BUTTON})
                  seen.push_back(Enabled(d, id) ? "enabled" : "disabled");
@@ -94,8 +102,10 @@ TEST_F(ListEditorTest, EdgeCases) {
              ScriptedUser::TypeInto(d, IDC_LE_EDIT, "typed");
              ScriptedUser::Click(d, IDOK);
          },
-         {"disabled", "disabled", "disabled", "enabled", "enabled", "enabled"}, "typed"},
-        {"typing moves the entry to its place", "b;d",
+         {"disabled", "disabled", "disabled", "enabled", "enabled", "enabled"},
+         "typed"},
+        {"typing moves the entry to its place",
+         "b;d",
          [](HWND d, std::vector<std::string>& seen) {
              SelectEntry(d, 1);
              ScriptedUser::TypeInto(d, IDC_LE_EDIT, "a");
@@ -103,8 +113,10 @@ TEST_F(ListEditorTest, EdgeCases) {
              seen.push_back(std::to_string(Selected(d)));
              ScriptedUser::Click(d, IDOK);
          },
-         {"a", "b", "0"}, "a;b"},
-        {"deleting the last entry", "a;b;c",
+         {"a", "b", "0"},
+         "a;b"},
+        {"deleting the last entry",
+         "a;b;c",
          [](HWND d, std::vector<std::string>& seen) {
              SelectEntry(d, 2);
              ScriptedUser::Click(d, IDC_LE_DELETE);
@@ -112,29 +124,36 @@ TEST_F(ListEditorTest, EdgeCases) {
              seen.push_back(Text(d, IDC_LE_EDIT));
              ScriptedUser::Click(d, IDOK);
          },
-         {"1", "b"}, "a;b"},
-        {"deleting the only entry", "a",
+         {"1", "b"},
+         "a;b"},
+        {"deleting the only entry",
+         "a",
          [](HWND d, std::vector<std::string>& seen) {
              ScriptedUser::Click(d, IDC_LE_DELETE);
              seen.push_back(Enabled(d, IDC_LE_EDIT) ? "enabled" : "disabled");
              seen.push_back(Enabled(d, IDC_LE_DELETE) ? "enabled" : "disabled");
              ScriptedUser::Click(d, IDOK);
          },
-         {"disabled", "disabled"}, ""},
-        {"an emptied entry", "a;b",
+         {"disabled", "disabled"},
+         ""},
+        {"an emptied entry",
+         "a;b",
          [](HWND d, std::vector<std::string>& seen) {
              SelectEntry(d, 1);
              ScriptedUser::TypeInto(d, IDC_LE_EDIT, "");
              seen = Entries(d);
              ScriptedUser::Click(d, IDOK);
          },
-         {"", "a"}, "a"},
-        {"Cancel", "a;b",
+         {"", "a"},
+         "a"},
+        {"Cancel",
+         "a;b",
          [](HWND d, std::vector<std::string>&) {
              ScriptedUser::Click(d, IDC_LE_DELETE);
              ScriptedUser::Click(d, IDCANCEL);
          },
-         {}, "a;b"},
+         {},
+         "a;b"},
     };
     const HWND page = WordListPage();
     ASSERT_NE(page, nullptr);

@@ -73,8 +73,7 @@ TEST_F(SheetTest, ApplyFollowsTheChangesThatCountAndStoringDisablesItAgain) {
          },
          true},
         {"one Font box",
-         [](CHyperLinkProperties* s) { ScriptedUser::Click(ShowPage(s, kFont), 389); },
-         true},
+         [](CHyperLinkProperties* s) { ScriptedUser::Click(ShowPage(s, kFont), 389); }, true},
         {"These attributes only, then Any",
          [](CHyperLinkProperties* s) {
              const HWND page = ShowPage(s, kFont);
@@ -82,9 +81,8 @@ TEST_F(SheetTest, ApplyFollowsTheChangesThatCountAndStoringDisablesItAgain) {
              ScriptedUser::Click(page, IDC_FONT_ANY);
          },
          false},
-        {"These alignments only", [](CHyperLinkProperties* s) {
-             ScriptedUser::Click(ShowPage(s, kFormat), IDC_ALIGN_ONLY);
-         },
+        {"These alignments only",
+         [](CHyperLinkProperties* s) { ScriptedUser::Click(ShowPage(s, kFormat), IDC_ALIGN_ONLY); },
          false},
     };
     for (const auto& c : cases) {
@@ -158,7 +156,8 @@ TEST_F(SheetTest, ARetargetCancelledOrRefusedKeepsTheSheetAndBringsTheSelectionB
     const HWND list = ::GetDlgItem(designer_->m_hWnd, IDC_HD_RULE_LIST);
 
     sandbox_.User().ExpectBox("Save changes to this hotword rule?", IDCANCEL);
-    ScriptedUser::SelectListItem(designer_->m_hWnd, IDC_HD_RULE_LIST, ListText(designer_->m_hWnd, IDC_HD_RULE_LIST, 1));
+    ScriptedUser::SelectListItem(designer_->m_hWnd, IDC_HD_RULE_LIST,
+                                 ListText(designer_->m_hWnd, IDC_HD_RULE_LIST, 1));
     qvtest::RunUntilIdle();
     EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(sheet->GetIndex(), 0);
@@ -168,7 +167,8 @@ TEST_F(SheetTest, ARetargetCancelledOrRefusedKeepsTheSheetAndBringsTheSelectionB
     ScriptedUser::TypeInto(header, IDC_HEADER_HOTWORD_ID, "");
     sandbox_.User().ExpectBox("Save changes to this hotword rule?", IDYES);
     sandbox_.User().ExpectBox("Please enter a search term and some hotword ID text", IDOK);
-    ScriptedUser::SelectListItem(designer_->m_hWnd, IDC_HD_RULE_LIST, ListText(designer_->m_hWnd, IDC_HD_RULE_LIST, 1));
+    ScriptedUser::SelectListItem(designer_->m_hWnd, IDC_HD_RULE_LIST,
+                                 ListText(designer_->m_hWnd, IDC_HD_RULE_LIST, 1));
     qvtest::RunUntilIdle();
     EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(HyperlinkSheet(), sheet);
@@ -178,7 +178,8 @@ TEST_F(SheetTest, ARetargetCancelledOrRefusedKeepsTheSheetAndBringsTheSelectionB
 
     // No: the sheet follows the selection to the other rule.
     sandbox_.User().ExpectBox("Save changes to this hotword rule?", IDNO);
-    ScriptedUser::SelectListItem(designer_->m_hWnd, IDC_HD_RULE_LIST, ListText(designer_->m_hWnd, IDC_HD_RULE_LIST, 1));
+    ScriptedUser::SelectListItem(designer_->m_hWnd, IDC_HD_RULE_LIST,
+                                 ListText(designer_->m_hWnd, IDC_HD_RULE_LIST, 1));
     qvtest::RunUntilIdle();
     EXPECT_EQ(sheet->GetIndex(), 1);
     EXPECT_EQ(Text(header, IDC_SEARCH_TERM), "second");
@@ -270,8 +271,8 @@ TEST_F(SheetTest, PointSizesAreStoredReversedAndShownSoAgain) {
 
 TEST_F(SheetTest, ACommaListSeparatorShowsAndSplitsEveryListField) {
     StartWithProject();
-    ASSERT_TRUE(QvDoc()->WriteProjectIniString("HyperLink Designer Settings", "ListSeparator",
-                                               ",;", FALSE));
+    ASSERT_TRUE(QvDoc()->WriteProjectIniString("HyperLink Designer Settings", "ListSeparator", ",;",
+                                               FALSE));
     designer_ = OpenHyperLinkFile("every.qvh", Fixture("every_field.qvh"));
     CHyperLinkProperties* sheet = OpenHyperlinkSheet(0);
     ASSERT_NE(sheet, nullptr);

@@ -84,8 +84,7 @@ TEST_F(StructureSheetTest, ALevelSheetShowsItsFirstRuleAndGivesItToEveryRule) {
         EXPECT_EQ(s.exclusions, (std::vector<std::string>{"Back", "Index"})) << r;
     }
     LPCSTR nodeId = nullptr;
-    GetRuleFields(GetRule(level, 2), nullptr, &nodeId, nullptr, nullptr, nullptr, nullptr,
-                  nullptr);
+    GetRuleFields(GetRule(level, 2), nullptr, &nodeId, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_STREQ(nodeId, "SE\\1") << "the templates stay";
     EXPECT_TRUE(designer->IsRulesChanged());
 

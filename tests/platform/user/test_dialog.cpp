@@ -13,8 +13,8 @@
 #include "platform/testing/reference_image.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/window_recorder.h"
-#include "platform/user/menu.h"
 #include "platform/user/dialog.h"
+#include "platform/user/menu.h"
 
 using namespace wtest;
 
