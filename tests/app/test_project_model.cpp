@@ -16,7 +16,7 @@
 #include "app/rule_assignments.h"
 #include "platform/kernel/launch.h"
 #include "platform/testing/sandbox_drives.h"
-#include "tests/tfx/recording_handler.h"
+#include "tests/support/recording_handler.h"
 #include "tfx/tfx_filesys.h"
 
 namespace {

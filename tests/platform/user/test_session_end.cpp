@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "test_window_recorder.h"
+#include "platform/testing/window_recorder.h"
 
 namespace {
 
