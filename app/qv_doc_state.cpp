@@ -210,7 +210,7 @@ BOOL CQvDoc::EditFile(LPCSTR path, BOOL useProductCommand) {
     std::string command = useProductCommand ? GetProductOpenCommand(extension.c_str()) : "";
     if (!command.empty()) {
         if (!FillCommandPlaceholder(command, "%1", file)) {
-            TfxError("FINDEXEC", file.c_str());
+            TfxError("ERR_TFXFILEBADPATH", file.c_str());  // no quoting keeps it one word
         } else {
             started = TfxRunProgram(command.c_str(), SW_RESTORE);
         }

@@ -362,6 +362,7 @@ int ShellTest::Exit() {
 
 void ShellTest::TearDown() {
     if (started_) Exit();
+    for (const std::string& path : placed_) crt::remove(path.c_str());
     if (CWnd* main = AfxGetMainWnd()) main->DestroyWindow();
     CWnd::DeleteTempMap();
     app_.reset();
@@ -400,6 +401,13 @@ void ShellTest::WriteFile(const std::string& dosPath, const std::string& text) {
     ASSERT_NE(f, nullptr) << dosPath;
     std::fwrite(text.data(), 1, text.size(), f);
     crt::fclose(f);
+}
+
+void ShellTest::PlaceInProgramDirectory(const std::string& name) {
+    const std::string program = TfxGetProgramPath();
+    const std::string path = program.substr(0, program.find_last_of('\\') + 1) + name;
+    WriteFile(path, "");
+    placed_.push_back(path);
 }
 
 bool ShellTest::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {

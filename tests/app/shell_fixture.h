@@ -107,13 +107,13 @@ public:
     }
     void AddSelectedFile(LPCSTR, BOOL) override {}
     void ClearSelectedFiles() override {}
-    BOOL IsScanAll() override { return FALSE; }
+    BOOL IsScanAll() override { return scanAll; }
     SHORT Perform(CWnd* owner, BOOL silent) override;
     SHORT EnsureUpToDate(int kind, BOOL askWord) override;
     SHORT RemoveUnusedNodes(CWnd*) override { return 0; }
     SHORT RemoveUnusedHotwords(CWnd*) override { return 0; }
     std::string GetProjectIniPath() override { return ""; }
-    LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return 0; }
+    LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return stamp; }
     void SetSourceTimeStamp(LPCSTR, BOOL) override {}
     void TouchFullTextFiles() override {}
     // As the build does it, through the document's Word commands: an RTF is its own RTF (Word
@@ -126,7 +126,9 @@ public:
     std::string LocateNode(CWnd*, LPCSTR, std::string&) override { return ""; }
     BOOL FindTextFileNode(LPCSTR, std::string&, std::string&) override { return FALSE; }
 
-    SHORT outOfDate = 1;  // what EnsureUpToDate answers
+    SHORT outOfDate = 1;   // what EnsureUpToDate answers
+    BOOL scanAll = FALSE;  // what IsScanAll answers
+    LONG stamp = 0;        // what GetSourceTimeStamp answers
 
 private:
     CQvDoc* document_;
@@ -236,6 +238,10 @@ protected:
     // A registry value under HKEY_CLASSES_ROOT ("<missing>" when there is none).
     static std::string ClassValue(const std::string& key);
     static void WriteFile(const std::string& dosPath, const std::string& text);
+    // An empty file of this name in the program's directory until the test ends: a program the
+    // program starts from its own directory must be there for the launcher (which then runs the
+    // host program a test maps the name to).
+    void PlaceInProgramDirectory(const std::string& name);
     // Pumps the program's messages until the condition holds, in real time (another process is
     // at work), at most timeoutMs.
     static bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
@@ -246,6 +252,7 @@ protected:
     FakePublishServices publish_;
     std::unique_ptr<TestQvApp> app_;
     bool started_ = false;
+    std::vector<std::string> placed_;
     bool checkWordAddIn_ = false;  // otherwise start-up finds PreventWLLInstall set
 };
 

@@ -13,7 +13,11 @@
 #include "app/qv_doc.h"
 #include "platform/core/codepage.h"
 #include "platform/kernel/crt.h"
+#include "platform/kernel/environment.h"
+#include "platform/kernel/launch.h"
 #include "platform/kernel/profile.h"
+#include "platform/shell/registry.h"
+#include "platform/testing/child_args.h"
 #include "platform/testing/fake_peer.h"
 #include "tests/app/shell_fixture.h"
 #include "tfx/tfx_filesys.h"
@@ -292,6 +296,196 @@ TEST_F(ProjectTest, ListsAssignmentsAndTheLibraryCheck) {
     EXPECT_EQ(doc->CheckLibraryReady(library.c_str(), TRUE, TRUE), 0);
     ASSERT_TRUE(doc->RemoveCategoryFile(0, c.c_str()));
     EXPECT_EQ(doc->CheckLibraryReady(library.c_str(), TRUE, TRUE), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The word-processor channel as a recording fake: each command with its arguments, and what it
+// answers.
+class WordChannel : public FakeBuildServices {
+public:
+    BOOL WpFileOpen(LPCSTR path, BOOL* reached) override {
+        Record(std::string("word WpFileOpen ") + path);
+        *reached = reach;
+        return answer;
+    }
+    BOOL WpDocsOpen(int* a, int* b, int* c) override {
+        Record("word WpDocsOpen");
+        *a = 1, *b = 2, *c = 3;
+        return answer;
+    }
+    BOOL WpDocToRtf(LPCSTR d, LPCSTR r, BOOL f) override {
+        return Note("WpDocToRtf", d + std::string(" ") + r + " " + std::to_string(f));
+    }
+    BOOL WpDocFromRtf(LPCSTR r, LPCSTR d) override {
+        return Note("WpDocFromRtf", r + std::string(" ") + d);
+    }
+    BOOL WpSaveAndClose(LPCSTR p, BOOL f) override {
+        return Note("WpSaveAndClose", p + std::string(" ") + std::to_string(f));
+    }
+    BOOL WpFindNode(LPCSTR d, LPCSTR n) override {
+        return Note("WpFindNode", d + std::string(" ") + n);
+    }
+    BOOL WpFindHotword(LPCSTR d, LPCSTR h) override {
+        return Note("WpFindHotword", d + std::string(" ") + h);
+    }
+    BOOL WpGotoPara(LPCSTR d, LONG p) override {
+        return Note("WpGotoPara", d + std::string(" ") + std::to_string(p));
+    }
+    BOOL answer = TRUE;
+    BOOL reach = TRUE;
+
+private:
+    BOOL Note(const char* command, const std::string& args) {
+        Record(std::string("word ") + command + " " + args);
+        return answer;
+    }
+};
+
+class ProjectCommandsTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        SetReportedModuleFileName("C:\\QV\\QVAUTHOR.EXE");
+        crt::_mkdir("C:\\QV");
+        crt::_mkdir("C:\\WORK");
+        WriteFile("C:\\QV\\qvcwded.exe", "");
+        launch::SetProgramHost("QVCWDED.EXE", QV_LAUNCH_CHILD);
+    }
+    void TearDown() override {
+        SetReportedModuleFileName(nullptr);
+        ProjectTest::TearDown();
+    }
+    // The arguments the editor (the launch child) was started with, in its directory.
+    std::vector<std::string> EditorArguments(const char* dosDir) {
+        std::vector<std::string> args;
+        const std::string dir = sandbox_.Drives().Host(dosDir);
+        PumpUntil([&] { return qvtest::ReadChildArgs(dir, args); }, 5000);
+        crt::remove((std::string(dosDir) + "\\argv.txt").c_str());
+        return args;
+    }
+    WordChannel channel_;
+};
+
+TEST_F(ProjectCommandsTest, TheWordCommandsAreEachFollowedByTheReset) {
+    Start();
+    NewProject();
+    SetBuildServices(&channel_);
+    CQvDoc* doc = QvDoc();
+    Events().clear();
+    int a = 0, b = 0, c = 0;
+    EXPECT_TRUE(doc->WordDocToRtf("C:\\A B\\x.doc", "C:\\T\\x.rtf", 1));
+    EXPECT_TRUE(doc->WordDocFromRtf("C:\\T\\x.rtf", "C:\\A B\\x.doc"));
+    EXPECT_TRUE(doc->WordDocsOpen(&a, &b, &c));
+    EXPECT_EQ(a + b * 10 + c * 100, 321);
+    EXPECT_TRUE(doc->WordSaveAndClose("C:\\x.doc", 0));
+    EXPECT_TRUE(doc->WordFindNode("C:\\x.doc", "N1"));
+    EXPECT_TRUE(doc->WordFindHotword("C:\\x.doc", "word"));
+    channel_.answer = FALSE;
+    EXPECT_FALSE(doc->WordGotoPara("C:\\x.doc", 70000));
+    BOOL reached = FALSE;
+    EXPECT_FALSE(doc->WordFileOpen("C:\\x.doc", &reached));
+    EXPECT_TRUE(reached);
+    const std::vector<std::string> expected{
+        "word WpDocToRtf C:\\A B\\x.doc C:\\T\\x.rtf 1",
+        "word WpResetArguments",
+        "word WpDocFromRtf C:\\T\\x.rtf C:\\A B\\x.doc",
+        "word WpResetArguments",
+        "word WpDocsOpen",
+        "word WpResetArguments",
+        "word WpSaveAndClose C:\\x.doc 0",
+        "word WpResetArguments",
+        "word WpFindNode C:\\x.doc N1",
+        "word WpResetArguments",
+        "word WpFindHotword C:\\x.doc word",
+        "word WpResetArguments",
+        "word WpGotoPara C:\\x.doc 70000",
+        "word WpResetArguments",
+        "word WpFileOpen C:\\x.doc",
+        "word WpResetArguments",
+    };
+    EXPECT_EQ(Events(), expected);
+    SetBuildServices(&build_);
+}
+
+// EditFile's three routes: Word for a source document, the product's command (with the project
+// directory and the file, each one word however many blanks), the shell's open verb; a path with
+// a double quote is refused.
+TEST_F(ProjectCommandsTest, EditFileTakesWordTheProductCommandOrTheOpenVerb) {
+    Start();
+    NewProject();
+    SetBuildServices(&channel_);
+    CQvDoc* doc = QvDoc();
+    ASSERT_EQ(crt::_chdir("C:\\WORK"), 0);
+    RegSetValue(HKEY_CLASSES_ROOT, ".doc", REG_SZ, "Word.Document.6", 0);
+    RegSetValue(HKEY_CLASSES_ROOT, "Word.Document.6\\shell\\open\\command", REG_SZ,
+                "C:\\QV\\qvcwded.exe %1", 0);
+    const std::string document = std::string(kDir) + "\\Text Files\\One Chapter.doc";
+    const std::string words = std::string(kDir) + "\\Common Words.qvc";
+    const std::string textDir = std::string(kDir) + "\\Text Files";
+    crt::_mkdir(textDir.c_str());
+    WriteFile(document, "a chapter");
+    WriteFile(words, "the");
+
+    Events().clear();
+    EXPECT_TRUE(doc->EditFile(document.c_str(), TRUE));  // Word opened it
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"word WpFileOpen " + document, "word WpResetArguments"}));
+    channel_.answer = FALSE;
+    EXPECT_FALSE(doc->EditFile(document.c_str(), TRUE)) << "Word was reached and failed";
+    channel_.reach = FALSE;
+    EXPECT_TRUE(doc->EditFile(document.c_str(), TRUE)) << "not reached: the open verb";
+    EXPECT_EQ(EditorArguments(textDir.c_str()), std::vector<std::string>{document})
+        << "run in the file's directory";
+
+    EXPECT_EQ(doc->GetProductOpenCommand(".qvc"),
+              "c:\\qv\\qvcwded.exe \"" + std::string(kDir) + "\" %1");
+    EXPECT_TRUE(doc->EditFile(words.c_str(), TRUE));
+    EXPECT_EQ(EditorArguments("C:\\WORK"), (std::vector<std::string>{kDir, words}));
+
+    sandbox_.User().ExpectBox("could not be found", IDOK);
+    EXPECT_FALSE(doc->EditFile("C:\\Mixed Books\\A\"Quote.qvc", TRUE));
+    SetBuildServices(&build_);
+}
+
+TEST_F(ProjectCommandsTest, OutOfDateTestsThroughTheDocument) {
+    Start();
+    NewProject();
+    CQvDoc* doc = QvDoc();
+    const std::string d = std::string(kDir) + "\\Doc One.rtf";
+    const std::string rules = std::string(kDir) + "\\Rules.qvd";
+    const LONG reference = 900000000;
+    auto make = [&](const std::string& f, LONG t) {
+        WriteFile(f, "x");
+        CFileStatus s;
+        ASSERT_TRUE(TfxGetFileInfo(f.c_str(), &s));
+        s.m_mtime = CTime(t);
+        ASSERT_TRUE(TfxSetFileInfo(f.c_str(), &s));
+    };
+    make(d, reference);
+    ASSERT_TRUE(doc->AddCategoryFile(0, d.c_str()));
+    ASSERT_TRUE(doc->AddCategoryFile(9, rules.c_str()));
+    doc->SetStructureRuleFile(d.c_str(), rules.c_str());
+    FakeBuildProcess* build = build_.last;
+    ASSERT_NE(build, nullptr);
+    build->stamp = reference;
+    EXPECT_FALSE(doc->IsDocumentOutOfDate(d.c_str(), -1)) << "the rule file is missing";
+    make(rules, reference - 10);
+    EXPECT_FALSE(doc->IsDocumentOutOfDate(d.c_str(), -1)) << "equal and older";
+    make(rules, reference + 2);
+    EXPECT_TRUE(doc->IsDocumentOutOfDate(d.c_str(), -1)) << "a newer rule file";
+    EXPECT_FALSE(doc->IsDocumentOutOfDate(d.c_str(), 2)) << "no source document: no rule files";
+    make(rules, reference - 10);
+    build->scanAll = TRUE;
+    EXPECT_TRUE(doc->IsDocumentOutOfDate(d.c_str(), -1)) << "scan-all: every file changed";
+    EXPECT_FALSE(doc->IsDocumentChangedSinceScan(d.c_str(), -1)) << "the stamp still counts";
+    build->scanAll = FALSE;
+    doc->m_bForceAll = TRUE;
+    EXPECT_TRUE(doc->IsDocumentOutOfDate(d.c_str(), -1));
+    EXPECT_FALSE(doc->IsDocumentChangedSinceScan(d.c_str(), -1));
+    doc->m_bForceAll = FALSE;
 }
 
 }  // namespace

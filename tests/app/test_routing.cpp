@@ -33,9 +33,9 @@ constexpr unsigned kProjectReady = 1u << kOpen | 1u << kModified;
 
 const std::vector<Route>& Routes() {
     static const std::vector<Route> routes = {
-        {ID_FILE_NEW, kAll, {"doc OnNewDocument"}},
-        {ID_FILE_OPEN, 0, {}, "the project document's open"},
-        {ID_FILE_MRU_FILE1, 0, {}, "the project document's open"},
+        {ID_FILE_NEW, kAll, {"doc OnNewDocument", "file dialog Create New Project"}},
+        {ID_FILE_OPEN, kAll, {"file dialog Open"}},
+        {ID_FILE_MRU_FILE1, 0, {}, "a project in the recent-file list"},
         {ID_FILE_CLOSE, kProjectReady, {"doc OnCloseDocument"}},
         {ID_FILE_SAVE, 1u << kModified, {"doc OnSaveDocument C:\\PROJ\\MANUAL.QVJ"}},
         {ID_FILE_SAVE_AS, kProjectReady, {"file dialog Save As"}},
@@ -150,7 +150,8 @@ protected:
         if (state == kModified &&
             (r.id == ID_FILE_NEW || r.id == ID_FILE_CLOSE || r.id == ID_APP_EXIT))
             sandbox_.User().ExpectBox("Save changes to MANUAL?", IDNO);
-        if (r.id == ID_FILE_SAVE_AS) sandbox_.User().CancelPick();
+        if (r.id == ID_FILE_NEW || r.id == ID_FILE_OPEN || r.id == ID_FILE_SAVE_AS)
+            sandbox_.User().CancelPick();
         for (const std::string& s : r.reach)
             if (s.rfind("box ", 0) == 0) sandbox_.User().ExpectBox(s.substr(4), IDOK);
     }
@@ -286,6 +287,31 @@ TEST_F(RoutingTest, SettingsNeedTheirOutputAndResultsAFinishedRun) {
     EXPECT_TRUE(MenuEnabled(ID_TARGET_QUORVEL));
     FakeBuildResults::finished = false;
     EXPECT_FALSE(MenuEnabled(ID_BUILD_RESULTS));
+}
+
+TEST_F(ShellTest, WithoutTheirServicesTheBuildAndPublishingCommandsAreGreyed) {
+    Start({}, false);
+    Project().open = true;
+    Project().keys = {{"WindowsOutput", "2"}, {"WebOutput", "1"}};
+    qvtest::RunUntilIdle();
+    CMenu* bar = Frame()->GetMenu();
+    for (UINT i = 0; i < bar->GetMenuItemCount(); ++i)
+        Frame()->SendMessage(WM_INITMENUPOPUP,
+                             WordFromHandle(bar->GetSubMenu(static_cast<int>(i))->m_hMenu),
+                             MAKELPARAM(i, 0));
+    auto enabled = [&](UINT id) { return !(bar->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED); };
+    for (UINT id : {ID_TARGET_VIEWERS, ID_TARGET_GENERAL, ID_TARGET_QUORVEL, ID_TARGET_WEB,
+                    ID_BUILD_SCAN_CHANGES, ID_BUILD_SCAN_ALL, ID_BUILD_VALIDATE, ID_BUILD_BUILD,
+                    ID_BUILD_RESULTS, ID_BUILD_TEST, ID_BUILD_PUBLISH})
+        EXPECT_FALSE(enabled(id)) << id;
+    for (UINT id : {ID_FILE_CLOSE, ID_TOOLS_COMMON_WORDS, ID_TOOLS_INDEX_EDITOR, ID_APP_ABOUT})
+        EXPECT_TRUE(enabled(id)) << id;
+    // The deferred preview does nothing, and the scan of a document without a build neither.
+    View()->SchedulePreview("C:\\DOCS\\CH1.DOC");
+    sandbox_.Clock().Advance(400);
+    qvtest::RunUntilIdle();
+    Frame()->SendMessage(WM_COMMAND, ID_BUILD_SCAN_DOCUMENT, 0);
+    EXPECT_EQ(Events(), std::vector<std::string>{"doc OnNewDocument"});
 }
 
 }  // namespace
