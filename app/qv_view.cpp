@@ -78,6 +78,12 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_HELP_SEARCH, &CQvView::OnHelpSearch),
             OnCommand(ID_APP_ABOUT, &CQvView::OnAbout),
             OnCommand(ID_BUILD_SCAN_DOCUMENT, &CQvView::OnScanDocument),
+            OnCommand(ID_BUILD_SCAN, &CQvView::OnScan),
+            OnUpdateCommand(ID_BUILD_SCAN, &CQvView::OnUpdateBuildCommand),
+            OnCommand(ID_MARKUP_STRUCTURE_WIZARD, &CQvView::OnStructureWizard),
+            OnUpdateCommand(ID_MARKUP_STRUCTURE_WIZARD, &CQvView::OnUpdateStructureWizard),
+            OnCommand(ID_MARKUP_MANAGER, &CQvView::OnMarkupManager),
+            OnUpdateCommand(ID_MARKUP_MANAGER, &CQvView::OnUpdateBuildCommand),
             // The rule designers (qv_view_designers.cpp).
             OnCommand(ID_TOOLS_HYPERLINK_DESIGNER, &CQvView::OnHyperLinkDesigner),
             OnUpdateCommand(ID_TOOLS_HYPERLINK_DESIGNER, &CQvView::OnUpdateProjectCommand),

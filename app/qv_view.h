@@ -12,6 +12,7 @@
 // whose handler calls such a Part has no handler here yet, so the framework greys it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,14 @@ public:
     CNodeBrowserClient* GetNodeBrowserClient() const { return m_pCurrentClient; }
 
     // Routers (1 OK, 2 cancelled, 3 out of memory or failure).
+    // The Select Documents dialog over the project's documents, the Node Browser disabled: list
+    // is the current choice and after OK the new one (the list flag has no effect: the list
+    // always allows several documents).
+    int RunDocumentSelector(std::string& list, CWnd* owner, BOOL listFlag);
+    // The same; after OK selection also holds the chosen documents' positions in the document
+    // category (null otherwise).
+    int RunDocumentSelectorForScan(std::string& list, CWnd* owner,
+                                   std::shared_ptr<std::vector<short>>& selection, BOOL listFlag);
     int ShowResults(CWnd* owner, BOOL show);
     int DoPublish(CWnd* owner);
     // 400 ms after the automation call that asks for it has returned, the document is converted
@@ -131,6 +140,7 @@ protected:
     void OnUpdatePublish(CCmdUI* ui);
     // A designer's Test: only with a build process to prepare the document.
     void OnUpdateDesignerTest(CCmdUI* ui);
+    void OnUpdateStructureWizard(CCmdUI* ui);
 
     // Command handlers.
     void OnCommonWordEditor();
@@ -159,6 +169,9 @@ protected:
     // The designers and their sheets destroyed with the view; the designers' close questions.
     void DestroyDesigners();
     int CloseDesigners();
+    void OnScan();
+    void OnStructureWizard();
+    void OnMarkupManager();
 
     void OnPaintView();
     LRESULT OnShowWindowView(WPARAM wParam, LPARAM lParam);

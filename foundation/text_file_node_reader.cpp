@@ -75,7 +75,11 @@ void CTextFileNodeReader::ReadEntry(LONG i, std::string* name, DWORD* value, DWO
     const DWORD secondValue = ReadU32At(record + 4);
 
     char text[kNameLimit];
-    Seek(static_cast<LONG>(nameRecord) + 2, begin);
+    // A name record is read from its offset; one at or past the end of the file is damage (and
+    // would not fit the seek's signed offset).
+    if (static_cast<unsigned long long>(nameRecord) + 2 >= GetLength())
+        AfxThrowFileException(CFileException::endOfFile);
+    Seek(static_cast<LONG>(nameRecord + 2), begin);
     const UINT got = Read(text, sizeof text);
     const void* nul = std::memchr(text, 0, got);
     if (!nul) {

@@ -34,14 +34,17 @@ constexpr char kTitle[] = "Quorvel Author";
 // One run of the program, its terminal output caught in a file of the sandbox.
 class Program {
 public:
-    explicit Program(const std::string& dir)
+    explicit Program(const std::string& dir, std::vector<std::string> arguments = {})
         : err_(dir + "/qvauthor." + std::to_string(++count_) + ".err") {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        char* argv[] = {const_cast<char*>(QV_QVAUTHOR), nullptr};
-        if (::posix_spawn(&pid_, QV_QVAUTHOR, &actions, nullptr, argv, environ) != 0) pid_ = 0;
+        std::vector<char*> argv{const_cast<char*>(QV_QVAUTHOR)};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, QV_QVAUTHOR, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
@@ -67,6 +70,15 @@ public:
         return -1;
     }
     void Signal(int signal) const { ::kill(pid_, signal); }
+    // Whether the program wrote the text to its terminal within the time (real time).
+    bool Said(const std::string& text, int seconds = 30) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (Terminal().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            WaitForOtherProcesses(50);
+        }
+        return true;
+    }
     std::string Terminal() const {
         std::ifstream in(err_);
         std::stringstream text;
@@ -168,12 +180,7 @@ TEST_F(ProgramTest, ASecondProgramRunsOnItsOwnAndTheShellsOpenReachesARunningOne
     EXPECT_GE(WordFromHandle(ShellExecute(nullptr, "open", "C:\\RULES\\BOOK.QVD", nullptr, nullptr,
                                           SW_SHOWNORMAL)),
               32u);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (first.Terminal().find("There is no project open") == std::string::npos &&
-           std::chrono::steady_clock::now() < end)
-        WaitForOtherProcesses(50);
-    EXPECT_NE(first.Terminal().find("[Quorvel Author] There is no project open"), std::string::npos)
-        << first.Terminal();
+    EXPECT_TRUE(first.Said("[Quorvel Author] There is no project open")) << first.Terminal();
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0);
 }
@@ -183,6 +190,8 @@ TEST_F(ProgramTest, OnADisplayItShowsItsFrame) {
     ASSERT_TRUE(server.Running()) << server.Error();
     // What the system libraries the display driver loads keep until the end is no leak.
     ::setenv("LSAN_OPTIONS", "suppressions=" QV_DISPLAY_LSAN ":print_suppressions=0", 1);
+    // Without Word installed start-up would ask about the add-in over the frame.
+    WritePrivateProfileString("Word Processor", "PreventWLLInstall", "1", "QVAUTHOR.INI");
     qvtest::PrivateDisplay::Child child;
     ASSERT_TRUE(server.StartProgram({QV_QVAUTHOR}, child));
     ::unsetenv("LSAN_OPTIONS");
@@ -206,6 +215,20 @@ TEST_F(ProgramTest, OnADisplayItShowsItsFrame) {
     EXPECT_TRUE(shown);
     ::kill(child.pid, SIGTERM);
     EXPECT_EQ(server.WaitEnd(child, 30000), 0);
+}
+
+TEST_F(ProgramTest, AHostPathOnTheCommandLineIsTakenAsItsDosName) {
+    crt::_mkdir("C:\\RULES");
+    FILE* f = crt::fopen("C:\\RULES\\BOOK.QVD", "wb");
+    ASSERT_NE(f, nullptr);
+    crt::fclose(f);
+    // The rule file exists, so with no project open the program says so.
+    Program program(sandbox_.Drives().Root(),
+                    {sandbox_.Drives().Host("C:\\RULES\\BOOK.QVD"), "/AUTOMATION"});
+    ASSERT_EQ(Frames(1).size(), 1u) << program.Terminal();
+    EXPECT_TRUE(program.Said("[Quorvel Author] There is no project open")) << program.Terminal();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace

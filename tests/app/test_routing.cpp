@@ -33,9 +33,9 @@ constexpr unsigned kProjectReady = 1u << kOpen | 1u << kModified;
 
 const std::vector<Route>& Routes() {
     static const std::vector<Route> routes = {
-        {ID_FILE_NEW, kAll, {"doc OnNewDocument"}},
-        {ID_FILE_OPEN, 0, {}, "the project document's open"},
-        {ID_FILE_MRU_FILE1, 0, {}, "the project document's open"},
+        {ID_FILE_NEW, kAll, {"doc OnNewDocument", "file dialog Create New Project"}},
+        {ID_FILE_OPEN, kAll, {"file dialog Open"}},
+        {ID_FILE_MRU_FILE1, 0, {}, "a project in the recent-file list"},
         {ID_FILE_CLOSE, kProjectReady, {"doc OnCloseDocument"}},
         {ID_FILE_SAVE, 1u << kModified, {"doc OnSaveDocument C:\\PROJ\\MANUAL.QVJ"}},
         {ID_FILE_SAVE_AS, kProjectReady, {"file dialog Save As"}},
@@ -55,7 +55,7 @@ const std::vector<Route>& Routes() {
         {ID_TARGET_QUORVEL, kProjectReady, {"sheet Quorvel", "main disabled"}},
         {ID_TARGET_WEB, kProjectReady, {"sheet Web", "main disabled"}},
         {ID_BUILD_SCAN_CHANGES, kProjectReady, {"build SetToScanChanges", "build Perform main"}},
-        {ID_BUILD_SCAN, 0, {}, "the Select Documents dialog"},
+        {ID_BUILD_SCAN, kProjectReady, {"box There are no documents in the project"}},
         {ID_BUILD_SCAN_ALL, kProjectReady, {"build SetToScanAll", "build Perform main"}},
         {ID_BUILD_VALIDATE, kProjectReady, {"build SetToValidate", "build Perform main"}},
         {ID_BUILD_BUILD, kProjectReady, {"sheet Build", "main disabled"}},
@@ -66,8 +66,8 @@ const std::vector<Route>& Routes() {
          {"publish CheckLibraryTitle", "sheet Publish", "main disabled"}},
         {ID_BROWSE_NODES, 0, {}, "the Node Browser"},
         {ID_BROWSE_LINKS, 0, {}, "the Link Browser"},
-        {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the Structure Wizard"},
-        {ID_MARKUP_MANAGER, 0, {}, "the Markup Manager"},
+        {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the designers' services, not installed here"},
+        {ID_MARKUP_MANAGER, kProjectReady, {"dialog 237"}},
         {ID_HELP_CONTENTS, kAll, {"help CONTENTS"}},
         {ID_HELP_SEARCH, kAll, {"help PARTIALKEY \"\""}},
         {ID_APP_ABOUT, kAll, {"dialog 100"}},
@@ -93,6 +93,8 @@ protected:
         ASSERT_EQ(View()->ShowResults(Frame(), FALSE), 1);  // made, finished, hidden
         sandbox_.User().WhenDialog(IDD_ABOUTBOX,
                                    [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDOK); });
+        sandbox_.User().WhenDialog(
+            IDD_MARKUP_MANAGER, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDCANCEL); });
     }
 
     void Enter(State state) {
@@ -148,7 +150,8 @@ protected:
         if (state == kModified &&
             (r.id == ID_FILE_NEW || r.id == ID_FILE_CLOSE || r.id == ID_APP_EXIT))
             sandbox_.User().ExpectBox("Save changes to MANUAL?", IDNO);
-        if (r.id == ID_FILE_SAVE_AS) sandbox_.User().CancelPick();
+        if (r.id == ID_FILE_NEW || r.id == ID_FILE_OPEN || r.id == ID_FILE_SAVE_AS)
+            sandbox_.User().CancelPick();
         for (const std::string& s : r.reach)
             if (s.rfind("box ", 0) == 0) sandbox_.User().ExpectBox(s.substr(4), IDOK);
     }
@@ -284,6 +287,31 @@ TEST_F(RoutingTest, SettingsNeedTheirOutputAndResultsAFinishedRun) {
     EXPECT_TRUE(MenuEnabled(ID_TARGET_QUORVEL));
     FakeBuildResults::finished = false;
     EXPECT_FALSE(MenuEnabled(ID_BUILD_RESULTS));
+}
+
+TEST_F(ShellTest, WithoutTheirServicesTheBuildAndPublishingCommandsAreGreyed) {
+    Start({}, false);
+    Project().open = true;
+    Project().keys = {{"WindowsOutput", "2"}, {"WebOutput", "1"}};
+    qvtest::RunUntilIdle();
+    CMenu* bar = Frame()->GetMenu();
+    for (UINT i = 0; i < bar->GetMenuItemCount(); ++i)
+        Frame()->SendMessage(WM_INITMENUPOPUP,
+                             WordFromHandle(bar->GetSubMenu(static_cast<int>(i))->m_hMenu),
+                             MAKELPARAM(i, 0));
+    auto enabled = [&](UINT id) { return !(bar->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED); };
+    for (UINT id : {ID_TARGET_VIEWERS, ID_TARGET_GENERAL, ID_TARGET_QUORVEL, ID_TARGET_WEB,
+                    ID_BUILD_SCAN_CHANGES, ID_BUILD_SCAN_ALL, ID_BUILD_VALIDATE, ID_BUILD_BUILD,
+                    ID_BUILD_RESULTS, ID_BUILD_TEST, ID_BUILD_PUBLISH})
+        EXPECT_FALSE(enabled(id)) << id;
+    for (UINT id : {ID_FILE_CLOSE, ID_TOOLS_COMMON_WORDS, ID_TOOLS_INDEX_EDITOR, ID_APP_ABOUT})
+        EXPECT_TRUE(enabled(id)) << id;
+    // The deferred preview does nothing, and the scan of a document without a build neither.
+    View()->SchedulePreview("C:\\DOCS\\CH1.DOC");
+    sandbox_.Clock().Advance(400);
+    qvtest::RunUntilIdle();
+    Frame()->SendMessage(WM_COMMAND, ID_BUILD_SCAN_DOCUMENT, 0);
+    EXPECT_EQ(Events(), std::vector<std::string>{"doc OnNewDocument"});
 }
 
 }  // namespace

@@ -152,16 +152,8 @@ TEST_F(ShellTest, TheUtilityIsStartedOnlyUnderWindows4OrLater) {
     ASSERT_FALSE(script.empty());
     ::setenv("QV_FAKE_PEER_SCRIPT", script.c_str(), 1);
     launch::SetProgramHost("QVAU32UT.EXE", qvtest::FakePeer::Program());
-    // The program starts it from its own directory, where the launcher wants to find the file.
-    const std::string program = TfxGetProgramPath();
-    const std::string placeholder =
-        program.substr(0, program.find_last_of('\\') + 1) + "qvau32ut.exe";
-    WriteFile(placeholder, "");
-    struct Remove {
-        std::string path;
-        ~Remove() { crt::remove(path.c_str()); }
-    } remove{placeholder};
-    SetRemoteTimeoutScale(1, 2);  // the two seconds the program gives the utility
+    PlaceInProgramDirectory("qvau32ut.exe");  // started from the program's own directory
+    SetRemoteTimeoutScale(1, 2);              // the two seconds the program gives the utility
     // Windows 3.1: no utility is started, and none is connected.
     Start();
     EXPECT_EQ(app_->m_pHelper32, nullptr);

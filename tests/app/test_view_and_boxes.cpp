@@ -10,14 +10,12 @@
 #include "app/qv_ids.h"
 #include "foundation/problem.h"
 #include "foundation/qv_dialog.h"
-#include "platform/kernel/crt.h"
 #include "platform/kernel/launch.h"
 #include "platform/testing/fake_peer.h"
 #include "platform/testing/reference_image.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/shell_test_ids.h"
 #include "tfx/tfx_error.h"
-#include "tfx/tfx_filesys.h"
 
 using namespace shelltest;
 
@@ -177,15 +175,10 @@ TEST_F(ViewTest, AWordListEditorWithoutAFileIsTheRegisteredProgramOnTheProjectDi
     const std::string script = editor.WriteScript("# records how it was started\n");
     ::setenv("QV_FAKE_PEER_SCRIPT", script.c_str(), 1);
     launch::SetProgramHost("QVSYNED.EXE", qvtest::FakePeer::Program());
-    // The registered program lies in the program's directory, where the launcher looks for it.
-    const std::string program = TfxGetProgramPath();
-    const std::string placeholder =
-        program.substr(0, program.find_last_of('\\') + 1) + "qvsyned.exe";
-    WriteFile(placeholder, "");
+    PlaceInProgramDirectory("qvsyned.exe");  // registered in the program's own directory
     Frame()->SendMessage(WM_COMMAND, ID_TOOLS_SYNONYMS, 0);
     const bool started = PumpUntil([&] { return !editor.Record().empty(); });
     ::unsetenv("QV_FAKE_PEER_SCRIPT");
-    crt::remove(placeholder.c_str());
     ASSERT_TRUE(started);
     EXPECT_EQ(editor.Record(), std::vector<std::string>{"started C:\\PROJ"});
 }

@@ -11,10 +11,10 @@
 #include "designers/wizard.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel/profile.h"
+#include "platform/testing/reference_image.h"
 #include "platform/user/window.h"
 #include "tests/designers/test_designers_ids.h"
 #include "tests/foundation/ui/ui_fixture.h"
-#include "tests/platform/afx/test_images.h"
 
 namespace {
 
@@ -436,7 +436,7 @@ TEST_F(WizardTest, TheLayoutFollowsTheFirstPageAndTheBitmap) {
         POINT origin{0, 0};
         ClientToScreen(h, &origin);
         const int ox = origin.x - window.left, oy = origin.y - window.top;
-        auto pixel = [&](int x, int yy) { return afxtest::PixelColour(shot, ox + x, oy + yy); };
+        auto pixel = [&](int x, int yy) { return qvtest::PixelColour(shot, ox + x, oy + yy); };
         const int left = 2 * margin + bitmapWidth, right = client.right - margin;
         const int line = page.bottom + margin + 1;
         EXPECT_EQ(pixel(left, line), RGB(127, 127, 127));
@@ -449,7 +449,8 @@ TEST_F(WizardTest, TheLayoutFollowsTheFirstPageAndTheBitmap) {
         EXPECT_EQ(pixel(margin, margin), RGB(0, 255, 255));
         EXPECT_EQ(pixel(margin + bitmapWidth - 1, margin + bitmapHeight - 1), RGB(0, 0, 128));
         EXPECT_NE(pixel(margin + bitmapWidth, margin), RGB(0, 255, 255));
-        afxtest::ExpectMatchesReference(shot, "wizard", "designers");
+        qvtest::ExpectMatchesReference(shot,
+                                       std::string(QV_TEST_DATA_DIR) + "/designers/wizard.png");
         ScriptedUser::Click(h, CWizard::kCancelId);
     });
     EXPECT_EQ(wizard.DoModal(), 2);

@@ -126,4 +126,26 @@ TEST_F(TextFileTest, AnEntryPastTheCountAndAnOversizedGroupArrayRaiseEndOfFile) 
     EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
 }
 
+TEST_F(TextFileTest, ANameRecordOffsetAtOrPastTheEndRaisesEndOfFile) {
+    for (const char* offset : {"\xff\xff\xff\x7f", "\xfe\xff\xff\xff", "\xff\xff\xff\xff"}) {
+        ASSERT_TRUE(QvcmpWriteTextFile("C:\\N.QVT", {{"One", 1, 2, 0, ""}}, {}));
+        std::string bytes = idxtest::ReadHostFile(sandbox_.Host("C:\\N.QVT"));
+        const auto table = static_cast<unsigned char>(bytes[0]) |
+                           static_cast<unsigned char>(bytes[1]) << 8 |
+                           static_cast<unsigned char>(bytes[2]) << 16;
+        bytes.replace(table + 4, 4, std::string(offset, 4));
+        idxtest::WriteHostFile(sandbox_.Host("C:\\N.QVT"), bytes);
+        CTextFileNodeReader reader;
+        ASSERT_TRUE(reader.Open("C:\\N.QVT", CFile::modeRead, nullptr));
+        std::string name, group;
+        LONG index = -1;
+        try {
+            reader.ReadEntry(0, &name, nullptr, nullptr, &index, &group);
+            ADD_FAILURE() << "a name record beyond the file was read";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, CFileException::endOfFile);
+        }
+    }
+}
+
 }  // namespace

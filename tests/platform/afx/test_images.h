@@ -1,6 +1,5 @@
 // Rendered windows compared with stored reference images of the framework's tests
-// (tests/data/<folder>/<name>.png, the folder afx unless given), through platform/testing's
-// reference images.
+// (tests/data/afx/<name>.png), through platform/testing's reference images.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +13,8 @@ namespace afxtest {
 using qvtest::PixelColour;
 using qvtest::Render;
 
-inline void ExpectMatchesReference(const Raster& shot, const std::string& name,
-                                   const std::string& folder = "afx") {
-    qvtest::ExpectMatchesReference(
-        shot, std::string(QV_TEST_DATA_DIR) + "/" + folder + "/" + name + ".png");
+inline void ExpectMatchesReference(const Raster& shot, const std::string& name) {
+    qvtest::ExpectMatchesReference(shot, std::string(QV_TEST_DATA_DIR) + "/afx/" + name + ".png");
 }
 
 }  // namespace afxtest
