@@ -73,8 +73,9 @@ BOOL CQvApp::OnDDECommand(LPCSTR command) {
             ReportProblem(2022);
             return FALSE;
         }
+        // Without the designers' factories nothing can open the file.
         CQvView* view = GetMainView();
-        if (!view) return FALSE;
+        if (!view || !GetRuleDesignerFactories()) return FALSE;
         const std::string path = dosns::FullPath(name.c_str());
         CWnd* owner = GetMainFrame();
         if (AnsiEqualNoCase(extension, ".qvh"))

@@ -86,9 +86,9 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnUpdateCommand(ID_MARKUP_MANAGER, &CQvView::OnUpdateBuildCommand),
             // The rule designers (qv_view_designers.cpp).
             OnCommand(ID_TOOLS_HYPERLINK_DESIGNER, &CQvView::OnHyperLinkDesigner),
-            OnUpdateCommand(ID_TOOLS_HYPERLINK_DESIGNER, &CQvView::OnUpdateProjectCommand),
+            OnUpdateCommand(ID_TOOLS_HYPERLINK_DESIGNER, &CQvView::OnUpdateRuleDesigner),
             OnCommand(ID_TOOLS_STRUCTURE_DESIGNER, &CQvView::OnStructureDesigner),
-            OnUpdateCommand(ID_TOOLS_STRUCTURE_DESIGNER, &CQvView::OnUpdateProjectCommand),
+            OnUpdateCommand(ID_TOOLS_STRUCTURE_DESIGNER, &CQvView::OnUpdateRuleDesigner),
             OnCommandEx(ID_HD_COMMANDS_1_FIRST, ID_HD_COMMANDS_1_LAST,
                         &CQvView::OnHyperLinkDesignerCommand),
             OnCommandEx(ID_HD_RULE_PROPERTIES, &CQvView::OnHyperLinkDesignerCommand),

@@ -140,6 +140,8 @@ protected:
     void OnUpdatePublish(CCmdUI* ui);
     // A designer's Test: only with a build process to prepare the document.
     void OnUpdateDesignerTest(CCmdUI* ui);
+    // The designer commands: with a project and the designers' factories installed.
+    void OnUpdateRuleDesigner(CCmdUI* ui);
     void OnUpdateStructureWizard(CCmdUI* ui);
 
     // Command handlers.

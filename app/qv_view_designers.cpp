@@ -161,6 +161,10 @@ BOOL CQvView::OnStructureDesignerCommand(UINT id) {
     return Exists(m_pStructureDesigner) && m_pStructureDesigner->OnDesignerCommand(id);
 }
 
+void CQvView::OnUpdateRuleDesigner(CCmdUI* ui) {
+    ui->Enable(ProjectReady() && GetRuleDesignerFactories());
+}
+
 void CQvView::OnUpdateDesignerTest(CCmdUI* ui) {
     ui->Enable(HasBuild());
 }

@@ -136,4 +136,35 @@ TEST_F(CommandTest, RebuildingTheFileMenusKeepsUnsavedChanges) {
     EXPECT_EQ(HyperLinkDesigner(), nullptr);
 }
 
+TEST_F(CommandTest, ARuleFileNamedOverDdeOpensItsDesignerOnIt) {
+    StartWithProject();
+    AddRuleFile("links.qvh", kHotwords);
+    AddRuleFile("other.qvh", kHotwords);
+    AddRuleFile("rules.qvd", kLevels);
+    EXPECT_TRUE(app_->OnDDECommand("[open(\"C:\\GUIDE\\LINKS.QVH\")]"));
+    qvtest::RunUntilIdle();
+    CHyperLinkDesigner* designer = HyperLinkDesigner();
+    ASSERT_NE(designer, nullptr);
+    EXPECT_EQ(designer->GetPath(), "c:\\guide\\links.qvh");
+    // The open designer loads the next one.
+    EXPECT_TRUE(app_->OnDDECommand("[open(\"C:\\GUIDE\\other.qvh\")]"));
+    EXPECT_EQ(HyperLinkDesigner(), designer);
+    EXPECT_EQ(designer->GetPath(), "c:\\guide\\other.qvh");
+    EXPECT_TRUE(app_->OnDDECommand("[open(\"C:\\GUIDE\\rules.qvd\")]"));
+    qvtest::RunUntilIdle();
+    ASSERT_NE(StructureDesigner(), nullptr);
+    EXPECT_EQ(StructureDesigner()->GetPath(), "c:\\guide\\rules.qvd");
+    EXPECT_EQ(Lines(StructureDesigner(), IDC_SD_LIST), 4);
+}
+
+TEST_F(CommandTest, ANewRuleFileOnTheCommandLineOpensItsDesignerUntitled) {
+    // No project and no such file: the designer opens, says it cannot read the file and stays.
+    sandbox_.User().ExpectBox("Unable to read structure rules", IDOK);
+    Start({"C:\\GUIDE\\NEW.QVD"}, false);
+    qvtest::RunUntilIdle();
+    ASSERT_NE(StructureDesigner(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(StructureDesigner()->m_hWnd));
+    EXPECT_TRUE(StructureDesigner()->IsUntitled());
+}
+
 }  // namespace
