@@ -266,7 +266,15 @@ void CRuleDesignerBase::OnApplyToChange() {
 }
 
 void CRuleDesignerBase::OnSelectDocuments() {
-    // PENDING-SELECTOR: the Select Documents dialog through CQvView::RunDocumentSelector.
+    CQvView* view = GetDesignersView();
+    if (!view) return;
+    std::string list;
+    GetDlgItemText(IDC_APPLY_TO, list);
+    if (view->RunDocumentSelector(list, this, TRUE) != 1) return;
+    m_bLoadingApplyTo = TRUE;
+    SetDlgItemText(IDC_APPLY_TO, list);
+    m_bLoadingApplyTo = FALSE;
+    OnApplyToChange();
 }
 
 std::string CRuleDesignerBase::AskOpenPath() {

@@ -3,14 +3,16 @@
 // they were; a Structure save with only the apply-to list changed leaves the file's bytes and
 // renews its time; the apply-to list stores each project document once (a name of no document
 // and an empty piece are skipped), replacing a document's earlier structure rule file, and asks
-// whether the build applies the rules; and rebuilding the file menus rewrites the apply-to list
-// only when it named a document the project no longer holds.
+// whether the build applies the rules; the "..." button's Select Documents run fills the list on
+// OK only; and rebuilding the file menus rewrites the apply-to list only when it named a document
+// the project no longer holds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "app/qv_doc.h"
+#include "app/qv_ids.h"
 #include "designers/designer_ids.h"
 #include "engine/hotword_rules.h"
 #include "platform/core/codepage.h"
@@ -196,6 +198,45 @@ TEST_F(AssignmentTest, RebuildingTheFileMenusRewritesTheApplyToListOnlyWhenItDro
     EXPECT_TRUE(designer->IsModified());
     sandbox_.User().ExpectBox("Save changes to", IDNO);
     Command(designer, ID_SD_EXIT);
+}
+
+TEST_F(AssignmentTest, TheSelectDocumentsButtonGivesTheChosenDocumentsToTheApplyToList) {
+    StartWithProject();
+    services_.applyStructure = TRUE;
+    AddDocument("lo-styles-headings.rtf");
+    AddDocument("lo-markers-author.rtf");
+    CStructureDesigner* designer = OpenStructureFile("rules.qvd", kLevels);
+    ASSERT_NE(designer, nullptr);
+    ScriptedUser::TypeInto(designer->m_hWnd, IDC_APPLY_TO, "lo-styles-headings.rtf");
+    Command(designer, ID_SD_SAVE);
+    ASSERT_FALSE(designer->IsModified());
+    for (int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        std::vector<std::string> selected;
+        sandbox_.User().WhenDialog(IDD_DOCUMENT_SELECTOR, [&](HWND dialog) {
+            const HWND list = ::GetDlgItem(dialog, IDC_DOCUMENT_LIST);
+            const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                if (::SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+                    selected.push_back(ListText(dialog, IDC_DOCUMENT_LIST, i));
+                else
+                    ::SendMessage(list, LB_SETSEL, TRUE, i);
+            }
+            ScriptedUser::Click(dialog, answer);
+        });
+        ScriptedUser::Click(designer->m_hWnd, IDC_SELECT_DOCUMENTS);
+        qvtest::RunUntilIdle();
+        EXPECT_EQ(selected, std::vector<std::string>{"lo-styles-headings.rtf"});
+        EXPECT_EQ(Text(designer->m_hWnd, IDC_APPLY_TO),
+                  answer == IDOK ? "lo-markers-author.rtf;lo-styles-headings.rtf"
+                                 : "lo-styles-headings.rtf");
+        EXPECT_EQ(designer->IsModified(), answer == IDOK);
+    }
+    // Saved, the rules are untouched and both documents are assigned.
+    Command(designer, ID_SD_SAVE);
+    EXPECT_EQ(Read("C:\\GUIDE\\rules.qvd"), kLevels);
+    EXPECT_TRUE(AnsiEqualNoCase(StructureRuleOf("C:\\GUIDE\\lo-markers-author.rtf"),
+                                "C:\\GUIDE\\rules.qvd"));
 }
 
 }  // namespace
