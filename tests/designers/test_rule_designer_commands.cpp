@@ -1,12 +1,16 @@
 // The designers' own commands through their menus: deleting a level asks first and deleting a
 // rule does not; New Rule in an empty Structure Designer asks for a level; a move marks the file
 // and closing then asks to save; Exit with changes and Cancel keeps the window and answers 2; a
-// Save As outside the project answered No leaves the apply-to controls disabled; and rebuilding
-// the file menus keeps unsaved changes.
+// Save As outside the project answered No leaves the apply-to controls disabled; rebuilding
+// the file menus keeps unsaved changes; a rule file named over DDE or on the command line opens
+// its designer on it; and the Structure Wizard's new file reaches the open designer's File menu.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/designer_services.h"
+#include "app/qv_doc.h"
+#include "app/qv_ids.h"
 #include "designers/designer_ids.h"
 #include "engine/hotword_rules.h"
 #include "engine/structure_rules.h"
@@ -165,6 +169,45 @@ TEST_F(CommandTest, ANewRuleFileOnTheCommandLineOpensItsDesignerUntitled) {
     ASSERT_NE(StructureDesigner(), nullptr);
     EXPECT_TRUE(::IsWindowVisible(StructureDesigner()->m_hWnd));
     EXPECT_TRUE(StructureDesigner()->IsUntitled());
+}
+
+// A Structure Wizard that adds a rule file to the project and finishes.
+class AddingWizard : public CDesignerWizard {
+public:
+    explicit AddingWizard(CQvDoc* document) : document_(document) {}
+    int DoModal() override {
+        document_->AddCategoryFile(document_->FindFileCategory(".qvd", 1, 0),
+                                   "C:\\GUIDE\\wizard.qvd");
+        return 1;
+    }
+
+private:
+    CQvDoc* document_;
+};
+
+class AddingWizardServices : public DesignerServices {
+public:
+    CDesignerWizard* NewStructureWizard(CQvDoc* document, CWnd*) override {
+        return new AddingWizard(document);
+    }
+};
+
+TEST_F(CommandTest, AfterTheStructureWizardTheStructureDesignerListsItsFile) {
+    AddingWizardServices wizard;
+    DesignerServices* previous = SetDesignerServices(&wizard);
+    StartWithProject();
+    CStructureDesigner* designer = OpenStructureFile("rules.qvd", kLevels);
+    ASSERT_NE(designer, nullptr);
+    HMENU file = ::GetSubMenu(::GetMenu(designer->m_hWnd), 0);
+    ASSERT_EQ(::GetMenuState(file, ID_SD_PROJECT_FILE_FIRST + 1, MF_BYCOMMAND), MENU_NOITEM);
+    Frame()->SendMessage(WM_COMMAND, ID_MARKUP_STRUCTURE_WIZARD, 0);
+    qvtest::RunUntilIdle();
+    char text[64] = {};
+    ::GetMenuString(file, ID_SD_PROJECT_FILE_FIRST + 1, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "&2 wizard.qvd");
+    EXPECT_EQ(designer->GetPath(), "c:\\guide\\rules.qvd");
+    EXPECT_FALSE(designer->IsModified());
+    SetDesignerServices(previous);
 }
 
 }  // namespace
