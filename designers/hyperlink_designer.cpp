@@ -76,13 +76,7 @@ const MessageMap& CHyperLinkDesigner::GetMessageMap() const {
 BOOL CHyperLinkDesigner::OnInitDialog() {
     CRuleDesignerBase::OnInitDialog();
     OnNew();
-    BuildFileMenu();
-    const int category = RuleCategory();
-    if (category >= 0 && m_pDocument->GetCategoryFileCount(category) == 1) {
-        // A file that cannot be read leaves the designer open and untitled (the reason shown).
-        const std::string path = m_pDocument->GetCategoryFile(category, 0);
-        LoadRuleFile(path.c_str());
-    }
+    LoadOnlyProjectFile();
     return TRUE;
 }
 

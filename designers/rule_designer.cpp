@@ -218,12 +218,7 @@ std::vector<std::string> CRuleDesignerBase::ApplyToDocuments() const {
     if (category < 0) return documents;
     std::string text;
     GetDlgItemText(IDC_APPLY_TO, text);
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string piece = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& piece : SplitApplyTo(text)) {
         if (piece.empty()) continue;
         // Only a document of the project, by name and extension, and each once.
         const LONG index = m_pDocument->FindCategoryFile(category, piece.c_str());
@@ -234,6 +229,27 @@ std::vector<std::string> CRuleDesignerBase::ApplyToDocuments() const {
         if (!seen) documents.push_back(path);
     }
     return documents;
+}
+
+std::vector<std::string> CRuleDesignerBase::SplitApplyTo(const std::string& text) {
+    std::vector<std::string> pieces;
+    if (text.empty()) return pieces;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+void CRuleDesignerBase::LoadOnlyProjectFile() {
+    BuildFileMenu();
+    const int category = RuleCategory();
+    if (category < 0 || m_pDocument->GetCategoryFileCount(category) != 1) return;
+    const std::string path = m_pDocument->GetCategoryFile(category, 0);
+    LoadRuleFile(path.c_str());
 }
 
 void CRuleDesignerBase::StoreApplyTo() {
@@ -412,7 +428,8 @@ void CRuleDesignerBase::OnTest() {
 void CRuleDesignerBase::RunTestSteps(std::string* temporaryRtf) {
     std::string applyTo;
     GetDlgItemText(IDC_APPLY_TO, applyTo);
-    const std::string first = applyTo.substr(0, applyTo.find(';'));
+    const std::vector<std::string> pieces = SplitApplyTo(applyTo);
+    const std::string first = pieces.empty() ? std::string() : pieces.front();
     const int category = m_pDocument && m_pDocument->IsProjectOpen()
                              ? m_pDocument->FindFileCategory(".rtf", 1, 0x10000)
                              : -1;

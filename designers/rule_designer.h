@@ -104,6 +104,11 @@ protected:
     void CheckProject();
     // The apply-to edit's documents (full paths of documents of the project, once each).
     std::vector<std::string> ApplyToDocuments() const;
+    // The pieces of an apply-to text between its ";" separators, empty ones included.
+    static std::vector<std::string> SplitApplyTo(const std::string& text);
+    // After the window's first fill: the project's rule file loaded when it is the only one. A
+    // file that cannot be read leaves the designer open and untitled (the reason shown).
+    void LoadOnlyProjectFile();
     // The assignments stored (for a file in the project only), then the build options' question.
     void StoreApplyTo();
     void SetTitle();

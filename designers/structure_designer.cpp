@@ -88,13 +88,7 @@ const MessageMap& CStructureDesigner::GetMessageMap() const {
 BOOL CStructureDesigner::OnInitDialog() {
     CRuleDesignerBase::OnInitDialog();
     OnNew();
-    BuildFileMenu();
-    const int category = RuleCategory();
-    if (category >= 0 && m_pDocument->GetCategoryFileCount(category) == 1) {
-        // A file that cannot be read leaves the designer open and untitled (the reason shown).
-        const std::string path = m_pDocument->GetCategoryFile(category, 0);
-        LoadRuleFile(path.c_str());
-    }
+    LoadOnlyProjectFile();
     ClearFlags();
     return TRUE;
 }
@@ -221,12 +215,7 @@ void CStructureDesigner::RefreshFileMenu() {
     const int category = m_pDocument && m_pDocument->IsProjectOpen()
                              ? m_pDocument->FindFileCategory(".doc", 1, 0)
                              : -1;
-    size_t start = 0;
-    while (start <= text.size() && !text.empty()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string piece = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& piece : SplitApplyTo(text)) {
         if (category >= 0 && !piece.empty() &&
             m_pDocument->FindCategoryFile(category, piece.c_str()) >= 0) {
             if (!kept.empty()) kept += ';';
