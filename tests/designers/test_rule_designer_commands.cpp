@@ -3,7 +3,8 @@
 // and closing then asks to save; Exit with changes and Cancel keeps the window and answers 2; a
 // Save As outside the project answered No leaves the apply-to controls disabled; rebuilding
 // the file menus keeps unsaved changes; a rule file named over DDE or on the command line opens
-// its designer on it; and the Structure Wizard's new file reaches the open designer's File menu.
+// its designer on it; the Structure Wizard's new file reaches the open designer's File menu; and
+// the program's end takes both designers with their open sheets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -208,6 +209,25 @@ TEST_F(CommandTest, AfterTheStructureWizardTheStructureDesignerListsItsFile) {
     EXPECT_EQ(designer->GetPath(), "c:\\guide\\rules.qvd");
     EXPECT_FALSE(designer->IsModified());
     SetDesignerServices(previous);
+}
+
+TEST_F(CommandTest, TheProgramsEndTakesBothDesignersWithTheirOpenSheets) {
+    StartWithProject();
+    CHyperLinkDesigner* links = OpenHyperLinkFile("links.qvh", kHotwords);
+    ASSERT_NE(links, nullptr);
+    CHyperLinkProperties* linkSheet = OpenHyperlinkSheet(0);
+    ASSERT_NE(linkSheet, nullptr);
+    CStructureDesigner* rules = OpenStructureFile("rules.qvd", kLevels);
+    ASSERT_NE(rules, nullptr);
+    auto* ruleSheet = dynamic_cast<CStructureProperties*>(OpenStructureSheet(1));
+    ASSERT_NE(ruleSheet, nullptr);
+    ScriptedUser::Click(ruleSheet->GetHeader()->m_hWnd, IDC_FOLLOWED_BY);
+    qvtest::RunUntilIdle();
+    ASSERT_NE(ruleSheet->GetNestedSheet(), nullptr);
+    const std::vector<HWND> windows = {links->m_hWnd, linkSheet->m_hWnd, rules->m_hWnd,
+                                       ruleSheet->m_hWnd, ruleSheet->GetNestedSheet()->m_hWnd};
+    Exit();
+    for (HWND w : windows) EXPECT_FALSE(::IsWindow(w));
 }
 
 }  // namespace
