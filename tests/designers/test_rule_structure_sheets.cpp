@@ -256,4 +256,42 @@ TEST_F(StructureSheetTest, TheSixthConditionIsTheLastAndClosingTheDesignerTakesE
     }
 }
 
+TEST_F(StructureSheetTest, YesWithARequiredFieldEmptiedKeepsEitherSheetAndItsSelection) {
+    struct Case {
+        int line, other;  // the sheet's line, and the line selected next
+        int control;      // emptied on the header (-1: the level sheet's name)
+        const char* question;
+        const char* problem;
+    } cases[] = {
+        {0, 3, -1, "Save changes to this structure level?", "Please enter a level name."},
+        {1, 2, IDC_SEARCH_TERM, "Save changes to this structure rule?",
+         "Please enter a search term."},
+    };
+    StartWithProject();
+    CStructureDesigner* designer = OpenStructureFile("rules.qvd", kLevels);
+    ASSERT_NE(designer, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        CStructurePropertySheet* sheet = OpenStructureSheet(c.line);
+        ASSERT_NE(sheet, nullptr);
+        if (c.control < 0)
+            ScriptedUser::TypeInto(ShowPage(sheet, 0), IDC_LEVEL_NAME, "");
+        else
+            ScriptedUser::TypeInto(dynamic_cast<CStructureProperties*>(sheet)->GetHeader()->m_hWnd,
+                                   c.control, "");
+        sandbox_.User().ExpectBox(c.question, IDYES).ExpectBox(c.problem, IDOK);
+        SelectLine(designer, c.other);
+        EXPECT_EQ(StructureSheet(), sheet);
+        EXPECT_EQ(::SendDlgItemMessage(designer->m_hWnd, IDC_SD_LIST, LB_GETCURSEL, 0, 0), c.line);
+        EXPECT_FALSE(designer->IsModified());
+        // Closing the designer asks the sheet again; the same answer keeps the designer too.
+        sandbox_.User().ExpectBox(c.question, IDYES).ExpectBox(c.problem, IDOK);
+        EXPECT_EQ(designer->Close(), 2);
+        EXPECT_EQ(StructureDesigner(), designer);
+        ScriptedUser::Click(sheet->m_hWnd, IDCANCEL);
+        qvtest::RunUntilIdle();
+        ASSERT_EQ(StructureSheet(), nullptr);
+    }
+}
+
 }  // namespace
