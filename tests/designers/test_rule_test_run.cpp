@@ -1,12 +1,11 @@
 // The designers' Test command with the build and Word channel fakes: the marked copy made from
-// the first document of the apply-to list into tst$rule.rtf in the temporary directory, read-only,
-// and Word told to close the old one and open the new one; a first document that is not in the
-// project (or none) gives the message and leaves both windows enabled; a cancel during the run
-// leaves no output and no work file; a link planted under the output's name is replaced and its
-// target left untouched; and without a build process Test is grayed and a save asks nothing of the
-// build options.
+// the first document of the apply-to list into tst$rule.rtf (hotwords by the HyperLink Designer,
+// nodes by the Structure Designer) in the temporary directory, read-only, and Word told to close
+// the old one and open the new one; a first document that is not in the project (or none) gives
+// the message and leaves both windows enabled; a cancel during the run leaves no output and no
+// work file; a link planted under the output's name is replaced and its target left untouched;
+// and without a build process Test is grayed and a save asks nothing of the build options.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kOutput[] = "C:\\TEMP\\tst$rule.rtf";
-constexpr char kRule[] = "[Definition]\r\n(harbour)\r\nHW_\\1\r\n[MatchWhole]\r\n[EndDefinition]\r\n";
+constexpr char kRule[] =
+    "[Definition]\r\n(harbour)\r\nHW_\\1\r\n[MatchWhole]\r\n[EndDefinition]\r\n";
 
 class TestRunTest : public DesignerTest {
 protected:
@@ -90,6 +90,40 @@ TEST_F(TestRunTest, TheMarkedCopyIsReadOnlyAndOpenedInWord) {
     EXPECT_TRUE(BothEnabled(designer));
 }
 
+TEST_F(TestRunTest, TheStructureDesignersTestMarksANodeAtEachMatchingHeading) {
+    StartWithProject();
+    AddDocument("lo-styles-headings.rtf");
+    CStructureDesigner* designer = OpenStructureFile(
+        "rules.qvd",
+        "[Level]\r\nChapter\r\n[Rule]\r\nCH\\1\r\n\r\n\r\n\r\n"
+        "[Pattern]\r\nHeading 1\r\n(*)\r\n[EndPattern]\r\n[Jump]\r\n[EndRule]\r\n[EndLevel]\r\n");
+    ASSERT_NE(designer, nullptr);
+    ScriptedUser::TypeInto(designer->m_hWnd, IDC_APPLY_TO, "lo-styles-headings.rtf");
+    shelltest::Events().clear();
+    Command(designer, ID_SD_TEST);
+    ASSERT_FALSE(shelltest::Events().empty());
+    EXPECT_EQ(shelltest::Events()[shelltest::Events().size() - 2],
+              std::string("word FileOpen ") + kOutput);
+    std::vector<std::string> nodes;
+    RuleContext* context = CreateRuleContext();
+    SourceDocument* doc = OpenSourceDocument(context, kOutput, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr);
+    ASSERT_NE(doc, nullptr);
+    Paragraph* p = nullptr;
+    while (ReadParagraph(doc, &p) && p) {
+        for (const Marker& m : p->markers)
+            if (m.generated && !m.end && !m.view) nodes.push_back(m.name);
+        ReleaseParagraph(doc, p);
+    }
+    CloseSourceDocument(doc, FALSE);
+    DestroyRuleContext(context);
+    // The document's three Heading 1 paragraphs, each named from its first word ("*" takes
+    // alphanumerics only).
+    EXPECT_EQ(nodes, (std::vector<std::string>{"CHPlanning", "CHPruning", "CHGlossary"}));
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(BothEnabled(designer));
+}
+
 TEST_F(TestRunTest, AFirstDocumentOutsideTheProjectStopsWithBothWindowsEnabled) {
     CHyperLinkDesigner* designer = Prepare("");
     ASSERT_NE(designer, nullptr);
@@ -119,7 +153,8 @@ TEST_F(TestRunTest, ACancelDuringTheRunLeavesNoOutputAndNoWorkFile) {
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
     EXPECT_TRUE(BothEnabled(designer));
     EXPECT_EQ(::FindWindow(nullptr, "Apply Progress"), nullptr);
-    for (const std::string& e : shelltest::Events()) EXPECT_EQ(e.find("FileOpen"), std::string::npos);
+    for (const std::string& e : shelltest::Events())
+        EXPECT_EQ(e.find("FileOpen"), std::string::npos);
 }
 
 TEST_F(TestRunTest, ALinkPlantedUnderTheNameIsReplacedAndItsTargetLeftAlone) {
