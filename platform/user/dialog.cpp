@@ -345,9 +345,9 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
             SendMessage(c, list ? LB_ADDSTRING : CB_ADDSTRING, 0, s.c_str());
     }
     // Window surfaces are composed opaquely, so a group box, which Windows leaves unpainted inside,
-    // goes beneath its siblings to leave the controls it frames visible.
-    // The group boxes are found first: moved while walking, two of them would keep changing
-    // places at the bottom and the walk would never end.
+    // goes beneath its siblings to leave the controls it frames visible. The group boxes are
+    // found first: moving one while walking the list would meet it again, and two would swap for
+    // ever.
     std::vector<HWND> groups;
     for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         char cls[16];

@@ -315,22 +315,6 @@ TEST_F(DialogTest, ItemHelpers) {
     DestroyWindow(dlg);
 }
 
-// Group boxes go beneath their siblings, however many there are and wherever they stand.
-TEST_F(DialogTest, GroupBoxes_GoBeneathTheControlsTheyFrame) {
-    DialogTemplate t = SampleTemplate("Groups");
-    t.items.insert(t.items.begin(), Item("BUTTON", "First", 31, BS_GROUPBOX, 2, 2, 70, 30));
-    t.items.push_back(Item("BUTTON", "Second", 32, BS_GROUPBOX, 2, 30, 70, 40));
-    t.items.push_back(Item("BUTTON", "Third", 33, BS_GROUPBOX, 80, 30, 40, 40));
-    HWND dlg = CreateDialogIndirectParam(nullptr, &t, owner_, TestDlgProc, 0);
-    ASSERT_NE(dlg, nullptr);
-    std::vector<int> order;
-    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        order.push_back(GetDlgCtrlID(c));
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(std::vector<int>(order.end() - 3, order.end()), (std::vector<int>{31, 32, 33}));
-    DestroyWindow(dlg);
-}
-
 // A top-level dialog's MENU option gives it that menu as its menu bar, the client area keeping
 // the template's size.
 TEST_F(DialogTest, MenuOption_BecomesTheDialogsMenuBar) {
@@ -428,3 +412,17 @@ TEST_F(DialogTest, DemoDialog_RunsByScriptAndRendersAsTheReferenceImage) {
 }
 
 }  // namespace
+
+TEST_F(DialogTest, GroupBoxesGoBeneathTheirSiblingsInTheirOrder) {
+    DialogTemplate t = SampleTemplate("Groups");
+    t.items.insert(t.items.begin() + 3, Item("BUTTON", "First", 30, BS_GROUPBOX, 2, 30, 70, 40));
+    t.items.push_back(Item("BUTTON", "Second", 31, BS_GROUPBOX, 120, 0, 58, 40));
+    t.items.push_back(Item("BUTTON", "Third", 32, BS_GROUPBOX, 2, 72, 70, 20));
+    HWND dlg = CreateDialogIndirectParam(nullptr, &t, owner_, TestDlgProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    std::vector<int> order;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        order.push_back(GetDlgCtrlID(c));
+    EXPECT_EQ(order, (std::vector<int>{0xFFFF, 10, 11, 21, 22, 23, IDOK, IDCANCEL, 30, 31, 32}));
+    DestroyWindow(dlg);
+}
