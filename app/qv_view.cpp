@@ -4,7 +4,7 @@
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
 // rule here yet (the framework greys them): 32768 Import, 32771 Export, 32913 Statistics,
-// 32914 Add/Remove Files, 32916 Edit File, 32831 Structure Designer, 32840 HyperLink Designer,
+// 32916 Edit File, 32831 Structure Designer, 32840 HyperLink Designer,
 // 32842 Scan (the document selector), 32929 Link Browser, 32854 Structure Wizard and 32981
 // Markup Manager; and the commands of the designers' menus 209 and 216. The browsers' routers
 // live in qv_view_browsers.cpp.
@@ -80,6 +80,8 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_APP_ABOUT, &CQvView::OnAbout),
             OnCommand(ID_BUILD_SCAN_DOCUMENT, &CQvView::OnScanDocument),
             OnCommand(ID_BROWSE_NODES, &CQvView::OnBrowseNodes),
+            OnCommand(ID_PROJECT_FILES, &CQvView::OnProjectFiles),
+            OnUpdateCommand(ID_PROJECT_FILES, &CQvView::OnUpdateProjectCommand),
             OnUpdateCommand(ID_BROWSE_NODES, &CQvView::OnUpdateProjectCommand),
         });
     return map;

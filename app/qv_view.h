@@ -145,6 +145,7 @@ protected:
     void OnAbout();
     void OnScanDocument();
     void OnBrowseNodes();
+    void OnProjectFiles();
 
     void OnPaintView();
     LRESULT OnShowWindowView(WPARAM wParam, LPARAM lParam);
