@@ -146,23 +146,7 @@ private:
 };
 
 // The list's owner: hands the control's requests to the list, as the Node Browser does.
-class ListOwner : public CWnd {
-public:
-    const MessageMap& GetMessageMap() const override {
-        static const MessageMap map(CWnd::GetMessageMap(),
-                                    {
-                                        OnMessage(VLBR_GETITEM, &ListOwner::Item),
-                                        OnMessage(VLBR_GETCOUNT, &ListOwner::Count),
-                                        OnMessage(VLBR_FINDSTRING, &ListOwner::Find),
-                                    });
-        return map;
-    }
-
-private:
-    LRESULT Item(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_GETITEM, w, l); }
-    LRESULT Count(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_GETCOUNT, w, l); }
-    LRESULT Find(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_FINDSTRING, w, l); }
-};
+using ListOwner = CVListOwner<CWnd>;
 
 void NodeList(benchmark::State& state) {
     const long divisor = state.range(0);

@@ -12,18 +12,11 @@
 #include "foundation/problem.h"
 #include "platform/kernel/crt.h"
 #include "platform/libs/qvlnk/qvlnk.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/new_project_fixture.h"
 
 using namespace shelltest;
 
 namespace {
-
-constexpr char kPath[] = "C:\\BOOKS\\GUIDE.QVJ";
-
-class ProjectApp : public TestQvApp {
-protected:
-    const CRuntimeClass* GetDocumentClass() const override { return RUNTIME_CLASS(CQvDoc); }
-};
 
 class Client : public CNodeBrowserClient {
 public:
@@ -34,17 +27,11 @@ public:
     void OnBrowserNode(LPCSTR id) override { picked.push_back(id); }
 };
 
-class NodeBrowserTest : public ShellTest {
+class NodeBrowserTest : public NewProjectTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        app_.reset();
-        app_ = std::make_unique<ProjectApp>();
-        crt::_mkdir("C:\\BOOKS");
-        Start();
-        sandbox_.User().PickFile(kPath);
-        app_->OnFileNew();
-        ASSERT_TRUE(Doc()->IsProjectOpen()) << GetProblemText();
+        NewProjectTest::SetUp();
+        if (HasFatalFailure()) return;
         h_ = Doc()->GetLinkHandle();
         for (auto [id, name, flags] : {std::tuple{"ALPHA", "Alpha", 0x00},
                                        {"BETA", "Beta", 0x12},
@@ -56,7 +43,6 @@ protected:
         browser_->Refresh();
         Doc()->SetDBOutOfDate(0);
     }
-    CQvDoc* Doc() const { return app_->GetProjectDocument(); }
     bool Enabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(browser_->m_hWnd, id)); }
     std::string Text(int id) const {
         std::string text;

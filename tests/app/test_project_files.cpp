@@ -22,7 +22,7 @@
 #include "platform/testing/reference_image.h"
 #include "platform/testing/scripted_user.h"
 #include "platform/user/listbox.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/new_project_fixture.h"
 #include "tests/app/shell_test_ids.h"
 #include "tfx/tfx_filesys.h"
 
@@ -30,24 +30,8 @@ using namespace shelltest;
 
 namespace {
 
-class ProjectApp : public TestQvApp {
+class ProjectFilesTest : public NewProjectTest {
 protected:
-    const CRuntimeClass* GetDocumentClass() const override { return RUNTIME_CLASS(CQvDoc); }
-};
-
-class ProjectFilesTest : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        app_.reset();
-        app_ = std::make_unique<ProjectApp>();
-        crt::_mkdir("C:\\BOOKS");
-        Start();
-        sandbox_.User().PickFile("C:\\BOOKS\\GUIDE.QVJ");
-        app_->OnFileNew();
-        ASSERT_TRUE(Doc()->IsProjectOpen()) << GetProblemText();
-    }
-    CQvDoc* Doc() const { return app_->GetProjectDocument(); }
     std::vector<std::string> Files(int category) const {
         std::vector<std::string> out;
         for (LONG k = 0; k < Doc()->GetCategoryFileCount(category); ++k)
