@@ -110,17 +110,20 @@ public:
     SHORT RemoveUnusedHotwords(CWnd*) override { return 0; }
     std::string GetProjectIniPath() override { return ""; }
     LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return stamp; }
-    void SetSourceTimeStamp(LPCSTR, BOOL) override {}
+    void SetSourceTimeStamp(LPCSTR path, BOOL clear) override {
+        Record(std::string("build SetSourceTimeStamp ") + path + (clear ? " clear" : ""));
+    }
     void TouchFullTextFiles() override {}
     SHORT PrepareRtfForCompile(LPCSTR, std::string&, BOOL&, BOOL, BOOL) override { return 0; }
     BOOL ConvertRtfBackToDoc(LPCSTR, LPCSTR) override { return FALSE; }
     void TestLibrary(CWnd* owner) override;
-    std::string LocateNode(CWnd*, LPCSTR, std::string&) override { return ""; }
+    std::string LocateNode(CWnd*, LPCSTR, std::string&) override { return locatedFile; }
     BOOL FindTextFileNode(LPCSTR, std::string&, std::string&) override { return FALSE; }
 
-    SHORT outOfDate = 1;   // what EnsureUpToDate answers
-    BOOL scanAll = FALSE;  // what IsScanAll answers
-    LONG stamp = 0;        // what GetSourceTimeStamp answers
+    SHORT outOfDate = 1;      // what EnsureUpToDate answers
+    BOOL scanAll = FALSE;     // what IsScanAll answers
+    LONG stamp = 0;           // what GetSourceTimeStamp answers
+    std::string locatedFile;  // what LocateNode answers
 };
 
 // The enabled state of the main window while a modal window ran ("main enabled" or "main

@@ -3,6 +3,7 @@
 // writing nothing), an unknown id selecting the first node, the client's hint and button, no
 // pick while the client's status text is empty, a removed node not made again, a failed write
 // hiding the window, Close, command 32928 and Find in Files without a document.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -187,10 +188,36 @@ TEST_F(NodeBrowserTest, TheCommandShowsTheBrowserAndItsVisibilityIsSaved) {
     EXPECT_TRUE(browser_->IsWindowVisible());
 }
 
-TEST_F(NodeBrowserTest, FindInFilesWithoutADocumentSaysSo) {
+// Word as a recording fake: where it was asked to find a node.
+class FindingWord : public FakeBuildServices {
+public:
+    BOOL WpFindNode(LPCSTR document, LPCSTR node) override {
+        Record(std::string("word WpFindNode ") + document + " " + node);
+        return TRUE;
+    }
+};
+
+TEST_F(NodeBrowserTest, FindInFilesAsksWordForTheNodeInItsSourceDocument) {
+    FindingWord word;
+    SetBuildServices(&word);
+    ASSERT_TRUE(Doc()->AddCategoryFile(0, "C:\\BOOKS\\SOURCE\\INTRO.DOC"));
     browser_->SelectNode("ALPHA");
-    sandbox_.User().ExpectBox("Couldn't find document file for node.", IDOK);
+    // The compiled text file of the node: its source document is found by title, .rtf then
+    // .doc.
+    build_.last->locatedFile = "C:\\BOOKS\\OUTPUT\\INTRO.QVT";
+    Events().clear();
     browser_->SendMessage(WM_COMMAND, IDC_NODE_FIND_IN_FILES, 0);
+    EXPECT_EQ(std::count(Events().begin(), Events().end(),
+                         "word WpFindNode C:\\BOOKS\\SOURCE\\INTRO.DOC ALPHA"),
+              1)
+        << ::testing::PrintToString(Events());
+    // No file, or a compiled file of no document of the project: the browser says so.
+    for (const char* located : {"", "C:\\BOOKS\\OUTPUT\\OTHER.QVT"}) {
+        build_.last->locatedFile = located;
+        sandbox_.User().ExpectBox("Couldn't find document file for node.", IDOK);
+        browser_->SendMessage(WM_COMMAND, IDC_NODE_FIND_IN_FILES, 0);
+    }
+    SetBuildServices(&build_);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // "*" filtering, Remove then Cancel leaving the lists, Close writing them, an injected write
 // failure changing nothing, and All to RTF (the project then lists what is on disk, Cancel is
 // refused, a target already on disk is kept).
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -176,6 +177,12 @@ TEST_F(ProjectFilesTest, FilesGoToTheirCategoryInTitleOrderAndConflictsAreRefuse
     EXPECT_EQ(listed, (std::vector<std::string>{Src("a.doc"), Src("b.rtf"), Src("c.doc"),
                                                 Src("pic.bmp"), Src("x.qvc")}));
     EXPECT_EQ(shownAfterPattern, std::vector<std::string>{"b.rtf"});
+    // Every file added has its scan time cleared, the one that went to the top too.
+    for (const char* f : {"c.doc", "a.doc", "pic.bmp", "b.rtf", "x.qvc"})
+        EXPECT_EQ(std::count(Events().begin(), Events().end(),
+                             "build SetSourceTimeStamp " + Src(f) + " clear"),
+                  1)
+            << f;
     EXPECT_TRUE(Files(0).empty()) << "cancelled: nothing written";
 }
 
