@@ -83,9 +83,9 @@ int CQvView::CanCloseToolWindows() {
     CQvDoc* doc = GetQvDoc();
     if (!doc || !doc->IsProjectOpen()) return 1;
     if (CNodeBrowser* browser = GetNodeBrowser()) browser->SaveVisibility();
-    // The Link Browser saves its state and the designers are asked to close here, each once it
-    // exists; a designer that refuses answers 2.
-    return 1;
+    // The Link Browser saves its state here once it exists; a designer that refuses to close
+    // answers 2.
+    return CloseDesigners();
 }
 
 int CQvView::ShowToolWindows(int mode) {
@@ -97,9 +97,9 @@ int CQvView::ShowToolWindows(int mode) {
             browser->ShowWindow(SW_HIDE);
         }
     }
-    // The Link Browser shows itself as saved, or hides, and Link Properties and the designers
-    // are asked to close, each once it exists.
-    return 1;
+    // The Link Browser shows itself as saved, or hides, and Link Properties is asked to close,
+    // each once it exists; with mode 0 the designers are asked to close.
+    return mode ? 1 : CloseDesigners();
 }
 
 void CQvView::RefreshBrowsers(BOOL nodeBrowser, BOOL) {
