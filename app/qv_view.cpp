@@ -3,10 +3,9 @@
 // the build and publishing services. The tool windows and modal runs live in qv_view_tools.cpp.
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
-// rule here yet (the framework greys them): 32914 Add/Remove Files, 32842 Scan (the document
-// selector), 32929 Link Browser, 32854 Structure Wizard and 32981 Markup Manager. The browsers'
-// routers live in qv_view_browsers.cpp, those of project text, Statistics and Edit File in
-// qv_view_project.cpp.
+// rule here yet (the framework greys them): 32842 Scan (the document selector), 32929 Link
+// Browser, 32854 Structure Wizard and 32981 Markup Manager. The browsers' routers live in
+// qv_view_browsers.cpp, those of project text, Statistics and Edit File in qv_view_project.cpp.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -87,6 +86,8 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_PROJECT_EDIT_FILE, &CQvView::OnEditFile),
             OnUpdateCommand(ID_PROJECT_EDIT_FILE, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_BROWSE_NODES, &CQvView::OnBrowseNodes),
+            OnCommand(ID_PROJECT_FILES, &CQvView::OnProjectFiles),
+            OnUpdateCommand(ID_PROJECT_FILES, &CQvView::OnUpdateProjectCommand),
             OnUpdateCommand(ID_BROWSE_NODES, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_BUILD_SCAN, &CQvView::OnScan),
             OnUpdateCommand(ID_BUILD_SCAN, &CQvView::OnUpdateBuildCommand),

@@ -170,6 +170,7 @@ protected:
     void OnAbout();
     void OnScanDocument();
     void OnBrowseNodes();
+    void OnProjectFiles();
     // The project text commands, Statistics and Edit File (qv_view_project.cpp).
     void OnImport();
     void OnExport();

@@ -1,8 +1,10 @@
 // The main view's browser routers: the Node Browser made at the first initial update (refreshed
-// at later ones) and destroyed with the view, command 32928 and ShowNode.
+// at later ones) and destroyed with the view, command 32928 and ShowNode; command 32914, the
+// Project Files dialog.
 #include <new>
 
 #include "app/node_browser.h"
+#include "app/project_files_dlg.h"
 #include "app/qv_doc.h"
 #include "app/qv_frame.h"
 #include "app/qv_view.h"
@@ -51,4 +53,11 @@ int CQvView::ShowNode(LPCSTR nodeId) {
 
 void CQvView::OnBrowseNodes() {
     ShowNode(nullptr);
+}
+
+void CQvView::OnProjectFiles() {
+    CProjectFilesDlg dialog(GetQvDoc(), "Add/Remove Files", "Files in Project:", MainFrame());
+    if (RunModalDialog(&dialog, TRUE) != IDOK) return;
+    for (CRuleDesigner* designer : {m_pHyperLinkDesigner, m_pStructureDesigner})
+        if (designer && designer->m_hWnd) designer->RefreshFileMenu();
 }

@@ -90,5 +90,3 @@ void Import(benchmark::State& state) {
 
 BENCHMARK(Export)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Import)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

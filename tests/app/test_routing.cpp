@@ -45,7 +45,7 @@ const std::vector<Route>& Routes() {
         {ID_PROJECT_STATISTICS,
          kProjectReady,
          {"build EnsureUpToDate 1", "build EnsureUpToDate 0", "dialog 122"}},
-        {ID_PROJECT_FILES, 0, {}, "the Project Files dialog"},
+        {ID_PROJECT_FILES, kProjectReady, {"main disabled", "dialog 114"}},
         {ID_PROJECT_EDIT_FILE, kProjectReady, {"dialog 128"}},
         {ID_TOOLS_COMMON_WORDS, kProjectReady, {"doc EditFile C:\\PROJ\\COMMON.QVC product"}},
         {ID_TOOLS_SYNONYMS, kProjectReady, {"box The file \"z:"}},
@@ -96,6 +96,10 @@ protected:
         for (UINT id : {UINT{IDD_ABOUTBOX}, UINT{122}})
             sandbox_.User().WhenDialog(
                 id, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDOK); });
+        sandbox_.User().WhenDialog(114, [](HWND dialog) {
+            RecordMainWindowState();
+            qvtest::ScriptedUser::Click(dialog, IDCANCEL);
+        });
         // Edit File with an empty list: Edit is greyed.
         for (UINT id : {UINT{128}, UINT{IDD_MARKUP_MANAGER}})
             sandbox_.User().WhenDialog(
