@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/kernel/crt.h"
 #include "platform/kernel/crt_misc.h"
@@ -501,8 +502,18 @@ LONG CTfxStdHdrFile::RawSeek(LONG offset, int origin) {
     return m_handleMode ? CTfxFile::Seek(offset, origin) : CTfxStdioFile::Seek(offset, origin);
 }
 
+// Whether a position of the data lies where a file's 32-bit offset can reach it.
+BOOL CTfxStdHdrFile::DataPositionFits(LONG offset) const {
+    if (offset <= std::numeric_limits<LONG>::max() - m_dataOffset) return TRUE;
+    TfxError("ERR_TFXFILEBADSEEK", m_path.c_str());
+    return FALSE;
+}
+
 LONG CTfxStdHdrFile::Seek(LONG offset, int origin) {
-    if (origin == DOS_SEEK_SET) offset += m_dataOffset;
+    if (origin == DOS_SEEK_SET) {
+        if (!DataPositionFits(offset)) return -1;
+        offset += m_dataOffset;
+    }
     const LONG pos = RawSeek(offset, origin);
     return pos == -1 ? -1 : pos - m_dataOffset;
 }
@@ -513,6 +524,7 @@ LONG CTfxStdHdrFile::GetPosition() {
 }
 
 BOOL CTfxStdHdrFile::SetLength(LONG length) {
+    if (!DataPositionFits(length)) return FALSE;
     if (RawSeek(m_dataOffset + length, DOS_SEEK_SET) == -1) return FALSE;
     long pos = 0;
     unsigned written = 0;

@@ -154,6 +154,7 @@ public:
 
 private:
     LONG RawSeek(LONG offset, int origin);
+    BOOL DataPositionFits(LONG offset) const;
     BOOL CloseFile();
 
     BOOL m_written = FALSE;

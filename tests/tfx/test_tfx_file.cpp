@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,20 @@ TEST_P(StdHdrModeTest, PositionsCountFromTheDataOffset) {
     }
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(ReadHost("C:\\SETUP.ARC"), bytes.substr(0, 62) + "01234");
+}
+
+TEST_P(StdHdrModeTest, APositionTheDataOffsetWouldCarryPastTheLargestOffsetIsABadSeek) {
+    WriteHost("C:\\SETUP.ARC", kFixture.substr(0, 54) + "EXTRA..." + "0123456789");
+    CTfxStdHdrFile file(TFX_FILETYPE_WORDINDEX, 2, nullptr, 8, GetParam());
+    ASSERT_TRUE(file.Open("C:\\SETUP.ARC", 0x12));
+    const LONG largest = std::numeric_limits<LONG>::max();
+    EXPECT_EQ(file.Seek(largest, 0), -1);
+    EXPECT_FALSE(file.SetLength(largest - 61));
+    ASSERT_EQ(errors_.handler.raised.size(), 2u);
+    for (const auto& r : errors_.handler.raised) EXPECT_EQ(r.key, "ERR_TFXFILEBADSEEK");
+    // The file is still read where it was.
+    EXPECT_EQ(file.GetPosition(), 0);
+    EXPECT_EQ(file.GetLength(), 10);
 }
 
 TEST_P(StdHdrModeTest, CloseWithoutWritesKeepsTheHeaderTime) {
