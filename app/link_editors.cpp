@@ -379,7 +379,7 @@ LRESULT CReferenceEditorDlg::OnDrawItem(WPARAM, LPARAM lParam) {
     } else if (line.kind == kNode) {
         WORD flags = 0;
         QVLNKGETNODEINFO(m_hLink, line.text.c_str(), nullptr, 0, &flags);
-        bitmap = LinkNodeBitmap(flags);
+        bitmap = CQvDoc::GetNodeBitmap(flags);
     }
     DrawLinkLine(*item, line.text, bitmap, kIndents[std::clamp(line.kind, 0, 2)]);
     return TRUE;

@@ -1,6 +1,6 @@
 // Resource and control ids of the link windows (Link Browser, Link Properties, the Reference and
-// Macro Editors), the mark-up dialogs and the Insert View dialog, with the link bitmaps they
-// draw. Shared by their code, their resource script and the tests.
+// Macro Editors), the mark-up dialogs and the Insert View dialog. Shared by their code, their
+// resource script and the tests.
 #pragma once
 
 // Dialog templates.
@@ -16,31 +16,6 @@
 #define IDD_NODE_REFERENCES 231
 #define IDD_HORIZONTAL_RULE 236
 
-// The 16 x 16 icons of file categories, nodes and hotword links, on RGB(128, 0, 128), which is
-// drawn as the window colour.
-#define IDB_ICON_DOCUMENTS 182
-#define IDB_NODE_INDEX 183
-#define IDB_NODE_VIDEO 184
-#define IDB_NODE_MIDI 185
-#define IDB_NODE_SOUND 186
-#define IDB_ICON_SYNONYMS 187
-#define IDB_ICON_COMMON_WORDS 188
-#define IDB_ICON_HYPERLINK_RULES 189
-#define IDB_ICON_STRUCTURE_RULES 190
-#define IDB_ICON_FILE 191
-#define IDB_NODE_PLAIN 192
-#define IDB_ICON_193 193
-#define IDB_LINK_MACRO 194
-#define IDB_LINK_REFERENCE 195
-#define IDB_LINK_POPUP 196
-#define IDB_LINK_JUMP 197
-#define IDB_LINK_FLIP 198
-#define IDB_NODE_PICTURE 199
-#define IDB_LINK_FLOATING 200
-#define IDB_LINK_WEB 201
-#define IDB_LIST_HEADER 202
-#define IDB_ICON_PALETTE 227
-
 // The macro commands the Macro Editor offers, in order.
 #define IDS_MACRO_FIRST 4000
 #define IDS_MACRO_LAST 4033
@@ -52,7 +27,7 @@
 #define IDC_HOTWORD_ID 1030
 
 // Link Browser pages.
-#define IDC_HOTWORD_LIST 2000
+#define IDC_BROWSER_HOTWORD_LIST 2000
 #define IDC_FIND_IN_FILES 240
 #define IDC_CLEAN_UP 241
 #define IDC_BROWSER_NODE_LIST 234

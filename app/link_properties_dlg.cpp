@@ -5,6 +5,7 @@
 
 #include "app/link_drawing.h"
 #include "app/link_ids.h"
+#include "app/node_list_box.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "foundation/dialog_help.h"
@@ -282,7 +283,7 @@ void CLinkPropertiesDlg::UpdateBehaviourControls() {
     else if (m_nKind == kWeb)
         m_nBitmap = 201;
     else if (m_wNodeFlags & kNodeKindFlags)
-        m_nBitmap = LinkNodeBitmap(m_wNodeFlags);
+        m_nBitmap = CQvDoc::GetNodeBitmap(m_wNodeFlags);
     else
         m_nBitmap = m_nBehaviour == kJump       ? 197
                     : m_nBehaviour == kPopup    ? 196
@@ -453,7 +454,7 @@ void CLinkPropertiesDlg::OnPaintDialog() {
     HDC dc = ::GetDC(m_hWnd);
     const RECT inside{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     ::FillRect(dc, &inside, GetSysColorBrush(COLOR_WINDOW));
-    if (m_nBitmap) DrawLinkIcon(dc, r.left + 3, r.top + 3, m_nBitmap);
+    if (m_nBitmap) CNodeListBox::DrawIcon(dc, m_nBitmap, r.left + 3, r.top + 3);
     ::ReleaseDC(m_hWnd, dc);
 }
 
