@@ -13,12 +13,14 @@
 #include <new>
 
 #include "app/about_dlg.h"
+#include "app/link_browser.h"
 #include "app/publish_services.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "app/qv_frame.h"
 #include "app/qv_ids.h"
 #include "foundation/problem.h"
+#include "platform/afx/afx_exception.h"
 #include "platform/kernel/launch.h"
 #include "tfx/tfx_error.h"
 #include "tfx/tfx_launch.h"
@@ -319,6 +321,15 @@ void CQvView::OnInitialUpdate() {
         if (!m_pBuildProcess) TfxError("ERR_TFXOUTOFMEMORY");
     }
     // The browsers are made (or refreshed) here once they exist.
+    if (CLinkBrowser* browser = LinkBrowser()) {
+        browser->Refresh();
+    } else if (!m_pLinkBrowser) {
+        try {
+            m_pLinkBrowser = new CLinkBrowser(GetQvDoc(), MainFrame());
+        } catch (const CException&) {
+            TfxError("ERR_TFXOUTOFMEMORY");
+        }
+    }
     CView::OnInitialUpdate();
 }
 
@@ -340,6 +351,7 @@ void CQvView::OnDestroyView() {
         delete m_pBuildResults;
         m_pBuildResults = nullptr;
     }
+    delete dynamic_cast<CLinkBrowser*>(m_pLinkBrowser);  // its window may be gone already
     // The modeless Link Properties window deletes itself as it goes.
     if (m_pLinkProperties && m_pLinkProperties->m_hWnd && ::IsWindow(m_pLinkProperties->m_hWnd))
         m_pLinkProperties->DestroyWindow();

@@ -21,6 +21,7 @@
 class CQvDoc;
 class CQvFrame;
 class CPropertySheet;
+class CLinkBrowser;
 
 // Whether each window was enabled before DisableToolWindows (TRUE for one that was not there or
 // not visible), in this order.
@@ -86,6 +87,7 @@ public:
 
     // The link windows' routers (qv_view_links.cpp). ShowLinkProperties answers 0 when the
     // window exists but is disabled (nothing was done) or cannot be made.
+    CLinkBrowser* LinkBrowser() const;  // null when absent
     int ShowNode(LPCSTR nodeId);
     int ShowLinkBrowser(LPCSTR item, int page);
     int ShowLinkProperties(LPCSTR hotword, CWnd* owner, BOOL focus);

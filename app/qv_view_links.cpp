@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/insert_view_dlg.h"
+#include "app/link_browser.h"
 #include "app/link_editors.h"
 #include "app/link_properties_dlg.h"
 #include "app/markup_dlgs.h"
@@ -52,10 +53,11 @@ int CQvView::ShowNode(LPCSTR) {
     return 1;
 }
 
-int CQvView::ShowLinkBrowser(LPCSTR, int) {
-    if (m_pLinkBrowser && m_pLinkBrowser->m_hWnd) {
-        m_pLinkBrowser->ShowWindow(SW_SHOW);
-        m_pLinkBrowser->SetFocus();
+int CQvView::ShowLinkBrowser(LPCSTR item, int page) {
+    if (CLinkBrowser* browser = LinkBrowser()) {
+        browser->ShowItem(item, page);
+        browser->ShowWindow(SW_SHOW);
+        browser->SetFocus();
     }
     return 1;
 }

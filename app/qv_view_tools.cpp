@@ -4,6 +4,7 @@
 // clients. A tool window that does not exist is skipped, its flag TRUE.
 #include <algorithm>
 
+#include "app/link_browser.h"
 #include "app/link_properties_dlg.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
@@ -82,6 +83,7 @@ int CQvView::RunModalSheet(CPropertySheet* sheet, BOOL disableNodeBrowser) {
 int CQvView::CanCloseToolWindows() {
     CQvDoc* doc = GetQvDoc();
     if (!doc || !doc->IsProjectOpen()) return 1;
+    if (CLinkBrowser* browser = LinkBrowser()) browser->SaveState();
     // The browsers save their state and the designers are asked to close here, each once it
     // exists; a designer that refuses answers 2.
     return 1;
@@ -95,11 +97,25 @@ int CQvView::ShowToolWindows(int mode) {
             dialog && dialog->Close() != 1)
             return 2;
     }
+    if (CLinkBrowser* browser = LinkBrowser()) {
+        if (mode) {
+            browser->RestoreState();
+        } else {
+            browser->SaveState();
+            browser->ShowWindow(SW_HIDE);
+        }
+    }
     return 1;
 }
 
-void CQvView::RefreshBrowsers(BOOL, BOOL) {
+void CQvView::RefreshBrowsers(BOOL, BOOL linkBrowser) {
     // Each browser re-reads the link database here once it exists.
+    if (CLinkBrowser* browser = LinkBrowser(); browser && linkBrowser) browser->Refresh();
+}
+
+CLinkBrowser* CQvView::LinkBrowser() const {
+    auto* browser = dynamic_cast<CLinkBrowser*>(m_pLinkBrowser);
+    return browser && Exists(browser) ? browser : nullptr;
 }
 
 BOOL CQvView::IsLinkPropertiesVisible() const {
