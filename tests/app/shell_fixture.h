@@ -97,7 +97,9 @@ public:
     void SetToScanDocument() override { Record("build SetToScanDocument"); }
     void SetToScanSelected() override { Record("build SetToScanSelected"); }
     void SetToMakeLibraryFile() override { Record("build SetToMakeLibraryFile"); }
-    void SetToValidateForSearch(LPCSTR) override {}
+    void SetToValidateForSearch(LPCSTR hotword) override {
+        Record(std::string("build SetToValidateForSearch ") + hotword);
+    }
     void SetScanDocument(LPCSTR path) override {
         Record(std::string("build SetScanDocument ") + path);
     }
@@ -107,7 +109,10 @@ public:
     SHORT Perform(CWnd* owner, BOOL silent) override;
     SHORT EnsureUpToDate(int kind, BOOL askWord) override;
     SHORT RemoveUnusedNodes(CWnd*) override { return 0; }
-    SHORT RemoveUnusedHotwords(CWnd*) override { return 0; }
+    SHORT RemoveUnusedHotwords(CWnd*) override {
+        Record("build RemoveUnusedHotwords");
+        return 0;
+    }
     std::string GetProjectIniPath() override { return ""; }
     LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return stamp; }
     void SetSourceTimeStamp(LPCSTR, BOOL) override {}
