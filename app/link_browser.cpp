@@ -165,6 +165,24 @@ void CLinkBrowserPage::Enable(int id, BOOL enable) {
     if (CWnd* control = GetDlgItem(id)) control->EnableWindow(enable);
 }
 
+LONG CLinkBrowserPage::SelectTyped(int edit, CVListBox& list) {
+    if (m_nSetting) return LB_ERR;
+    std::string text;
+    GetDlgItemText(edit, text);
+    const LONG found = text.empty() ? LB_ERR : list.FindString(-1, text.c_str());
+    if (found != LB_ERR) list.SetCurSel(found);
+    return found;
+}
+
+void CLinkBrowserPage::BindList(CNodeListBox& list, int id, BOOL hotwords, int edit) {
+    if (!list.SubclassDlgItem(id, this)) return;
+    if (hotwords)
+        list.AttachHotwords(m_pDoc, 1);
+    else
+        list.AttachNodes(m_pDoc, 1);
+    CVListBox::PlaceUnder(&list, GetDlgItem(edit));
+}
+
 void CLinkBrowserPage::SetEditText(int id, const std::string& text) {
     ++m_nSetting;
     SetDlgItemText(id, text);
@@ -193,10 +211,7 @@ const MessageMap& CHotwordsPage::GetMessageMap() const {
 
 BOOL CHotwordsPage::OnInitDialog() {
     const BOOL result = CLinkBrowserPage::OnInitDialog();
-    if (m_list.SubclassDlgItem(IDC_BROWSER_HOTWORD_LIST, this)) {
-        m_list.AttachHotwords(m_pDoc, 1);
-        CVListBox::PlaceUnder(&m_list, GetDlgItem(IDC_HOTWORD_ID));
-    }
+    BindList(m_list, IDC_BROWSER_HOTWORD_LIST, TRUE, IDC_HOTWORD_ID);
     UpdateButtons();
     return result;
 }
@@ -207,12 +222,8 @@ void CHotwordsPage::UpdateButtons() {
 }
 
 void CHotwordsPage::OnTyped() {
-    if (m_nSetting) return;
-    std::string text;
-    GetDlgItemText(IDC_HOTWORD_ID, text);
-    const LONG found = text.empty() ? LB_ERR : m_list.FindString(-1, text.c_str());
+    const LONG found = SelectTyped(IDC_HOTWORD_ID, m_list);
     if (found == LB_ERR) return;
-    m_list.SetCurSel(found);
     m_strHotword = ListText(m_list, found);
     UpdateButtons();
 }
@@ -314,10 +325,7 @@ const MessageMap& CLinksToNodesPage::GetMessageMap() const {
 
 BOOL CLinksToNodesPage::OnInitDialog() {
     const BOOL result = CLinkBrowserPage::OnInitDialog();
-    if (m_nodes.SubclassDlgItem(IDC_BROWSER_NODE_LIST, this)) {
-        m_nodes.AttachNodes(m_pDoc, 1);
-        CVListBox::PlaceUnder(&m_nodes, GetDlgItem(IDC_NODE_ID));
-    }
+    BindList(m_nodes, IDC_BROWSER_NODE_LIST, FALSE, IDC_NODE_ID);
     if (m_links.SubclassDlgItem(IDC_LINKS_LIST, this)) m_links.AttachSource(&m_source, 1);
     BuildLinks();
     return result;
@@ -344,13 +352,7 @@ void CLinksToNodesPage::UpdateButtons() {
 }
 
 void CLinksToNodesPage::OnTyped() {
-    if (m_nSetting) return;
-    std::string text;
-    GetDlgItemText(IDC_NODE_ID, text);
-    const LONG found = text.empty() ? LB_ERR : m_nodes.FindString(-1, text.c_str());
-    if (found == LB_ERR) return;
-    m_nodes.SetCurSel(found);
-    BuildLinks();
+    if (SelectTyped(IDC_NODE_ID, m_nodes) != LB_ERR) BuildLinks();
 }
 
 void CLinksToNodesPage::OnNodeChange() {
@@ -438,10 +440,7 @@ const MessageMap& CNodeReferencesPage::GetMessageMap() const {
 
 BOOL CNodeReferencesPage::OnInitDialog() {
     const BOOL result = CLinkBrowserPage::OnInitDialog();
-    if (m_nodes.SubclassDlgItem(IDC_BROWSER_NODE_LIST, this)) {
-        m_nodes.AttachNodes(m_pDoc, 1);
-        CVListBox::PlaceUnder(&m_nodes, GetDlgItem(IDC_NODE_ID));
-    }
+    BindList(m_nodes, IDC_BROWSER_NODE_LIST, FALSE, IDC_NODE_ID);
     UpdateButtons();
     return result;
 }
@@ -459,13 +458,7 @@ void CNodeReferencesPage::UpdateButtons() {
 }
 
 void CNodeReferencesPage::OnTyped() {
-    if (m_nSetting) return;
-    std::string text;
-    GetDlgItemText(IDC_NODE_ID, text);
-    const LONG found = text.empty() ? LB_ERR : m_nodes.FindString(-1, text.c_str());
-    if (found == LB_ERR) return;
-    m_nodes.SetCurSel(found);
-    UpdateButtons();
+    if (SelectTyped(IDC_NODE_ID, m_nodes) != LB_ERR) UpdateButtons();
 }
 
 void CNodeReferencesPage::OnSelChange() {

@@ -57,6 +57,11 @@ protected:
     void Enable(int id, BOOL enable);
     // The program sets an edit: its notifications are not the user's typing.
     void SetEditText(int id, const std::string& text);
+    // The typed text looked up in the list and selected there; the item, LB_ERR when none (or
+    // when the program set the edit).
+    LONG SelectTyped(int edit, CVListBox& list);
+    // The list control id made a node (or hotword) list of the document, placed under the edit.
+    void BindList(CNodeListBox& list, int id, BOOL hotwords, int edit);
     LRESULT OnItemRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnCountRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnFindRequest(WPARAM wParam, LPARAM lParam);
