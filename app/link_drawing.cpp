@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/node_list_box.h"
+#include "app/list_icon.h"
 #include "platform/user/user.h"
 
 void DrawLinkLine(const DRAWITEMSTRUCT& item, const std::string& text, WORD bitmapId, int indent) {
@@ -21,7 +21,7 @@ void DrawLinkLine(const DRAWITEMSTRUCT& item, const std::string& text, WORD bitm
     ExtTextOut(dc, r.left + indent + 20, r.top, ETO_OPAQUE, &r, shown.c_str(),
                static_cast<UINT>(shown.size()), nullptr);
     if (item.itemID != 0xFFFFu && bitmapId)
-        CNodeListBox::DrawIcon(dc, bitmapId, r.left + indent + 2, r.top + 1);
+        DrawListIcon(dc, bitmapId, r.left + indent + 2, r.top + 1);
     if (item.itemState & ODS_FOCUS) {
         const RECT focus{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
         DrawFocusRect(dc, &focus);

@@ -5,7 +5,7 @@
 
 #include "app/link_drawing.h"
 #include "app/link_ids.h"
-#include "app/node_list_box.h"
+#include "app/list_icon.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "foundation/dialog_help.h"
@@ -454,7 +454,7 @@ void CLinkPropertiesDlg::OnPaintDialog() {
     HDC dc = ::GetDC(m_hWnd);
     const RECT inside{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     ::FillRect(dc, &inside, GetSysColorBrush(COLOR_WINDOW));
-    if (m_nBitmap) CNodeListBox::DrawIcon(dc, m_nBitmap, r.left + 3, r.top + 3);
+    if (m_nBitmap) DrawListIcon(dc, m_nBitmap, r.left + 3, r.top + 3);
     ::ReleaseDC(m_hWnd, dc);
 }
 

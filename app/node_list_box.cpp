@@ -5,20 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/list_icon.h"
 #include "foundation/problem.h"
-#include "platform/afx/afx_app.h"
-#include "platform/gdi/gdi.h"
-#include "platform/user/bitmap.h"
-
-namespace {
-
-constexpr COLORREF kTransparent = RGB(128, 0, 128);
-
-HFONT ListFont() {
-    return HandleFromWord<HFONT>(WordFromHandle(GetStockObject(ANSI_VAR_FONT)));
-}
-
-}  // namespace
 
 void CNodeListBox::AttachNodes(CQvDoc* document, SHORT option) {
     m_nodes.Bind(document);
@@ -104,61 +92,12 @@ void CNodeListBox::DrawFrame() {
 
 void CNodeListBox::MeasureItem(MEASUREITEMSTRUCT* mis) {
     HDC hdc = ::GetDC(m_hWnd);
-    HFONT old = SelectObject(hdc, ListFont());
+    HFONT old = SelectObject(hdc, ListItemFont());
     TEXTMETRIC tm;
     GetTextMetrics(hdc, &tm);
     SelectObject(hdc, old);
     ::ReleaseDC(m_hWnd, hdc);
     mis->itemHeight = static_cast<UINT>(std::max(14, static_cast<int>(tm.tmHeight)));
-}
-
-void CNodeListBox::DrawIcon(HDC hdc, WORD bitmapId, int x, int y) {
-    HBITMAP bitmap = LoadBitmap(AfxGetInstanceHandle(), MAKEINTRESOURCE(bitmapId));
-    if (!bitmap) return;
-    BITMAP info{};
-    GetObject(bitmap, sizeof info, &info);
-    int w = info.bmWidth, h = info.bmHeight;
-    HDC image = CreateCompatibleDC(hdc);
-    HBITMAP oldImage = SelectObject(image, bitmap);
-    // The window colour where the bitmap is RGB(128, 0, 128), the bitmap elsewhere.
-    HDC result = CreateCompatibleDC(hdc);
-    HBITMAP filled = CreateCompatibleBitmap(hdc, w, h);
-    HBITMAP oldResult = SelectObject(result, filled);
-    RECT all{0, 0, w, h};
-    HBRUSH window = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-    FillRect(result, &all, window);
-    DeleteObject(window);
-    HDC maskDc = CreateCompatibleDC(hdc);
-    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
-    HBITMAP oldMask = SelectObject(maskDc, mask);
-    SetBkColor(image, kTransparent);
-    BitBlt(maskDc, 0, 0, w, h, image, 0, 0, SRCCOPY);
-    // The mask is white where the bitmap is transparent: result = (window AND mask) OR
-    // (bitmap AND NOT mask).
-    SetBkColor(result, RGB(255, 255, 255));
-    SetTextColor(result, RGB(0, 0, 0));
-    BitBlt(result, 0, 0, w, h, maskDc, 0, 0, SRCAND);
-    HDC cut = CreateCompatibleDC(hdc);
-    HBITMAP cutBitmap = CreateCompatibleBitmap(hdc, w, h);
-    HBITMAP oldCut = SelectObject(cut, cutBitmap);
-    BitBlt(cut, 0, 0, w, h, image, 0, 0, SRCCOPY);
-    SetBkColor(cut, RGB(0, 0, 0));
-    SetTextColor(cut, RGB(255, 255, 255));
-    BitBlt(cut, 0, 0, w, h, maskDc, 0, 0, SRCAND);
-    BitBlt(result, 0, 0, w, h, cut, 0, 0, SRCPAINT);
-    BitBlt(hdc, x, y, 16, 12, result, 0, 0, SRCCOPY);
-    SelectObject(cut, oldCut);
-    DeleteObject(cutBitmap);
-    DeleteDC(cut);
-    SelectObject(maskDc, oldMask);
-    DeleteObject(mask);
-    DeleteDC(maskDc);
-    SelectObject(result, oldResult);
-    DeleteObject(filled);
-    DeleteDC(result);
-    SelectObject(image, oldImage);
-    DeleteDC(image);
-    DeleteObject(bitmap);
 }
 
 void CNodeListBox::DrawItem(DRAWITEMSTRUCT* dis) {
@@ -168,7 +107,7 @@ void CNodeListBox::DrawItem(DRAWITEMSTRUCT* dis) {
     bool selected = (dis->itemState & ODS_SELECTED) != 0;
     COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
     COLORREF fore = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-    HFONT oldFont = SelectObject(hdc, ListFont());
+    HFONT oldFont = SelectObject(hdc, ListItemFont());
     HBRUSH brush = CreateSolidBrush(back);
     FillRect(hdc, &r, brush);
     DeleteObject(brush);
@@ -187,7 +126,7 @@ void CNodeListBox::DrawItem(DRAWITEMSTRUCT* dis) {
         if (size.cx + 20 > GetHorizontalExtent()) SetHorizontalExtent(size.cx + 20);
         WORD bitmap = m_lAnswered == item ? m_nAnsweredBitmap
                                           : (m_pSource ? m_pSource->GetItemBitmap(item) : 0);
-        if (bitmap) DrawIcon(hdc, bitmap, r.left + 2, r.top + m_nIconTop);
+        if (bitmap) DrawListIcon(hdc, bitmap, r.left + 2, r.top + m_nIconTop);
     }
     if (dis->itemState & ODS_FOCUS) DrawFocusRect(hdc, &r);
     SelectObject(hdc, oldFont);

@@ -21,9 +21,6 @@ public:
     // Any other source (the caller keeps it alive while attached).
     void AttachSource(CListSource* source, SHORT option);
     CListSource* GetSource() const { return m_pSource; }
-    // The icon drawn 16 wide and 12 high at (x, y), RGB(128, 0, 128) shown as the window colour;
-    // the link windows draw their icons so too.
-    static void DrawIcon(HDC hdc, WORD bitmapId, int x, int y);
     LONG GetLastCount() const { return m_lLastCount; }
 
     void DrawItem(DRAWITEMSTRUCT* dis) override;

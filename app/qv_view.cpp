@@ -4,9 +4,10 @@
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
 // rule here yet (the framework greys them): 32768 Import, 32771 Export, 32913 Statistics,
-// 32914 Add/Remove Files, 32916 Edit File, 32831 Structure Designer, 32840 HyperLink Designer,
-// 32842 Scan (the document selector), 32854 Structure Wizard and 32981 Markup Manager; and the
-// commands of the designers' menus 209 and 216.
+// 32916 Edit File, 32831 Structure Designer, 32840 HyperLink Designer, 32842 Scan (the document
+// selector), 32854 Structure Wizard and 32981 Markup Manager; and the commands of the designers'
+// menus 209 and 216. The browsers' routers live in qv_view_browsers.cpp, the link windows' in
+// qv_view_links.cpp.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -80,7 +81,9 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_HELP_SEARCH, &CQvView::OnHelpSearch),
             OnCommand(ID_APP_ABOUT, &CQvView::OnAbout),
             OnCommand(ID_BUILD_SCAN_DOCUMENT, &CQvView::OnScanDocument),
-            OnCommand(ID_BROWSE_NODES, &CQvView::OnNodeBrowser),
+            OnCommand(ID_BROWSE_NODES, &CQvView::OnBrowseNodes),
+            OnCommand(ID_PROJECT_FILES, &CQvView::OnProjectFiles),
+            OnUpdateCommand(ID_PROJECT_FILES, &CQvView::OnUpdateProjectCommand),
             OnUpdateCommand(ID_BROWSE_NODES, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_BROWSE_LINKS, &CQvView::OnLinkBrowser),
             OnUpdateCommand(ID_BROWSE_LINKS, &CQvView::OnUpdateProjectCommand),
@@ -320,7 +323,7 @@ void CQvView::OnInitialUpdate() {
         m_pBuildProcess = NewBuildProcess(GetQvDoc());
         if (!m_pBuildProcess) TfxError("ERR_TFXOUTOFMEMORY");
     }
-    // The browsers are made (or refreshed) here once they exist.
+    MakeOrRefreshNodeBrowser();
     if (CLinkBrowser* browser = LinkBrowser()) {
         browser->Refresh();
     } else if (!m_pLinkBrowser) {
@@ -351,6 +354,7 @@ void CQvView::OnDestroyView() {
         delete m_pBuildResults;
         m_pBuildResults = nullptr;
     }
+    DestroyNodeBrowser();
     delete dynamic_cast<CLinkBrowser*>(m_pLinkBrowser);  // its window may be gone already
     // The modeless Link Properties window deletes itself as it goes.
     if (m_pLinkProperties && m_pLinkProperties->m_hWnd && ::IsWindow(m_pLinkProperties->m_hWnd))

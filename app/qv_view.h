@@ -18,6 +18,7 @@
 #include "app/build_services.h"
 #include "platform/afx/afx_view.h"
 
+class CNodeBrowser;
 class CQvDoc;
 class CQvFrame;
 class CPropertySheet;
@@ -77,9 +78,14 @@ public:
     CNodeBrowserClient* PopNodeBrowserClient();
     void UpdateNodeBrowserClient();
     CNodeBrowserClient* GetNodeBrowserClient() const { return m_pCurrentClient; }
+    // The Node Browser the view made (null while there is none).
+    CNodeBrowser* GetNodeBrowser() const;
 
     // Routers (1 OK, 2 cancelled, 3 out of memory or failure).
     int ShowResults(CWnd* owner, BOOL show);
+    // The Node Browser selects the node (none for a null or empty id), shows itself and takes
+    // the focus.
+    int ShowNode(LPCSTR nodeId);
     int DoPublish(CWnd* owner);
     // 400 ms after the automation call that asks for it has returned, the document is converted
     // and shown in the browser.
@@ -88,7 +94,6 @@ public:
     // The link windows' routers (qv_view_links.cpp). ShowLinkProperties answers 0 when the
     // window exists but is disabled (nothing was done) or cannot be made.
     CLinkBrowser* LinkBrowser() const;  // null when absent
-    int ShowNode(LPCSTR nodeId);
     int ShowLinkBrowser(LPCSTR item, int page);
     int ShowLinkProperties(LPCSTR hotword, CWnd* owner, BOOL focus);
     int RunReferenceEditor(LPCSTR source, int kind, CWnd* owner);
@@ -156,7 +161,8 @@ protected:
     void OnHelpSearch();
     void OnAbout();
     void OnScanDocument();
-    void OnNodeBrowser();
+    void OnBrowseNodes();
+    void OnProjectFiles();
     void OnLinkBrowser();
 
     void OnPaintView();
@@ -173,7 +179,12 @@ private:
     int RunBuild(void (CBuildProcess::*preset)());
     BOOL ProjectKeyAbove0(LPCSTR key) const;
 
+    // Made at the first initial update, destroyed with the view.
+    void MakeOrRefreshNodeBrowser();
+    void DestroyNodeBrowser();
+
     CBuildProcess* m_pBuildProcess = nullptr;
+    CNodeBrowser* m_pOwnNodeBrowser = nullptr;
     std::vector<CNodeBrowserClient*> m_clientStack;
     CNodeBrowserClient* m_pCurrentClient = nullptr;
     CWnd* m_pCurrentModal = nullptr;

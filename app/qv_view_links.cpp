@@ -1,7 +1,7 @@
-// The main view's routers to the link windows (see qv_view.h): the Node and Link Browsers'
-// showing, the modeless Link Properties window and its modal create mode, the Reference and
-// Macro Editors (run with the Node Browser left enabled, as they take nodes from it), and the
-// mark-up dialogs and Insert View dialog of the Word add-in.
+// The main view's routers to the link windows (see qv_view.h): the Link Browser's showing, the
+// modeless Link Properties window and its modal create mode, the Reference and Macro Editors (run
+// with the Node Browser left enabled, as they take nodes from it), and the mark-up dialogs and
+// Insert View dialog of the Word add-in.
 #include <new>
 
 #include "app/insert_view_dlg.h"
@@ -36,21 +36,8 @@ std::string RunMarkup(CQvView* view, Dialog* dialog, BOOL anyResult) {
 
 }  // namespace
 
-void CQvView::OnNodeBrowser() {
-    ShowNode(nullptr);
-}
-
 void CQvView::OnLinkBrowser() {
     ShowLinkBrowser("", -1);
-}
-
-int CQvView::ShowNode(LPCSTR) {
-    if (m_pNodeBrowser && m_pNodeBrowser->m_hWnd) {
-        m_pNodeBrowser->ShowWindow(SW_SHOW);
-        m_pNodeBrowser->SetFocus();
-    }
-    UpdateNodeBrowserClient();
-    return 1;
 }
 
 int CQvView::ShowLinkBrowser(LPCSTR item, int page) {

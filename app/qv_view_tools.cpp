@@ -6,6 +6,7 @@
 
 #include "app/link_browser.h"
 #include "app/link_properties_dlg.h"
+#include "app/node_browser.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "app/qv_frame.h"
@@ -83,19 +84,28 @@ int CQvView::RunModalSheet(CPropertySheet* sheet, BOOL disableNodeBrowser) {
 int CQvView::CanCloseToolWindows() {
     CQvDoc* doc = GetQvDoc();
     if (!doc || !doc->IsProjectOpen()) return 1;
+    if (CNodeBrowser* browser = GetNodeBrowser()) browser->SaveVisibility();
     if (CLinkBrowser* browser = LinkBrowser()) browser->SaveState();
-    // The browsers save their state and the designers are asked to close here, each once it
+    // The designers are asked to close here, each once it
     // exists; a designer that refuses answers 2.
     return 1;
 }
 
 int CQvView::ShowToolWindows(int mode) {
-    // The browsers show themselves as saved, or hide, and the designers are asked to close, each
-    // once it exists.
+    // Link Properties is asked to close, the browsers show themselves as saved, or hide, and the
+    // designers are asked to close, each once it exists.
     if (!mode && Shown(m_pLinkProperties)) {
         if (auto* dialog = dynamic_cast<CLinkPropertiesDlg*>(m_pLinkProperties);
             dialog && dialog->Close() != 1)
             return 2;
+    }
+    if (CNodeBrowser* browser = GetNodeBrowser()) {
+        if (mode) {
+            browser->RestoreVisibility();
+        } else {
+            browser->SaveVisibility();
+            browser->ShowWindow(SW_HIDE);
+        }
     }
     if (CLinkBrowser* browser = LinkBrowser()) {
         if (mode) {
@@ -108,8 +118,8 @@ int CQvView::ShowToolWindows(int mode) {
     return 1;
 }
 
-void CQvView::RefreshBrowsers(BOOL, BOOL linkBrowser) {
-    // Each browser re-reads the link database here once it exists.
+void CQvView::RefreshBrowsers(BOOL nodeBrowser, BOOL linkBrowser) {
+    if (CNodeBrowser* browser = GetNodeBrowser(); browser && nodeBrowser) browser->Refresh();
     if (CLinkBrowser* browser = LinkBrowser(); browser && linkBrowser) browser->Refresh();
 }
 
@@ -160,7 +170,7 @@ CNodeBrowserClient* CQvView::PopNodeBrowserClient() {
 }
 
 void CQvView::UpdateNodeBrowserClient() {
-    // The Node Browser takes its hint and button from the current client here once it exists.
+    if (CNodeBrowser* browser = GetNodeBrowser()) browser->SetClient(m_pCurrentClient);
 }
 
 int CQvView::ShowResults(CWnd* owner, BOOL show) {
