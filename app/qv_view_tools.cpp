@@ -86,14 +86,13 @@ int CQvView::CanCloseToolWindows() {
     if (!doc || !doc->IsProjectOpen()) return 1;
     if (CNodeBrowser* browser = GetNodeBrowser()) browser->SaveVisibility();
     if (CLinkBrowser* browser = LinkBrowser()) browser->SaveState();
-    // The designers are asked to close here, each once it
-    // exists; a designer that refuses answers 2.
-    return 1;
+    // A designer that refuses to close answers 2.
+    return CloseDesigners();
 }
 
 int CQvView::ShowToolWindows(int mode) {
-    // Link Properties is asked to close, the browsers show themselves as saved, or hide, and the
-    // designers are asked to close, each once it exists.
+    // Link Properties is asked to close, the browsers show themselves as saved, or hide; with
+    // mode 0 the designers are asked to close.
     if (!mode && Shown(m_pLinkProperties)) {
         if (auto* dialog = dynamic_cast<CLinkPropertiesDlg*>(m_pLinkProperties);
             dialog && dialog->Close() != 1)
@@ -115,7 +114,7 @@ int CQvView::ShowToolWindows(int mode) {
             browser->ShowWindow(SW_HIDE);
         }
     }
-    return 1;
+    return mode ? 1 : CloseDesigners();
 }
 
 void CQvView::RefreshBrowsers(BOOL nodeBrowser, BOOL linkBrowser) {

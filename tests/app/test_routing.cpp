@@ -55,7 +55,7 @@ const std::vector<Route>& Routes() {
         {ID_TARGET_QUORVEL, kProjectReady, {"sheet Quorvel", "main disabled"}},
         {ID_TARGET_WEB, kProjectReady, {"sheet Web", "main disabled"}},
         {ID_BUILD_SCAN_CHANGES, kProjectReady, {"build SetToScanChanges", "build Perform main"}},
-        {ID_BUILD_SCAN, 0, {}, "the Select Documents dialog"},
+        {ID_BUILD_SCAN, kProjectReady, {"box There are no documents in the project"}},
         {ID_BUILD_SCAN_ALL, kProjectReady, {"build SetToScanAll", "build Perform main"}},
         {ID_BUILD_VALIDATE, kProjectReady, {"build SetToValidate", "build Perform main"}},
         {ID_BUILD_BUILD, kProjectReady, {"sheet Build", "main disabled"}},
@@ -66,8 +66,8 @@ const std::vector<Route>& Routes() {
          {"publish CheckLibraryTitle", "sheet Publish", "main disabled"}},
         {ID_BROWSE_NODES, kProjectReady, {}},  // shows the Node Browser: test_node_browser.cpp
         {ID_BROWSE_LINKS, kProjectReady, {}},  // shows the Link Browser: test_link_browser.cpp
-        {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the Structure Wizard"},
-        {ID_MARKUP_MANAGER, 0, {}, "the Markup Manager"},
+        {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the designers' services, not installed here"},
+        {ID_MARKUP_MANAGER, kProjectReady, {"dialog 237"}},
         {ID_HELP_CONTENTS, kAll, {"help CONTENTS"}},
         {ID_HELP_SEARCH, kAll, {"help PARTIALKEY \"\""}},
         {ID_APP_ABOUT, kAll, {"dialog 100"}},
@@ -97,6 +97,8 @@ protected:
             RecordMainWindowState();
             qvtest::ScriptedUser::Click(dialog, IDCANCEL);
         });
+        sandbox_.User().WhenDialog(
+            IDD_MARKUP_MANAGER, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDCANCEL); });
     }
 
     void Enter(State state) {
