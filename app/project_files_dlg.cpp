@@ -79,8 +79,8 @@ std::string Load(UINT id) {
 }  // namespace
 
 CProjectFilesDlg::CProjectFilesDlg(CQvDoc* document, LPCSTR title, LPCSTR label, CWnd* parent)
-    : CFileDialog(TRUE, ".doc", nullptr, OFN_ENABLETEMPLATE | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                  nullptr, parent),
+    : CFileDialog(TRUE, ".doc", nullptr,
+                  OFN_ENABLETEMPLATE | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, parent),
       m_pDoc(document),
       m_strTitle(title ? title : ""),
       m_strLabel(label ? label : "") {
@@ -97,18 +97,18 @@ CProjectFilesDlg::~CProjectFilesDlg() {
 }
 
 const MessageMap& CProjectFilesDlg::GetMessageMap() const {
-    static const MessageMap map(CFileDialog::GetMessageMap(),
-                                {
-                                    OnCommand(IDC_PF_ADD, &CProjectFilesDlg::OnAdd),
-                                    OnCommand(IDC_PF_ADD_ALL, &CProjectFilesDlg::OnAddAll),
-                                    OnCommand(IDC_PF_REMOVE, &CProjectFilesDlg::OnRemove),
-                                    OnCommand(IDC_PF_CLOSE, &CProjectFilesDlg::OnClose),
-                                    OnCommand(IDC_PF_ALL_TO_DOC, &CProjectFilesDlg::OnAllToDoc),
-                                    OnCommand(IDC_PF_ALL_TO_RTF, &CProjectFilesDlg::OnAllToRtf),
-                                    OnNotify(IDC_PF_LIST, LBN_SELCHANGE,
-                                             &CProjectFilesDlg::OnListSelChange),
-                                    OnNotify(lst1, LBN_DBLCLK, &CProjectFilesDlg::OnFileListDblClk),
-                                });
+    static const MessageMap map(
+        CFileDialog::GetMessageMap(),
+        {
+            OnCommand(IDC_PF_ADD, &CProjectFilesDlg::OnAdd),
+            OnCommand(IDC_PF_ADD_ALL, &CProjectFilesDlg::OnAddAll),
+            OnCommand(IDC_PF_REMOVE, &CProjectFilesDlg::OnRemove),
+            OnCommand(IDC_PF_CLOSE, &CProjectFilesDlg::OnClose),
+            OnCommand(IDC_PF_ALL_TO_DOC, &CProjectFilesDlg::OnAllToDoc),
+            OnCommand(IDC_PF_ALL_TO_RTF, &CProjectFilesDlg::OnAllToRtf),
+            OnNotify(IDC_PF_LIST, LBN_SELCHANGE, &CProjectFilesDlg::OnListSelChange),
+            OnNotify(lst1, LBN_DBLCLK, &CProjectFilesDlg::OnFileListDblClk),
+        });
     return map;
 }
 
