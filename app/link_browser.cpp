@@ -120,35 +120,7 @@ WORD CLinksListSource::GetItemBitmap(LONG index) {
 // --- The pages' common part ----------------------------------------------------------------------
 
 CLinkBrowserPage::CLinkBrowserPage(CQvDoc* document, LPCSTR key, UINT templateId)
-    : CQvPropertyPage(key, templateId), m_pDoc(document) {}
-
-const MessageMap& CLinkBrowserPage::GetMessageMap() const {
-    static const MessageMap map(
-        CQvPropertyPage::GetMessageMap(),
-        {
-            OnMessage(VLBR_GETITEM, &CLinkBrowserPage::OnItemRequest),
-            OnMessage(VLBR_GETCOUNT, &CLinkBrowserPage::OnCountRequest),
-            OnMessage(VLBR_FINDSTRING, &CLinkBrowserPage::OnFindRequest),
-            OnMessage(VLBR_SELECTSTRING, &CLinkBrowserPage::OnSelectRequest),
-        });
-    return map;
-}
-
-LRESULT CLinkBrowserPage::OnItemRequest(WPARAM wParam, LPARAM lParam) {
-    return VListBoxReply(this, VLBR_GETITEM, wParam, lParam);
-}
-
-LRESULT CLinkBrowserPage::OnCountRequest(WPARAM wParam, LPARAM lParam) {
-    return VListBoxReply(this, VLBR_GETCOUNT, wParam, lParam);
-}
-
-LRESULT CLinkBrowserPage::OnFindRequest(WPARAM wParam, LPARAM lParam) {
-    return VListBoxReply(this, VLBR_FINDSTRING, wParam, lParam);
-}
-
-LRESULT CLinkBrowserPage::OnSelectRequest(WPARAM wParam, LPARAM lParam) {
-    return VListBoxReply(this, VLBR_SELECTSTRING, wParam, lParam);
-}
+    : CVListOwner<CQvPropertyPage>(key, templateId), m_pDoc(document) {}
 
 CQvView* CLinkBrowserPage::View() const {
     CQvApp* app = QvGetApp();
@@ -196,7 +168,7 @@ CHotwordsPage::CHotwordsPage(CQvDoc* document)
 
 const MessageMap& CHotwordsPage::GetMessageMap() const {
     static const MessageMap map(
-        CLinkBrowserPage::GetMessageMap(),
+        CVListOwner<CQvPropertyPage>::GetMessageMap(),
         {
             OnNotify(IDC_HOTWORD_ID, EN_CHANGE, &CHotwordsPage::OnTyped),
             OnNotify(IDC_BROWSER_HOTWORD_LIST, LBN_SELCHANGE, &CHotwordsPage::OnSelChange),
@@ -210,7 +182,7 @@ const MessageMap& CHotwordsPage::GetMessageMap() const {
 }
 
 BOOL CHotwordsPage::OnInitDialog() {
-    const BOOL result = CLinkBrowserPage::OnInitDialog();
+    const BOOL result = CVListOwner<CQvPropertyPage>::OnInitDialog();
     BindList(m_list, IDC_BROWSER_HOTWORD_LIST, TRUE, IDC_HOTWORD_ID);
     UpdateButtons();
     return result;
@@ -283,7 +255,7 @@ void CHotwordsPage::OnCleanUp() {
 BOOL CHotwordsPage::OnKillActive() {
     UpdateButtons();
     GetDlgItemText(IDC_HOTWORD_ID, m_strHotword);
-    return CLinkBrowserPage::OnKillActive();
+    return CVListOwner<CQvPropertyPage>::OnKillActive();
 }
 
 void CHotwordsPage::Refresh() {
@@ -311,7 +283,7 @@ CLinksToNodesPage::CLinksToNodesPage(CQvDoc* document)
 
 const MessageMap& CLinksToNodesPage::GetMessageMap() const {
     static const MessageMap map(
-        CLinkBrowserPage::GetMessageMap(),
+        CVListOwner<CQvPropertyPage>::GetMessageMap(),
         {
             OnNotify(IDC_NODE_ID, EN_CHANGE, &CLinksToNodesPage::OnTyped),
             OnNotify(IDC_BROWSER_NODE_LIST, LBN_SELCHANGE, &CLinksToNodesPage::OnNodeChange),
@@ -324,7 +296,7 @@ const MessageMap& CLinksToNodesPage::GetMessageMap() const {
 }
 
 BOOL CLinksToNodesPage::OnInitDialog() {
-    const BOOL result = CLinkBrowserPage::OnInitDialog();
+    const BOOL result = CVListOwner<CQvPropertyPage>::OnInitDialog();
     BindList(m_nodes, IDC_BROWSER_NODE_LIST, FALSE, IDC_NODE_ID);
     if (m_links.SubclassDlgItem(IDC_LINKS_LIST, this)) m_links.AttachSource(&m_source, 1);
     BuildLinks();
@@ -402,7 +374,7 @@ void CLinksToNodesPage::OnDelete() {
 BOOL CLinksToNodesPage::OnKillActive() {
     BuildLinks(m_links.m_hWnd ? std::max<LONG>(m_links.GetCurSel(), 1) : 1);
     GetDlgItemText(IDC_NODE_ID, m_strNode);
-    return CLinkBrowserPage::OnKillActive();
+    return CVListOwner<CQvPropertyPage>::OnKillActive();
 }
 
 void CLinksToNodesPage::Refresh() {
@@ -427,7 +399,7 @@ CNodeReferencesPage::CNodeReferencesPage(CQvDoc* document)
 
 const MessageMap& CNodeReferencesPage::GetMessageMap() const {
     static const MessageMap map(
-        CLinkBrowserPage::GetMessageMap(),
+        CVListOwner<CQvPropertyPage>::GetMessageMap(),
         {
             OnNotify(IDC_NODE_ID, EN_CHANGE, &CNodeReferencesPage::OnTyped),
             OnNotify(IDC_BROWSER_NODE_LIST, LBN_SELCHANGE, &CNodeReferencesPage::OnSelChange),
@@ -439,7 +411,7 @@ const MessageMap& CNodeReferencesPage::GetMessageMap() const {
 }
 
 BOOL CNodeReferencesPage::OnInitDialog() {
-    const BOOL result = CLinkBrowserPage::OnInitDialog();
+    const BOOL result = CVListOwner<CQvPropertyPage>::OnInitDialog();
     BindList(m_nodes, IDC_BROWSER_NODE_LIST, FALSE, IDC_NODE_ID);
     UpdateButtons();
     return result;

@@ -44,11 +44,10 @@ private:
 };
 
 // What the three pages share: the document, the view, the requests of their virtual lists.
-class CLinkBrowserPage : public CQvPropertyPage {
+class CLinkBrowserPage : public CVListOwner<CQvPropertyPage> {
 public:
     CLinkBrowserPage(CQvDoc* document, LPCSTR key, UINT templateId);
     virtual void Refresh() = 0;
-    const MessageMap& GetMessageMap() const override;
 
 protected:
     CQvView* View() const;
@@ -62,10 +61,6 @@ protected:
     LONG SelectTyped(int edit, CVListBox& list);
     // The list control id made a node (or hotword) list of the document, placed under the edit.
     void BindList(CNodeListBox& list, int id, BOOL hotwords, int edit);
-    LRESULT OnItemRequest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnCountRequest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnFindRequest(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSelectRequest(WPARAM wParam, LPARAM lParam);
 
     CQvDoc* m_pDoc;
     int m_nSetting = 0;

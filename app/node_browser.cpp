@@ -24,7 +24,7 @@ constexpr WORD kMediaBits = 0x370;
 }  // namespace
 
 CNodeBrowser::CNodeBrowser(CQvDoc* document, CWnd* parent)
-    : CQvDialog(IDD_NODE_BROWSER, parent, kSection), m_pDoc(document) {}
+    : CVListOwner<CQvDialog>(IDD_NODE_BROWSER, parent, kSection), m_pDoc(document) {}
 
 BOOL CNodeBrowser::Create() {
     QvlibRegisterVirtualList();
@@ -48,14 +48,8 @@ BOOL CNodeBrowser::OnInitDialog() {
 
 const MessageMap& CNodeBrowser::GetMessageMap() const {
     static const MessageMap map(
-        CQvDialog::GetMessageMap(),
+        CVListOwner<CQvDialog>::GetMessageMap(),
         {
-            OnMessage(VLBR_FINDSTRING, &CNodeBrowser::OnFind),
-            OnMessage(VLBR_SELECTSTRING, &CNodeBrowser::OnSelect),
-            OnMessage(VLBR_HOOK5, &CNodeBrowser::OnHook5),
-            OnMessage(VLBR_GETITEM, &CNodeBrowser::OnItem),
-            OnMessage(VLBR_GETCOUNT, &CNodeBrowser::OnCount),
-            OnMessage(VLBR_HOOK6, &CNodeBrowser::OnHook6),
             OnNotify(IDC_NODE_LIST, LBN_SELCHANGE, &CNodeBrowser::OnListSelChange),
             OnNotify(IDC_NODE_LIST, LBN_DBLCLK, &CNodeBrowser::OnListDblClk),
             OnNotify(IDC_NODE_ID, EN_CHANGE, &CNodeBrowser::OnIdChange),
@@ -64,10 +58,6 @@ const MessageMap& CNodeBrowser::GetMessageMap() const {
             OnCommand(IDC_NODE_CLEAN_UP, &CNodeBrowser::OnCleanUp),
         });
     return map;
-}
-
-LRESULT CNodeBrowser::OnListRequest(UINT message, LPARAM request) {
-    return VListBoxReply(this, message, 0, request);
 }
 
 CQvView* CNodeBrowser::View() const {

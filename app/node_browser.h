@@ -29,7 +29,7 @@ constexpr int IDC_NODE_TRANSFER = 1006;
 constexpr int IDC_NODE_FIND_IN_FILES = 106;
 constexpr int IDC_NODE_CLEAN_UP = 241;
 
-class CNodeBrowser : public CQvDialog {
+class CNodeBrowser : public CVListOwner<CQvDialog> {
 public:
     CNodeBrowser(CQvDoc* document, CWnd* parent);
 
@@ -70,13 +70,6 @@ private:
     void OnTransfer();
     void OnFindInFiles();
     void OnCleanUp();
-    LRESULT OnListRequest(UINT message, LPARAM request);
-    LRESULT OnFind(WPARAM, LPARAM l) { return OnListRequest(VLBR_FINDSTRING, l); }
-    LRESULT OnSelect(WPARAM, LPARAM l) { return OnListRequest(VLBR_SELECTSTRING, l); }
-    LRESULT OnHook5(WPARAM, LPARAM l) { return OnListRequest(VLBR_HOOK5, l); }
-    LRESULT OnItem(WPARAM, LPARAM l) { return OnListRequest(VLBR_GETITEM, l); }
-    LRESULT OnCount(WPARAM, LPARAM l) { return OnListRequest(VLBR_GETCOUNT, l); }
-    LRESULT OnHook6(WPARAM, LPARAM) { return 0; }
 
     CQvDoc* m_pDoc;
     CNodeIdListBox m_list;

@@ -424,8 +424,9 @@ BOOL CProjectFilesDlg::ConvertOne(int index, bool toRtf) {
     m_list.InsertFile(index, target, category);
     QVLNKHANDLE h = m_pDoc->GetLinkHandle();
     LPCSTR key = m_pDoc->GetCategoryKey(category);
+    // Not RemoveCategoryFile: the document keeps its rule assignments under its new name.
     QVLNKREMOVEENTRY(h, kProject, key, path.c_str());
-    QVLNKADDENTRY(h, kProject, key, target.c_str());
+    m_pDoc->AddCategoryFile(category, target.c_str());
     if (LPCSTR compiled = m_pDoc->GetDocumentOutputFile(target.c_str())) crt::remove(compiled);
     m_pDoc->SetDBOutOfDate(1);
     m_bConverted = TRUE;

@@ -57,6 +57,7 @@ void CQvView::OnBrowseNodes() {
 
 void CQvView::OnProjectFiles() {
     CProjectFilesDlg dialog(GetQvDoc(), "Add/Remove Files", "Files in Project:", MainFrame());
-    RunModalDialog(&dialog, TRUE);
-    // The designers rebuild their file menus here once they exist.
+    if (RunModalDialog(&dialog, TRUE) != IDOK) return;
+    for (CRuleDesigner* designer : {m_pHyperLinkDesigner, m_pStructureDesigner})
+        if (designer && designer->m_hWnd) designer->RefreshFileMenu();
 }

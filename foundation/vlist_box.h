@@ -76,3 +76,31 @@ private:
 // Hands a virtual list control's request (message, wParam, request) that reached dialog to the
 // dialog's child the request names; that child's answer, or 0 for a null request or no child.
 LRESULT VListBoxReply(CWnd* dialog, UINT message, WPARAM wParam, LPARAM request);
+
+// A window class (Base derives from CWnd) that owns virtual list controls: every request they
+// send reaches VListBoxReply, WM_USER+700 excepted, which is answered 0.
+template <typename Base>
+class CVListOwner : public Base {
+public:
+    using Base::Base;
+    const MessageMap& GetMessageMap() const override {
+        static const MessageMap map(Base::GetMessageMap(),
+                                    {
+                                        OnMessage(VLBR_FINDSTRING, &CVListOwner::Find),
+                                        OnMessage(VLBR_SELECTSTRING, &CVListOwner::Select),
+                                        OnMessage(VLBR_HOOK5, &CVListOwner::Hook5),
+                                        OnMessage(VLBR_GETITEM, &CVListOwner::Item),
+                                        OnMessage(VLBR_GETCOUNT, &CVListOwner::Count),
+                                        OnMessage(VLBR_HOOK6, &CVListOwner::Hook6),
+                                    });
+        return map;
+    }
+
+private:
+    LRESULT Find(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_FINDSTRING, w, l); }
+    LRESULT Select(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_SELECTSTRING, w, l); }
+    LRESULT Hook5(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_HOOK5, w, l); }
+    LRESULT Item(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_GETITEM, w, l); }
+    LRESULT Count(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_GETCOUNT, w, l); }
+    LRESULT Hook6(WPARAM, LPARAM) { return 0; }
+};

@@ -3,6 +3,7 @@
 // writing nothing), an unknown id selecting the first node, the client's hint and button, no
 // pick while the client's status text is empty, a removed node not made again, a failed write
 // hiding the window, Close, command 32928 and Find in Files without a document.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -12,18 +13,11 @@
 #include "foundation/problem.h"
 #include "platform/kernel/crt.h"
 #include "platform/libs/qvlnk/qvlnk.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/new_project_fixture.h"
 
 using namespace shelltest;
 
 namespace {
-
-constexpr char kPath[] = "C:\\BOOKS\\GUIDE.QVJ";
-
-class ProjectApp : public TestQvApp {
-protected:
-    const CRuntimeClass* GetDocumentClass() const override { return RUNTIME_CLASS(CQvDoc); }
-};
 
 class Client : public CNodeBrowserClient {
 public:
@@ -34,17 +28,11 @@ public:
     void OnBrowserNode(LPCSTR id) override { picked.push_back(id); }
 };
 
-class NodeBrowserTest : public ShellTest {
+class NodeBrowserTest : public NewProjectTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        app_.reset();
-        app_ = std::make_unique<ProjectApp>();
-        crt::_mkdir("C:\\BOOKS");
-        Start();
-        sandbox_.User().PickFile(kPath);
-        app_->OnFileNew();
-        ASSERT_TRUE(Doc()->IsProjectOpen()) << GetProblemText();
+        NewProjectTest::SetUp();
+        if (HasFatalFailure()) return;
         h_ = Doc()->GetLinkHandle();
         for (auto [id, name, flags] : {std::tuple{"ALPHA", "Alpha", 0x00},
                                        {"BETA", "Beta", 0x12},
@@ -56,7 +44,6 @@ protected:
         browser_->Refresh();
         Doc()->SetDBOutOfDate(0);
     }
-    CQvDoc* Doc() const { return app_->GetProjectDocument(); }
     bool Enabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(browser_->m_hWnd, id)); }
     std::string Text(int id) const {
         std::string text;
@@ -201,10 +188,36 @@ TEST_F(NodeBrowserTest, TheCommandShowsTheBrowserAndItsVisibilityIsSaved) {
     EXPECT_TRUE(browser_->IsWindowVisible());
 }
 
-TEST_F(NodeBrowserTest, FindInFilesWithoutADocumentSaysSo) {
+// Word as a recording fake: where it was asked to find a node.
+class FindingWord : public FakeBuildServices {
+public:
+    BOOL WpFindNode(LPCSTR document, LPCSTR node) override {
+        Record(std::string("word WpFindNode ") + document + " " + node);
+        return TRUE;
+    }
+};
+
+TEST_F(NodeBrowserTest, FindInFilesAsksWordForTheNodeInItsSourceDocument) {
+    FindingWord word;
+    SetBuildServices(&word);
+    ASSERT_TRUE(Doc()->AddCategoryFile(0, "C:\\BOOKS\\SOURCE\\INTRO.DOC"));
     browser_->SelectNode("ALPHA");
-    sandbox_.User().ExpectBox("Couldn't find document file for node.", IDOK);
+    // The compiled text file of the node: its source document is found by title, .rtf then
+    // .doc.
+    build_.last->locatedFile = "C:\\BOOKS\\OUTPUT\\INTRO.QVT";
+    Events().clear();
     browser_->SendMessage(WM_COMMAND, IDC_NODE_FIND_IN_FILES, 0);
+    EXPECT_EQ(std::count(Events().begin(), Events().end(),
+                         "word WpFindNode C:\\BOOKS\\SOURCE\\INTRO.DOC ALPHA"),
+              1)
+        << ::testing::PrintToString(Events());
+    // No file, or a compiled file of no document of the project: the browser says so.
+    for (const char* located : {"", "C:\\BOOKS\\OUTPUT\\OTHER.QVT"}) {
+        build_.last->locatedFile = located;
+        sandbox_.User().ExpectBox("Couldn't find document file for node.", IDOK);
+        browser_->SendMessage(WM_COMMAND, IDC_NODE_FIND_IN_FILES, 0);
+    }
+    SetBuildServices(&build_);
 }
 
 }  // namespace

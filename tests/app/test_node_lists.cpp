@@ -32,24 +32,10 @@ protected:
     }
 };
 
-class ListsDialog : public CDialog {
+class ListsDialog : public CVListOwner<CDialog> {
 public:
     CNodeIdListBox nodes;
     CHotwordListBox hotwords;
-    const MessageMap& GetMessageMap() const override {
-        static const MessageMap map(CDialog::GetMessageMap(),
-                                    {
-                                        OnMessage(VLBR_GETITEM, &ListsDialog::Item),
-                                        OnMessage(VLBR_GETCOUNT, &ListsDialog::Count),
-                                        OnMessage(VLBR_FINDSTRING, &ListsDialog::Find),
-                                    });
-        return map;
-    }
-
-private:
-    LRESULT Item(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_GETITEM, w, l); }
-    LRESULT Count(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_GETCOUNT, w, l); }
-    LRESULT Find(WPARAM w, LPARAM l) { return VListBoxReply(this, VLBR_FINDSTRING, w, l); }
 };
 
 class NodeListTest : public ShellTest {

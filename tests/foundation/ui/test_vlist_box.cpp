@@ -69,7 +69,7 @@ private:
     char text_[32] = {};
 };
 
-class ListDialog : public CDialog {
+class ListDialog : public CVListOwner<CDialog> {
 public:
     ListDialog() : plain(0), owner(1) {}
     CountingList plain, owner;
@@ -79,26 +79,6 @@ public:
         UINT code = HIWORD(static_cast<DWORD>(lParam));
         if (code == LBN_SELCHANGE || code == LBN_DBLCLK) notes.emplace_back(wParam, code);
         return CDialog::OnCommand(wParam, lParam);
-    }
-    const MessageMap& GetMessageMap() const override {
-        static const MessageMap map(CDialog::GetMessageMap(),
-                                    {
-                                        OnMessage(VLBR_GETITEM, &ListDialog::ReplyItem),
-                                        OnMessage(VLBR_GETCOUNT, &ListDialog::ReplyCount),
-                                        OnMessage(VLBR_FINDSTRING, &ListDialog::ReplyFind),
-                                    });
-        return map;
-    }
-
-private:
-    LRESULT ReplyItem(WPARAM wParam, LPARAM lParam) {
-        return VListBoxReply(this, VLBR_GETITEM, wParam, lParam);
-    }
-    LRESULT ReplyCount(WPARAM wParam, LPARAM lParam) {
-        return VListBoxReply(this, VLBR_GETCOUNT, wParam, lParam);
-    }
-    LRESULT ReplyFind(WPARAM wParam, LPARAM lParam) {
-        return VListBoxReply(this, VLBR_FINDSTRING, wParam, lParam);
     }
 };
 
