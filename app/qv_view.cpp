@@ -2,22 +2,23 @@
 // the handlers of the commands whose work lies in the project document, the program launcher and
 // the build and publishing services. The tool windows and modal runs live in qv_view_tools.cpp.
 //
-// Commands of the main menu that come with later Parts and so have neither handler nor update
-// rule here yet (the framework greys them): 32842 Scan (the document selector), 32929 Link
-// Browser, 32854 Structure Wizard and 32981 Markup Manager. The browsers' routers live in
-// qv_view_browsers.cpp, those of project text, Statistics and Edit File in qv_view_project.cpp.
+// The browsers' routers live in qv_view_browsers.cpp, the link windows' in qv_view_links.cpp, the
+// designers' in qv_view_designers.cpp, the wizard's and the Markup Manager's in
+// qv_view_markup.cpp, those of project text, Statistics and Edit File in qv_view_project.cpp.
 #include "app/qv_view.h"
 
 #include <cstdlib>
 #include <new>
 
 #include "app/about_dlg.h"
+#include "app/link_browser.h"
 #include "app/publish_services.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "app/qv_frame.h"
 #include "app/qv_ids.h"
 #include "foundation/problem.h"
+#include "platform/afx/afx_exception.h"
 #include "platform/kernel/launch.h"
 #include "tfx/tfx_error.h"
 #include "tfx/tfx_launch.h"
@@ -89,6 +90,8 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_PROJECT_FILES, &CQvView::OnProjectFiles),
             OnUpdateCommand(ID_PROJECT_FILES, &CQvView::OnUpdateProjectCommand),
             OnUpdateCommand(ID_BROWSE_NODES, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_BROWSE_LINKS, &CQvView::OnLinkBrowser),
+            OnUpdateCommand(ID_BROWSE_LINKS, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_BUILD_SCAN, &CQvView::OnScan),
             OnUpdateCommand(ID_BUILD_SCAN, &CQvView::OnUpdateBuildCommand),
             OnCommand(ID_MARKUP_STRUCTURE_WIZARD, &CQvView::OnStructureWizard),
@@ -352,7 +355,15 @@ void CQvView::OnInitialUpdate() {
         if (!m_pBuildProcess) TfxError("ERR_TFXOUTOFMEMORY");
     }
     MakeOrRefreshNodeBrowser();
-    // The Link Browser is made (or refreshed) here once it exists.
+    if (CLinkBrowser* browser = LinkBrowser()) {
+        browser->Refresh();
+    } else if (!m_pLinkBrowser) {
+        try {
+            m_pLinkBrowser = new CLinkBrowser(GetQvDoc(), MainFrame());
+        } catch (const CException&) {
+            TfxError("ERR_TFXOUTOFMEMORY");
+        }
+    }
     CView::OnInitialUpdate();
 }
 
@@ -375,6 +386,10 @@ void CQvView::OnDestroyView() {
         m_pBuildResults = nullptr;
     }
     DestroyNodeBrowser();
+    delete dynamic_cast<CLinkBrowser*>(m_pLinkBrowser);  // its window may be gone already
+    // The modeless Link Properties window deletes itself as it goes.
+    if (m_pLinkProperties && m_pLinkProperties->m_hWnd && ::IsWindow(m_pLinkProperties->m_hWnd))
+        m_pLinkProperties->DestroyWindow();
     DestroyDesigners();
     // The other tool windows are their own Parts': each goes here once it exists.
     m_pNodeBrowser = m_pLinkBrowser = m_pLinkProperties = nullptr;

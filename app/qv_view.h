@@ -24,6 +24,7 @@ class CNodeBrowser;
 class CQvDoc;
 class CQvFrame;
 class CPropertySheet;
+class CLinkBrowser;
 
 // Whether each window was enabled before DisableToolWindows (TRUE for one that was not there or
 // not visible), in this order.
@@ -110,6 +111,22 @@ public:
     // File menus.
     void RefreshDesignerFileMenus();
 
+    // The link windows' routers (qv_view_links.cpp). ShowLinkProperties answers 0 when the
+    // window exists but is disabled (nothing was done) or cannot be made.
+    CLinkBrowser* LinkBrowser() const;  // null when absent
+    int ShowLinkBrowser(LPCSTR item, int page);
+    int ShowLinkProperties(LPCSTR hotword, CWnd* owner, BOOL focus);
+    int RunReferenceEditor(LPCSTR source, int kind, CWnd* owner);
+    int RunMacroEditor(std::string& macro, CWnd* owner);
+    // The mark-up dialogs for the Word add-in: the text they made, empty after Cancel or when out
+    // of memory (Mark Node and Insert View answer whatever closed them).
+    std::string RunCreateHotword(LPCSTR hotword, CWnd* parent);
+    std::string RunCreateNode(CWnd* owner);
+    std::string RunRawHtml(CWnd* owner);
+    std::string RunWebPicture(CWnd* owner);
+    std::string RunHorizontalRule(CWnd* owner);
+    std::string RunInsertView(CWnd* owner);
+
     void OnInitialUpdate() override;
     void OnDraw(CDC* dc) override;
     const MessageMap& GetMessageMap() const override;
@@ -171,6 +188,7 @@ protected:
     void OnScanDocument();
     void OnBrowseNodes();
     void OnProjectFiles();
+    void OnLinkBrowser();
     // The project text commands, Statistics and Edit File (qv_view_project.cpp).
     void OnImport();
     void OnExport();

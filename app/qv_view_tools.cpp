@@ -4,6 +4,8 @@
 // clients. A tool window that does not exist is skipped, its flag TRUE.
 #include <algorithm>
 
+#include "app/link_browser.h"
+#include "app/link_properties_dlg.h"
 #include "app/node_browser.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
@@ -83,12 +85,19 @@ int CQvView::CanCloseToolWindows() {
     CQvDoc* doc = GetQvDoc();
     if (!doc || !doc->IsProjectOpen()) return 1;
     if (CNodeBrowser* browser = GetNodeBrowser()) browser->SaveVisibility();
-    // The Link Browser saves its state here once it exists; a designer that refuses to close
-    // answers 2.
+    if (CLinkBrowser* browser = LinkBrowser()) browser->SaveState();
+    // A designer that refuses to close answers 2.
     return CloseDesigners();
 }
 
 int CQvView::ShowToolWindows(int mode) {
+    // Link Properties is asked to close, the browsers show themselves as saved, or hide; with
+    // mode 0 the designers are asked to close.
+    if (!mode && Shown(m_pLinkProperties)) {
+        if (auto* dialog = dynamic_cast<CLinkPropertiesDlg*>(m_pLinkProperties);
+            dialog && dialog->Close() != 1)
+            return 2;
+    }
     if (CNodeBrowser* browser = GetNodeBrowser()) {
         if (mode) {
             browser->RestoreVisibility();
@@ -97,14 +106,25 @@ int CQvView::ShowToolWindows(int mode) {
             browser->ShowWindow(SW_HIDE);
         }
     }
-    // The Link Browser shows itself as saved, or hides, and Link Properties is asked to close,
-    // each once it exists; with mode 0 the designers are asked to close.
+    if (CLinkBrowser* browser = LinkBrowser()) {
+        if (mode) {
+            browser->RestoreState();
+        } else {
+            browser->SaveState();
+            browser->ShowWindow(SW_HIDE);
+        }
+    }
     return mode ? 1 : CloseDesigners();
 }
 
-void CQvView::RefreshBrowsers(BOOL nodeBrowser, BOOL) {
+void CQvView::RefreshBrowsers(BOOL nodeBrowser, BOOL linkBrowser) {
     if (CNodeBrowser* browser = GetNodeBrowser(); browser && nodeBrowser) browser->Refresh();
-    // The Link Browser re-reads the link database here once it exists.
+    if (CLinkBrowser* browser = LinkBrowser(); browser && linkBrowser) browser->Refresh();
+}
+
+CLinkBrowser* CQvView::LinkBrowser() const {
+    auto* browser = dynamic_cast<CLinkBrowser*>(m_pLinkBrowser);
+    return browser && Exists(browser) ? browser : nullptr;
 }
 
 BOOL CQvView::IsLinkPropertiesVisible() const {

@@ -101,7 +101,9 @@ public:
     void SetToScanDocument() override { Record("build SetToScanDocument"); }
     void SetToScanSelected() override { Record("build SetToScanSelected"); }
     void SetToMakeLibraryFile() override { Record("build SetToMakeLibraryFile"); }
-    void SetToValidateForSearch(LPCSTR) override {}
+    void SetToValidateForSearch(LPCSTR hotword) override {
+        Record(std::string("build SetToValidateForSearch ") + hotword);
+    }
     void SetScanDocument(LPCSTR path) override {
         Record(std::string("build SetScanDocument ") + path);
     }
@@ -111,7 +113,10 @@ public:
     SHORT Perform(CWnd* owner, BOOL silent) override;
     SHORT EnsureUpToDate(int kind, BOOL askWord) override;
     SHORT RemoveUnusedNodes(CWnd*) override { return 0; }
-    SHORT RemoveUnusedHotwords(CWnd*) override { return 0; }
+    SHORT RemoveUnusedHotwords(CWnd*) override {
+        Record("build RemoveUnusedHotwords");
+        return 0;
+    }
     std::string GetProjectIniPath() override { return ""; }
     LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return stamp; }
     void SetSourceTimeStamp(LPCSTR path, BOOL clear) override {
@@ -209,6 +214,18 @@ public:
     static bool titleOk;
 };
 
+// The Viewer Frames page: its Apply makes the frames text "frames:" + its edit's text, and it
+// records how it was made and applied.
+class FakeFramesPage : public CViewerFramesPage {
+public:
+    FakeFramesPage();
+    BOOL Apply() override;
+    std::string GetFramesText() override { return frames_; }
+
+private:
+    std::string frames_;
+};
+
 class FakePublishServices : public PublishServices {
 public:
     CTargetViewersDlg* NewTargetViewersDlg(CQvDoc*, CWnd* owner) override;
@@ -216,6 +233,7 @@ public:
     CQvSettingsSheet* NewQvSettingsSheet(CQvDoc*, CWnd* owner) override;
     CWebSettingsSheet* NewWebSettingsSheet(CQvDoc*, CWnd* owner) override;
     CPublishSheet* NewPublishSheet(CQvDoc*, CWnd* mainFrame) override;
+    CViewerFramesPage* NewViewerFramesPage(CQvDoc*, BOOL library, BOOL viewMarker) override;
     DWORD GetLibrarySize(CQvDoc*) override { return librarySize; }
     DWORD GetConcordanceSize(CQvDoc*) override { return concordanceSize; }
     WORD GetPublishedSize(CQvDoc*) override { return publishedSize; }

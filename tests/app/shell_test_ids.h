@@ -4,7 +4,9 @@
 
 #define IDD_FAKE_RESULTS 7001
 #define IDD_FAKE_DIALOG 7002
+#define IDD_FAKE_PAGE 7005
 #define IDC_FAKE_TEXT 7010
+#define IDC_FAKE_EDIT 7011
 #define IDD_NODE_LISTS 7003  // a node list and a hotword list
 #define IDC_NODE_LIST 7020
 #define IDC_HOTWORD_LIST 7021

@@ -67,7 +67,7 @@ const std::vector<Route>& Routes() {
          kProjectReady,
          {"publish CheckLibraryTitle", "sheet Publish", "main disabled"}},
         {ID_BROWSE_NODES, kProjectReady, {}},  // shows the Node Browser: test_node_browser.cpp
-        {ID_BROWSE_LINKS, 0, {}, "the Link Browser"},
+        {ID_BROWSE_LINKS, kProjectReady, {}},  // shows the Link Browser: test_link_browser.cpp
         {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the designers' services, not installed here"},
         {ID_MARKUP_MANAGER, kProjectReady, {"dialog 237"}},
         {ID_HELP_CONTENTS, kAll, {"help CONTENTS"}},
