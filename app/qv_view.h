@@ -12,6 +12,7 @@
 // whose handler calls such a Part has no handler here yet, so the framework greys it.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
     // 400 ms after the automation call that asks for it has returned, the document is converted
     // and shown in the browser.
     int SchedulePreview(LPCSTR path);
+    // Queues a source document for command 32933, which scans the queue's first document; each
+    // posted command scans one, in the order they were queued.
+    void QueueScanDocument(LPCSTR path);
 
     void OnInitialUpdate() override;
     void OnDraw(CDC* dc) override;
@@ -159,4 +163,5 @@ private:
     CWnd* m_pCurrentModal = nullptr;
     UINT m_nPreviewTimer = 0;
     std::string m_strPreviewPath;
+    std::deque<std::string> m_scanQueue;
 };
