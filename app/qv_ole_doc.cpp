@@ -413,12 +413,11 @@ SHORT CQvOleDoc::FileTypeNumExt(SHORT category) {
 
 SHORT CQvOleDoc::FileTypeAddExt(SHORT category, const std::string& extension) {
     if (!m_pDoc || IsBusy()) return 0;
-    const bool wellFormed =
-        extension.size() > 1 && extension[0] == '.' &&
-        std::all_of(extension.begin() + 1, extension.end(), [](char c) {
-            return static_cast<unsigned char>(c) > ' ' &&
-                   std::string("*?;|.\\/:\"<>").find(c) == std::string::npos;
-        });
+    const bool wellFormed = extension.size() > 1 && extension[0] == '.' &&
+                            std::all_of(extension.begin() + 1, extension.end(), [](char c) {
+                                return static_cast<unsigned char>(c) > ' ' &&
+                                       std::string("*?;|.\\/:\"<>").find(c) == std::string::npos;
+                            });
     if (!wellFormed) return RefusePath(extension);
     return m_pDoc->AddCategoryExtension(category, extension.c_str()) ? 1 : 0;
 }
@@ -440,21 +439,19 @@ LONG CQvOleDoc::FileTypeFlags(SHORT category) {
 
 // --- INI family ----------------------------------------------------------------------------------
 
-SHORT CQvOleDoc::IniFileSaveString(SHORT which, const std::string& section,
-                                   const std::string& key, const std::string& value) {
+SHORT CQvOleDoc::IniFileSaveString(SHORT which, const std::string& section, const std::string& key,
+                                   const std::string& value) {
     if (!m_pDoc || (which == 0 && !CanChange())) return 0;
     if (!IniNamesSafe(section, key) || (which != 0 && HasLineBreak(value))) return 0;
-    return m_pDoc->WriteSettingString(which != 0, section.c_str(), key.c_str(), value.c_str())
-               ? 1
-               : 0;
+    return m_pDoc->WriteSettingString(which != 0, section.c_str(), key.c_str(), value.c_str()) ? 1
+                                                                                               : 0;
 }
 
 std::string CQvOleDoc::IniFileLoadString(SHORT which, const std::string& section,
                                          const std::string& key, const std::string& defaultValue) {
     if (!m_pDoc || (which == 0 && !m_pDoc->IsProjectOpen()) || !IniNamesSafe(section, key))
         return defaultValue;
-    return m_pDoc->GetSettingString(which != 0, section.c_str(), key.c_str(),
-                                    defaultValue.c_str());
+    return m_pDoc->GetSettingString(which != 0, section.c_str(), key.c_str(), defaultValue.c_str());
 }
 
 LONG CQvOleDoc::IniFileLoadInt(SHORT which, const std::string& section, const std::string& key,
@@ -488,8 +485,7 @@ SHORT CQvOleDoc::TableAddEntry(const std::string& section, const std::string& ke
                                const std::string& value) {
     if (!CanChange()) return 0;
     return Changed(
-        QVLNKADDENTRY(m_pDoc->GetLinkHandle(), section.c_str(), key.c_str(), value.c_str()),
-        FALSE);
+        QVLNKADDENTRY(m_pDoc->GetLinkHandle(), section.c_str(), key.c_str(), value.c_str()), FALSE);
 }
 
 std::string CQvOleDoc::TableGetEntry(const std::string& section, const std::string& key,
@@ -512,8 +508,7 @@ LONG CQvOleDoc::TableNumEntries(const std::string& section, const std::string& k
 
 SHORT CQvOleDoc::TableClearEntries(const std::string& section, const std::string& key) {
     if (!CanChange()) return 0;
-    return Changed(QVLNKCLEARENTRIES(m_pDoc->GetLinkHandle(), section.c_str(), key.c_str()),
-                   FALSE);
+    return Changed(QVLNKCLEARENTRIES(m_pDoc->GetLinkHandle(), section.c_str(), key.c_str()), FALSE);
 }
 
 SHORT CQvOleDoc::TableRemoveEntry(const std::string& section, const std::string& key,

@@ -218,8 +218,8 @@ SHORT CQvOleDoc::NetscapePreview(const std::string& path) {
     if (!HasProject(FALSE)) return -1;
     CFileStatus status;
     if ((!EndsWithNoCase(path, ".doc") && !EndsWithNoCase(path, ".rtf")) ||
-        path.find_first_of("*?") != std::string::npos ||
-        !TfxGetFileInfo(path.c_str(), &status) || (status.m_attribute & 0x10)) {
+        path.find_first_of("*?") != std::string::npos || !TfxGetFileInfo(path.c_str(), &status) ||
+        (status.m_attribute & 0x10)) {
         RefusePath(path);
         return -1;
     }

@@ -18,10 +18,10 @@ LONG CQvOleDoc::NodeNum() {
 SHORT CQvOleDoc::NodeAdd(const std::string& id, const std::string& publicName, SHORT flags) {
     if (!CanChange()) return 0;
     if (id.empty()) return 0;
-    return Changed(QVLNKADDNODE(m_pDoc->GetLinkHandle(), id.c_str(),
-                                publicName.empty() ? nullptr : publicName.c_str(),
-                                static_cast<WORD>(flags)),
-                   TRUE);
+    return Changed(
+        QVLNKADDNODE(m_pDoc->GetLinkHandle(), id.c_str(),
+                     publicName.empty() ? nullptr : publicName.c_str(), static_cast<WORD>(flags)),
+        TRUE);
 }
 
 SHORT CQvOleDoc::NodeRemove(const std::string& id) {
@@ -173,15 +173,15 @@ void CQvOleDoc::HotwordFindFileEnd(LONG) {}
 
 SHORT CQvOleDoc::ReferenceNumCategories(SHORT kind, const std::string& name) {
     if (!HasProject(FALSE)) return -1;
-    return static_cast<SHORT>(QVLNKNUMREFERENCECATEGORIES(
-        m_pDoc->GetLinkHandle(), static_cast<BYTE>(kind), name.c_str()));
+    return static_cast<SHORT>(QVLNKNUMREFERENCECATEGORIES(m_pDoc->GetLinkHandle(),
+                                                          static_cast<BYTE>(kind), name.c_str()));
 }
 
 std::string CQvOleDoc::ReferenceCategory(SHORT kind, const std::string& name, SHORT index) {
     if (!HasProject(FALSE)) return "";
     std::string category;
-    QVLNKGETREFERENCECATEGORY(m_pDoc->GetLinkHandle(), static_cast<BYTE>(kind), name.c_str(),
-                              index, category);
+    QVLNKGETREFERENCECATEGORY(m_pDoc->GetLinkHandle(), static_cast<BYTE>(kind), name.c_str(), index,
+                              category);
     return category;
 }
 
