@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/about_dlg.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "app/qv_frame.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr char kVersion[] = "4.00.01";
 constexpr char kProductName[] = "Quorvel Author";
 constexpr DWORD kDirectoryAttribute = 0x10;
 
@@ -31,11 +31,6 @@ bool HasLineBreak(const std::string& s) {
 bool IniNamesSafe(const std::string& section, const std::string& key) {
     return !section.empty() && !key.empty() && !HasLineBreak(section) && !HasLineBreak(key) &&
            section.find(']') == std::string::npos && key.find('=') == std::string::npos;
-}
-
-bool EndsWithNoCase(const std::string& s, const char* tail) {
-    const std::string t(tail);
-    return s.size() >= t.size() && AnsiEqualNoCase(s.substr(s.size() - t.size()), t);
 }
 
 // A full DOS path: a drive and a root, or a UNC server and share.
@@ -231,6 +226,11 @@ BOOL CQvOleDoc::CallerWindow(SHORT window, BOOL allowZero, BOOL ownTopLevel, HWN
     return FALSE;
 }
 
+bool CQvOleDoc::HasExtension(const std::string& path, const char* extension) {
+    const std::string e(extension);
+    return path.size() >= e.size() && AnsiEqualNoCase(path.substr(path.size() - e.size()), e);
+}
+
 BOOL CQvOleDoc::RefusePath(const std::string& path) {
     SetProblem(2024, path.c_str());
     return FALSE;
@@ -278,7 +278,7 @@ SHORT CQvOleDoc::ProjectSave(const std::string& path) {
     if (!CanChange()) return 0;
     const CTfxFileName name(path);
     // Another existing file (another project among them) is never written over.
-    if (!IsFullPath(path) || HasWildcard(path) || !EndsWithNoCase(path, ".qvj") ||
+    if (!IsFullPath(path) || HasWildcard(path) || !HasExtension(path, ".qvj") ||
         !DirectoryExists(name.GetDirPath()) ||
         (!AnsiEqualNoCase(path, m_pDoc->GetPathName()) && FileExists(path)))
         return RefusePath(path);
@@ -522,7 +522,7 @@ SHORT CQvOleDoc::TableRemoveEntry(const std::string& section, const std::string&
 // --- Author family -------------------------------------------------------------------------------
 
 std::string CQvOleDoc::AuthorVersionNumber() {
-    return kVersion;
+    return kAuthorVersion;
 }
 
 std::string CQvOleDoc::AuthorProductName() {

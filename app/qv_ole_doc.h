@@ -157,6 +157,8 @@ protected:
     // when ownTopLevel is set, a top-level window of this program. Anything else sets problem
     // 2023 and answers FALSE.
     BOOL CallerWindow(SHORT window, BOOL allowZero, BOOL ownTopLevel, HWND* hwnd);
+    // Whether the path ends in the extension (its dot included), without case.
+    static bool HasExtension(const std::string& path, const char* extension);
     // Sets problem 2024 for the path and answers FALSE.
     static BOOL RefusePath(const std::string& path);
     // Marks the link database out of date after a change and refreshes the browsers; the

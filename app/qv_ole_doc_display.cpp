@@ -11,7 +11,6 @@
 #include "app/qv_ole_doc.h"
 #include "app/qv_view.h"
 #include "foundation/problem.h"
-#include "platform/core/codepage.h"
 #include "tfx/file_name.h"
 #include "tfx/tfx_error.h"
 #include "tfx/tfx_filesys.h"
@@ -19,11 +18,6 @@
 namespace {
 
 constexpr SHORT kRouterFailed = 3;
-
-bool EndsWithNoCase(const std::string& s, const char* tail) {
-    const std::string t(tail);
-    return s.size() >= t.size() && AnsiEqualNoCase(s.substr(s.size() - t.size()), t);
-}
 
 }  // namespace
 
@@ -217,7 +211,7 @@ SHORT CQvOleDoc::BuildDBOutOfDate() {
 SHORT CQvOleDoc::NetscapePreview(const std::string& path) {
     if (!HasProject(FALSE)) return -1;
     CFileStatus status;
-    if ((!EndsWithNoCase(path, ".doc") && !EndsWithNoCase(path, ".rtf")) ||
+    if ((!HasExtension(path, ".doc") && !HasExtension(path, ".rtf")) ||
         path.find_first_of("*?") != std::string::npos || !TfxGetFileInfo(path.c_str(), &status) ||
         (status.m_attribute & 0x10)) {
         RefusePath(path);
