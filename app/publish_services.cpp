@@ -44,6 +44,12 @@ CPublishSheet* NewPublishSheet(CQvDoc* document, CWnd* mainFrame) {
         g_services, [&](PublishServices& s) { return s.NewPublishSheet(document, mainFrame); });
 }
 
+CViewerFramesPage* NewViewerFramesPage(CQvDoc* document, BOOL library, BOOL viewMarker) {
+    return MadeBy<CViewerFramesPage>(g_services, [&](PublishServices& s) {
+        return s.NewViewerFramesPage(document, library, viewMarker);
+    });
+}
+
 DWORD GetLibrarySize(CQvDoc* document) {
     return g_services ? g_services->GetLibrarySize(document) : 0;
 }

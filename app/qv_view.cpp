@@ -5,8 +5,8 @@
 // Commands of the main menu that come with later Parts and so have neither handler nor update
 // rule here yet (the framework greys them): 32768 Import, 32771 Export, 32913 Statistics,
 // 32914 Add/Remove Files, 32916 Edit File, 32831 Structure Designer, 32840 HyperLink Designer,
-// 32842 Scan (the document selector), 32928 Node Browser, 32929 Link Browser, 32854 Structure
-// Wizard and 32981 Markup Manager; and the commands of the designers' menus 209 and 216.
+// 32842 Scan (the document selector), 32854 Structure Wizard and 32981 Markup Manager; and the
+// commands of the designers' menus 209 and 216.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -78,6 +78,10 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_HELP_SEARCH, &CQvView::OnHelpSearch),
             OnCommand(ID_APP_ABOUT, &CQvView::OnAbout),
             OnCommand(ID_BUILD_SCAN_DOCUMENT, &CQvView::OnScanDocument),
+            OnCommand(ID_BROWSE_NODES, &CQvView::OnNodeBrowser),
+            OnUpdateCommand(ID_BROWSE_NODES, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_BROWSE_LINKS, &CQvView::OnLinkBrowser),
+            OnUpdateCommand(ID_BROWSE_LINKS, &CQvView::OnUpdateProjectCommand),
         });
     return map;
 }
@@ -351,6 +355,9 @@ void CQvView::OnDestroyView() {
         delete m_pBuildResults;
         m_pBuildResults = nullptr;
     }
+    // The modeless Link Properties window deletes itself as it goes.
+    if (m_pLinkProperties && m_pLinkProperties->m_hWnd && ::IsWindow(m_pLinkProperties->m_hWnd))
+        m_pLinkProperties->DestroyWindow();
     // The other tool windows are their own Parts': each goes here once it exists.
     m_pNodeBrowser = m_pLinkBrowser = m_pLinkProperties = nullptr;
     m_pHyperLinkDesigner = m_pHyperlinkRuleSheet = nullptr;

@@ -88,6 +88,22 @@ public:
     // posted command scans one, in the order they were queued.
     void QueueScanDocument(LPCSTR path);
 
+    // The link windows' routers (qv_view_links.cpp). ShowLinkProperties answers 0 when the
+    // window exists but is disabled (nothing was done) or cannot be made.
+    int ShowNode(LPCSTR nodeId);
+    int ShowLinkBrowser(LPCSTR item, int page);
+    int ShowLinkProperties(LPCSTR hotword, CWnd* owner, BOOL focus);
+    int RunReferenceEditor(LPCSTR source, int kind, CWnd* owner);
+    int RunMacroEditor(std::string& macro, CWnd* owner);
+    // The mark-up dialogs for the Word add-in: the text they made, empty after Cancel or when out
+    // of memory (Mark Node and Insert View answer whatever closed them).
+    std::string RunCreateHotword(LPCSTR hotword, CWnd* parent);
+    std::string RunCreateNode(CWnd* owner);
+    std::string RunRawHtml(CWnd* owner);
+    std::string RunWebPicture(CWnd* owner);
+    std::string RunHorizontalRule(CWnd* owner);
+    std::string RunInsertView(CWnd* owner);
+
     void OnInitialUpdate() override;
     void OnDraw(CDC* dc) override;
     const MessageMap& GetMessageMap() const override;
@@ -142,6 +158,8 @@ protected:
     void OnHelpSearch();
     void OnAbout();
     void OnScanDocument();
+    void OnNodeBrowser();
+    void OnLinkBrowser();
 
     void OnPaintView();
     LRESULT OnShowWindowView(WPARAM wParam, LPARAM lParam);

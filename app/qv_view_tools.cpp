@@ -4,6 +4,7 @@
 // clients. A tool window that does not exist is skipped, its flag TRUE.
 #include <algorithm>
 
+#include "app/link_properties_dlg.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "app/qv_frame.h"
@@ -86,9 +87,14 @@ int CQvView::CanCloseToolWindows() {
     return 1;
 }
 
-int CQvView::ShowToolWindows(int) {
-    // The browsers show themselves as saved, or hide, and Link Properties and the designers are
-    // asked to close, each once it exists.
+int CQvView::ShowToolWindows(int mode) {
+    // The browsers show themselves as saved, or hide, and the designers are asked to close, each
+    // once it exists.
+    if (!mode && Shown(m_pLinkProperties)) {
+        if (auto* dialog = dynamic_cast<CLinkPropertiesDlg*>(m_pLinkProperties);
+            dialog && dialog->Close() != 1)
+            return 2;
+    }
     return 1;
 }
 

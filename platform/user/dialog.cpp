@@ -338,14 +338,17 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
     }
     // Window surfaces are composed opaquely, so a group box, which Windows leaves unpainted inside,
     // goes beneath its siblings to leave the controls it frames visible.
-    for (HWND c = GetWindow(h, GW_CHILD); c;) {
-        HWND next = GetWindow(c, GW_HWNDNEXT);
+    // They are found first and moved after: moved while walking, two of them would keep
+    // trading the bottom place.
+    std::vector<HWND> groupBoxes;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         char cls[16];
         GetClassName(c, cls, sizeof cls);
         if (AnsiEqualNoCase(cls, "BUTTON") && (Style(c) & BS_TYPEMASK) == BS_GROUPBOX)
-            SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        c = next;
+            groupBoxes.push_back(c);
     }
+    for (HWND c : groupBoxes)
+        SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (font) SendMessage(h, WM_SETFONT, WordFromHandle(font), 0);
     HWND first = FirstTabStop(h);
     if (SendMessage(h, WM_INITDIALOG, WordFromHwnd(first), param)) {

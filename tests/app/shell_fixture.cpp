@@ -243,6 +243,23 @@ CPublishSheet* FakePublishServices::NewPublishSheet(CQvDoc*, CWnd* mainFrame) {
     return new FakePublishSheet("Publish", mainFrame);
 }
 
+FakeFramesPage::FakeFramesPage() : CViewerFramesPage("QuorvelFrames", IDD_FAKE_PAGE) {}
+
+BOOL FakeFramesPage::Apply() {
+    std::string text;
+    if (m_hWnd) GetDlgItemText(IDC_FAKE_EDIT, text);
+    frames_ = "frames:" + text;
+    Record("frames page Apply");
+    return TRUE;
+}
+
+CViewerFramesPage* FakePublishServices::NewViewerFramesPage(CQvDoc*, BOOL library,
+                                                            BOOL viewMarker) {
+    Record(std::string("frames page library ") + (library ? "1" : "0") + " view marker " +
+           (viewMarker ? "1" : "0"));
+    return new FakeFramesPage;
+}
+
 // --- The fixture ---------------------------------------------------------------------------------
 
 void ShellTest::SetUp() {

@@ -189,6 +189,18 @@ public:
     static bool titleOk;
 };
 
+// The Viewer Frames page: its Apply makes the frames text "frames:" + its edit's text, and it
+// records how it was made and applied.
+class FakeFramesPage : public CViewerFramesPage {
+public:
+    FakeFramesPage();
+    BOOL Apply() override;
+    std::string GetFramesText() override { return frames_; }
+
+private:
+    std::string frames_;
+};
+
 class FakePublishServices : public PublishServices {
 public:
     CTargetViewersDlg* NewTargetViewersDlg(CQvDoc*, CWnd* owner) override;
@@ -196,6 +208,7 @@ public:
     CQvSettingsSheet* NewQvSettingsSheet(CQvDoc*, CWnd* owner) override;
     CWebSettingsSheet* NewWebSettingsSheet(CQvDoc*, CWnd* owner) override;
     CPublishSheet* NewPublishSheet(CQvDoc*, CWnd* mainFrame) override;
+    CViewerFramesPage* NewViewerFramesPage(CQvDoc*, BOOL library, BOOL viewMarker) override;
     DWORD GetLibrarySize(CQvDoc*) override { return 0; }
     DWORD GetConcordanceSize(CQvDoc*) override { return 0; }
     WORD GetPublishedSize(CQvDoc*) override { return 0; }
