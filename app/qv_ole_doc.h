@@ -159,6 +159,11 @@ protected:
     BOOL CallerWindow(SHORT window, BOOL allowZero, BOOL ownTopLevel, HWND* hwnd);
     // Whether the path ends in the extension (its dot included), without case.
     static bool HasExtension(const std::string& path, const char* extension);
+    // The link windows are refused while a build runs (2021 shown), and need a project when
+    // asked (2022 shown).
+    BOOL CanShowLinkWindow(BOOL needsProject);
+    // A mark-up dialog of the view run for the caller's window: its text, empty when refused.
+    std::string RunMarkup(SHORT window, std::string (CQvView::*run)(CWnd*));
     // Sets problem 2024 for the path and answers FALSE.
     static BOOL RefusePath(const std::string& path);
     // Marks the link database out of date after a change and refreshes the browsers; the

@@ -1,8 +1,7 @@
 // The automation object's display, build, Word and browser families: the windows the main view
 // shows for a client, the view's build process, the deferred scan and preview, and Word's trap
-// (see qv_ole_doc.h). A window the view cannot show yet (its class not in the program) answers
-// as the view's router does when it cannot make its window: 3 for a short, an empty string for a
-// text.
+// (see qv_ole_doc.h). A browser the view does not have (its class not in the program yet) answers
+// as the view's router does when it cannot make its window: 3.
 #include "app/build_services.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
@@ -11,6 +10,7 @@
 #include "app/qv_ole_doc.h"
 #include "app/qv_view.h"
 #include "foundation/problem.h"
+#include "platform/user/remote_windows.h"
 #include "tfx/file_name.h"
 #include "tfx/tfx_error.h"
 #include "tfx/tfx_filesys.h"
@@ -23,90 +23,115 @@ constexpr SHORT kRouterFailed = 3;
 
 // --- Display family ------------------------------------------------------------------------------
 
-SHORT CQvOleDoc::EditLinkDisplay(SHORT kind, const std::string&, SHORT window) {
-    if (!HasProject(TRUE)) return kRouterFailed;
-    if (BuildRunning()) {
-        SetProblem(2021);
-        ShowProblem();
-        return kRouterFailed;
+namespace {
+
+// While the program's dialog runs for another program, that program's window is disabled, and
+// enabled again after (unless it was disabled before).
+class CallerDisabled {
+public:
+    explicit CallerDisabled(HWND window)
+        : window_(window && !IsLocalWindow(window) && ::IsWindowEnabled(window) ? window
+                                                                                : nullptr) {
+        if (window_) ::EnableWindow(window_, FALSE);
     }
+    ~CallerDisabled() {
+        if (window_ && ::IsWindow(window_)) ::EnableWindow(window_, TRUE);
+    }
+    CallerDisabled(const CallerDisabled&) = delete;
+    CallerDisabled& operator=(const CallerDisabled&) = delete;
+
+private:
+    HWND window_;
+};
+
+}  // namespace
+
+BOOL CQvOleDoc::CanShowLinkWindow(BOOL needsProject) {
+    if (needsProject && !HasProject(TRUE)) return FALSE;
+    // The menu disables these windows during a build.
+    if (!BuildRunning()) return TRUE;
+    SetProblem(2021);
+    ShowProblem();
+    return FALSE;
+}
+
+SHORT CQvOleDoc::EditLinkDisplay(SHORT kind, const std::string& id, SHORT window) {
+    if (!CanShowLinkWindow(TRUE)) return kRouterFailed;
+    CQvView* view = View();
+    if (!view) return kRouterFailed;
+    if (kind != 0) {
+        HWND owner = nullptr;
+        if (!CallerWindow(window, FALSE, TRUE, &owner)) return 0;
+        CallerDisabled disabled(owner);
+        return static_cast<SHORT>(view->RunReferenceEditor(id.c_str(), 1, CWnd::FromHandle(owner)));
+    }
+    CWnd* existing = view->m_pLinkProperties;
+    if (existing && existing->m_hWnd && !existing->IsWindowEnabled()) {
+        SetProblem(2021);
+        return 0;
+    }
+    return static_cast<SHORT>(view->ShowLinkProperties(id.c_str(), Frame(), TRUE));
+}
+
+// The browser shows itself; the program comes to the front once the call has returned.
+SHORT CQvOleDoc::LinkBrowserDisplay(SHORT page, const std::string& item, SHORT) {
+    if (!CanShowLinkWindow(TRUE)) return kRouterFailed;
+    CQvView* view = View();
+    // The Link Browser is not in the program yet when the view has none.
+    if (!view || !view->m_pLinkBrowser) return kRouterFailed;
+    const SHORT result = static_cast<SHORT>(view->ShowLinkBrowser(item.c_str(), page));
+    if (CQvFrame* frame = Frame()) frame->StartActivateTimer();
+    return result;
+}
+
+SHORT CQvOleDoc::NodeBrowserDisplay(const std::string& id, SHORT) {
+    if (!CanShowLinkWindow(TRUE)) return kRouterFailed;
+    CQvView* view = View();
+    // The Node Browser is not in the program yet when the view has none.
+    if (!view || !view->m_pNodeBrowser) return kRouterFailed;
+    const SHORT result = static_cast<SHORT>(view->ShowNode(id.c_str()));
+    if (CQvFrame* frame = Frame()) frame->StartActivateTimer();
+    return result;
+}
+
+std::string CQvOleDoc::RunMarkup(SHORT window, std::string (CQvView::*run)(CWnd*)) {
     HWND owner = nullptr;
-    if (kind != 0 && !CallerWindow(window, FALSE, TRUE, &owner)) return 0;
-    // Neither the Reference Editor nor Link Properties is in the program yet.
-    return kRouterFailed;
-}
-
-SHORT CQvOleDoc::LinkBrowserDisplay(SHORT, const std::string&, SHORT) {
-    if (!HasProject(TRUE)) return kRouterFailed;
-    if (BuildRunning()) {
-        SetProblem(2021);
-        ShowProblem();
-        return kRouterFailed;
-    }
-    // The Link Browser is not in the program yet.
-    return kRouterFailed;
-}
-
-SHORT CQvOleDoc::NodeBrowserDisplay(const std::string&, SHORT) {
-    if (!HasProject(TRUE)) return kRouterFailed;
-    if (BuildRunning()) {
-        SetProblem(2021);
-        ShowProblem();
-        return kRouterFailed;
-    }
-    // The Node Browser is not in the program yet.
-    return kRouterFailed;
+    CQvView* view = View();
+    if (!CallerWindow(window, FALSE, TRUE, &owner) || !view) return "";
+    CallerDisabled disabled(owner);
+    return (view->*run)(CWnd::FromHandle(owner));
 }
 
 std::string CQvOleDoc::CreateNodeDisplay(SHORT window) {
-    HWND owner = nullptr;
-    if (!CallerWindow(window, FALSE, TRUE, &owner)) return "";
-    // The Mark Node dialog is not in the program yet.
-    return "";
+    return RunMarkup(window, &CQvView::RunCreateNode);
 }
 
 std::string CQvOleDoc::InsertViewDisplay(SHORT window) {
-    HWND owner = nullptr;
-    if (!CallerWindow(window, FALSE, TRUE, &owner)) return "";
-    // The Insert View dialog is not in the program yet.
-    return "";
+    return RunMarkup(window, &CQvView::RunInsertView);
 }
 
-std::string CQvOleDoc::CreateHotwordDisplay(const std::string&, SHORT window) {
-    if (!HasProject(TRUE)) return "";
-    if (BuildRunning()) {
-        SetProblem(2021);
-        ShowProblem();
-        return "";
-    }
+std::string CQvOleDoc::CreateHotwordDisplay(const std::string& text, SHORT window) {
+    if (!CanShowLinkWindow(TRUE)) return "";
     HWND owner = nullptr;
-    if (!CallerWindow(window, FALSE, TRUE, &owner)) return "";
-    // The Create Hotword dialog is not in the program yet.
-    return "";
+    CQvView* view = View();
+    if (!CallerWindow(window, FALSE, TRUE, &owner) || !view) return "";
+    CallerDisabled disabled(owner);
+    return view->RunCreateHotword(text.c_str(), CWnd::FromHandle(owner));
 }
 
 std::string CQvOleDoc::WebPictureDisplay(SHORT window) {
     if (!HasProject(TRUE)) return "";
-    HWND owner = nullptr;
-    if (!CallerWindow(window, FALSE, TRUE, &owner)) return "";
-    // The Web Picture dialog is not in the program yet.
-    return "";
+    return RunMarkup(window, &CQvView::RunWebPicture);
 }
 
 std::string CQvOleDoc::RawHTMLDisplay(SHORT window) {
     if (!HasProject(TRUE)) return "";
-    HWND owner = nullptr;
-    if (!CallerWindow(window, FALSE, TRUE, &owner)) return "";
-    // The Raw HTML dialog is not in the program yet.
-    return "";
+    return RunMarkup(window, &CQvView::RunRawHtml);
 }
 
 std::string CQvOleDoc::HorizontalRuleDisplay(SHORT window) {
     if (!HasProject(TRUE)) return "";
-    HWND owner = nullptr;
-    if (!CallerWindow(window, FALSE, TRUE, &owner)) return "";
-    // The Horizontal Rule dialog is not in the program yet.
-    return "";
+    return RunMarkup(window, &CQvView::RunHorizontalRule);
 }
 
 SHORT CQvOleDoc::OpenProjectDisplay() {

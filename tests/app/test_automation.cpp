@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/link_ids.h"
 #include "app/qv_ids.h"
 #include "app/qv_ole_doc.h"
 #include "foundation/problem.h"
@@ -681,6 +682,11 @@ TEST_F(AutomationTest, ProjectCloseKeepsAModifiedOrVetoedProjectOpen) {
 
 TEST_F(AutomationTest, WindowArgumentsMustBelongToTheCallingProgram) {
     NewProject();
+    // Where a window is taken, its dialog runs: the person cancels each.
+    for (WORD id : {IDD_CREATE_NODE, IDD_INSERT_VIEW, IDD_INCLUDE_PICTURE, IDD_HORIZONTAL_RULE,
+                    IDD_RAW_HTML, IDD_REFERENCE_EDITOR, IDD_LINK_PROPERTIES})
+        sandbox_.User().WhenDialog(
+            id, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDCANCEL); });
     StartPeer("window QvOther \"Other Window\"\n");
     HWND dead =
         CreateWindow("STATIC", "gone", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
@@ -701,17 +707,16 @@ TEST_F(AutomationTest, WindowArgumentsMustBelongToTheCallingProgram) {
     for (const Handle& h : handles) {
         const char* refusedShort = "0";
         const std::string empty = Quoted("");
-        // Refused: the failure value and 2023. Accepted as an owner: on to the window, which
-        // is not in the program yet.
+        // Refused: the failure value and 2023. Accepted as an owner: its dialog, cancelled.
         auto add = [&](const std::string& call, const std::string& answer, bool owner) {
             rows.push_back({"ErrorSetLast short 1 string clear", "1"});
             rows.push_back({call, answer});
             rows.push_back({"ErrorLastMsg", owner && h.asOwner ? Quoted("clear") : refused});
         };
         add("NodeFindFile " + h.arg + " string intro", empty, true);
-        add("EditLinkDisplay short 1 string intro " + h.arg, h.asOwner ? "3" : refusedShort, true);
+        add("EditLinkDisplay short 1 string intro " + h.arg, h.asOwner ? "2" : refusedShort, true);
         add("CreateNodeDisplay " + h.arg, empty, true);
-        add("InsertViewDisplay " + h.arg, empty, true);
+        add("InsertViewDisplay " + h.arg, h.asOwner ? Quoted("\1\1") : empty, true);
         add("CreateHotwordDisplay string w " + h.arg, empty, true);
         add("WebPictureDisplay " + h.arg, empty, true);
         add("RawHTMLDisplay " + h.arg, empty, true);
@@ -725,7 +730,7 @@ TEST_F(AutomationTest, WindowArgumentsMustBelongToTheCallingProgram) {
     }
     // Window arguments the methods do not use are ignored.
     rows.push_back({"ErrorSetLast short 1 string clear", "1"});
-    rows.push_back({"EditLinkDisplay short 0 string w short 12345", "3"});
+    rows.push_back({"EditLinkDisplay short 0 string w short 12345", "1"});
     rows.push_back({"ErrorLastMsg", Quoted("clear")});
     // The client's own window is taken; 0 means the main frame for a build.
     rows.push_back({"BuildPerform window \"Client Window\"", "1"});
@@ -763,6 +768,66 @@ TEST_F(AutomationTest, TheApplicationLockFallsBackToZeroWhenTheClientEnds) {
     peers_.back()->Stop();
     EXPECT_TRUE(PumpUntil([] { return AfxOleLockCount() == 0; }));
     EXPECT_TRUE(Frame()->IsWindowEnabled());
+}
+
+TEST_F(AutomationTest, TheMarkUpDialogsRunForTheClientsWindowAndHandTheirTextsBack) {
+    NewProject();
+    qvtest::ScriptedUser& user = sandbox_.User();
+    std::vector<std::string> clientState;  // the client's window while each dialog ran
+    auto seen = [&](HWND dialog) {
+        const HWND client = FindWindow(nullptr, "Client Window");
+        clientState.push_back(std::string(::IsWindowEnabled(client) ? "enabled" : "disabled") +
+                              (GetWindow(dialog, GW_OWNER) == client ? " owner" : " other"));
+    };
+    user.WhenDialog(IDD_CREATE_NODE, [&](HWND h) {
+        seen(h);
+        qvtest::ScriptedUser::TypeInto(h, IDC_NODE_ID, "Intro");
+        qvtest::ScriptedUser::Click(h, IDOK);
+    });
+    user.WhenDialog(IDD_INCLUDE_PICTURE, [&](HWND h) {
+        seen(h);
+        qvtest::ScriptedUser::TypeInto(h, IDC_PICTURE_FILE, "pic.gif");
+        qvtest::ScriptedUser::Click(h, IDOK);
+    });
+    user.WhenDialog(IDD_HORIZONTAL_RULE, [&](HWND h) {
+        seen(h);
+        qvtest::ScriptedUser::Click(h, IDOK);
+    });
+    user.WhenDialog(IDD_INSERT_VIEW, [&](HWND h) {
+        seen(h);
+        qvtest::ScriptedUser::TypeInto(h, IDC_NODE_ID, "Harbour");
+        qvtest::ScriptedUser::Click(h, IDOK);
+    });
+    ExpectCalls({
+        {"CreateNodeDisplay window \"Client Window\"", Quoted("Intro")},
+        {"WebPictureDisplay window \"Client Window\"",
+         Quoted("<!--Web Picture--><img src=\"pic.gif\" align=left border=1>")},
+        {"HorizontalRuleDisplay window \"Client Window\"",
+         Quoted("<!--Horizontal Rule--><hr align=center>")},
+        {"InsertViewDisplay window \"Client Window\"", Quoted("Harbour\1\1")},
+    });
+    EXPECT_EQ(clientState, std::vector<std::string>(4, "disabled owner"));
+    EXPECT_TRUE(::IsWindowEnabled(FindWindow(nullptr, "Client Window")));
+    EXPECT_TRUE(Frame()->IsWindowEnabled());
+}
+
+TEST_F(AutomationTest, LinkPropertiesShowsForAHotwordUnlessItIsDisabled) {
+    NewProject();
+    ASSERT_TRUE(QVLNKADDNODE(QvDoc()->GetLinkHandle(), "intro", nullptr, 0));
+    ASSERT_TRUE(QVLNKADDHOTWORDLINK(QvDoc()->GetLinkHandle(), 1, "Guide", "intro", 0));
+    ExpectCalls({{"EditLinkDisplay short 0 string Guide short 0", "1"}});
+    ASSERT_NE(View()->m_pLinkProperties, nullptr);
+    EXPECT_TRUE(View()->m_pLinkProperties->IsWindowVisible());
+    View()->m_pLinkProperties->EnableWindow(FALSE);
+    ExpectCalls({
+        {"EditLinkDisplay short 0 string Guide short 0", "0"},
+        {"ErrorLastMsg",
+         Quoted("The Quorvel Author is busy performing another operation.\n\nPlease close any "
+                "dialogs and save the project before trying again.")},
+        // The browsers are not in the program: they cannot be shown.
+        {"NodeBrowserDisplay string intro short 0", "3"},
+        {"LinkBrowserDisplay short 0 string Guide short 0", "3"},
+    });
 }
 
 }  // namespace
