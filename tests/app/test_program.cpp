@@ -190,6 +190,8 @@ TEST_F(ProgramTest, OnADisplayItShowsItsFrame) {
     ASSERT_TRUE(server.Running()) << server.Error();
     // What the system libraries the display driver loads keep until the end is no leak.
     ::setenv("LSAN_OPTIONS", "suppressions=" QV_DISPLAY_LSAN ":print_suppressions=0", 1);
+    // Without Word installed start-up would ask about the add-in over the frame.
+    WritePrivateProfileString("Word Processor", "PreventWLLInstall", "1", "QVAUTHOR.INI");
     qvtest::PrivateDisplay::Child child;
     ASSERT_TRUE(server.StartProgram({QV_QVAUTHOR}, child));
     ::unsetenv("LSAN_OPTIONS");

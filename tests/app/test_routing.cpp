@@ -33,9 +33,9 @@ constexpr unsigned kProjectReady = 1u << kOpen | 1u << kModified;
 
 const std::vector<Route>& Routes() {
     static const std::vector<Route> routes = {
-        {ID_FILE_NEW, kAll, {"doc OnNewDocument"}},
-        {ID_FILE_OPEN, 0, {}, "the project document's open"},
-        {ID_FILE_MRU_FILE1, 0, {}, "the project document's open"},
+        {ID_FILE_NEW, kAll, {"doc OnNewDocument", "file dialog Create New Project"}},
+        {ID_FILE_OPEN, kAll, {"file dialog Open"}},
+        {ID_FILE_MRU_FILE1, 0, {}, "a project in the recent-file list"},
         {ID_FILE_CLOSE, kProjectReady, {"doc OnCloseDocument"}},
         {ID_FILE_SAVE, 1u << kModified, {"doc OnSaveDocument C:\\PROJ\\MANUAL.QVJ"}},
         {ID_FILE_SAVE_AS, kProjectReady, {"file dialog Save As"}},
@@ -148,7 +148,8 @@ protected:
         if (state == kModified &&
             (r.id == ID_FILE_NEW || r.id == ID_FILE_CLOSE || r.id == ID_APP_EXIT))
             sandbox_.User().ExpectBox("Save changes to MANUAL?", IDNO);
-        if (r.id == ID_FILE_SAVE_AS) sandbox_.User().CancelPick();
+        if (r.id == ID_FILE_NEW || r.id == ID_FILE_OPEN || r.id == ID_FILE_SAVE_AS)
+            sandbox_.User().CancelPick();
         for (const std::string& s : r.reach)
             if (s.rfind("box ", 0) == 0) sandbox_.User().ExpectBox(s.substr(4), IDOK);
     }
