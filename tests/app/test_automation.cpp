@@ -824,9 +824,9 @@ TEST_F(AutomationTest, LinkPropertiesShowsForAHotwordUnlessItIsDisabled) {
         {"ErrorLastMsg",
          Quoted("The Quorvel Author is busy performing another operation.\n\nPlease close any "
                 "dialogs and save the project before trying again.")},
-        // The browsers are not in the program: they cannot be shown.
-        {"NodeBrowserDisplay string intro short 0", "3"},
-        {"LinkBrowserDisplay short 0 string Guide short 0", "3"},
+        // A browser the view does not have cannot be shown.
+        {"NodeBrowserDisplay string intro short 0", View()->m_pNodeBrowser ? "1" : "3"},
+        {"LinkBrowserDisplay short 0 string Guide short 0", View()->m_pLinkBrowser ? "1" : "3"},
     });
 }
 
