@@ -2,6 +2,9 @@
 // shows for a client, the view's build process, the deferred scan and preview, and Word's trap
 // (see qv_ole_doc.h). A browser the view does not have (its class not in the program yet) answers
 // as the view's router does when it cannot make its window: 3.
+#include <algorithm>
+#include <vector>
+
 #include "app/build_services.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
@@ -26,22 +29,53 @@ constexpr SHORT kRouterFailed = 3;
 namespace {
 
 // While the program's dialog runs for another program, that program's window is disabled, and
-// enabled again after (unless it was disabled before).
-class CallerDisabled {
+// enabled again after (unless it was disabled before). Should that program end meanwhile, its
+// window goes, and the dialogs it owned are cancelled as if the author pressed Cancel: a timer
+// watches the windows of every such run.
+constexpr UINT kWatchInterval = 250;
+
+std::vector<HWND>& WatchedOwners() {
+    static std::vector<HWND> owners;
+    return owners;
+}
+UINT g_watchTimer = 0;
+
+void CALLBACK WatchOwners(HWND, UINT, UINT, DWORD) {
+    for (HWND owner : WatchedOwners()) {
+        if (::IsWindow(owner)) continue;
+        for (const DesktopWindowInfo& w : LocalTopLevelWindows()) {
+            const HWND h = HwndFromWord(w.handle);
+            if (::GetWindow(h, GW_OWNER) == owner) ::PostMessage(h, WM_COMMAND, IDCANCEL, 0);
+        }
+    }
+}
+
+class CallerRun {
 public:
-    explicit CallerDisabled(HWND window)
-        : window_(window && !IsLocalWindow(window) && ::IsWindowEnabled(window) ? window
-                                                                                : nullptr) {
-        if (window_) ::EnableWindow(window_, FALSE);
+    explicit CallerRun(HWND window)
+        : owner_(window && !IsLocalWindow(window) ? window : nullptr),
+          disabled_(owner_ && ::IsWindowEnabled(owner_)) {
+        if (!owner_) return;
+        if (disabled_) ::EnableWindow(owner_, FALSE);
+        WatchedOwners().push_back(owner_);
+        if (!g_watchTimer) g_watchTimer = ::SetTimer(nullptr, 0, kWatchInterval, WatchOwners);
     }
-    ~CallerDisabled() {
-        if (window_ && ::IsWindow(window_)) ::EnableWindow(window_, TRUE);
+    ~CallerRun() {
+        if (!owner_) return;
+        if (disabled_ && ::IsWindow(owner_)) ::EnableWindow(owner_, TRUE);
+        auto& owners = WatchedOwners();
+        owners.erase(std::find(owners.begin(), owners.end(), owner_));
+        if (owners.empty() && g_watchTimer) {
+            ::KillTimer(nullptr, g_watchTimer);
+            g_watchTimer = 0;
+        }
     }
-    CallerDisabled(const CallerDisabled&) = delete;
-    CallerDisabled& operator=(const CallerDisabled&) = delete;
+    CallerRun(const CallerRun&) = delete;
+    CallerRun& operator=(const CallerRun&) = delete;
 
 private:
-    HWND window_;
+    HWND owner_;
+    bool disabled_;
 };
 
 }  // namespace
@@ -62,7 +96,7 @@ SHORT CQvOleDoc::EditLinkDisplay(SHORT kind, const std::string& id, SHORT window
     if (kind != 0) {
         HWND owner = nullptr;
         if (!CallerWindow(window, FALSE, TRUE, &owner)) return 0;
-        CallerDisabled disabled(owner);
+        CallerRun callerRun(owner);
         return static_cast<SHORT>(view->RunReferenceEditor(id.c_str(), 1, CWnd::FromHandle(owner)));
     }
     CWnd* existing = view->m_pLinkProperties;
@@ -98,7 +132,7 @@ std::string CQvOleDoc::RunMarkup(SHORT window, std::string (CQvView::*run)(CWnd*
     HWND owner = nullptr;
     CQvView* view = View();
     if (!CallerWindow(window, FALSE, TRUE, &owner) || !view) return "";
-    CallerDisabled disabled(owner);
+    CallerRun callerRun(owner);
     return (view->*run)(CWnd::FromHandle(owner));
 }
 
@@ -115,7 +149,7 @@ std::string CQvOleDoc::CreateHotwordDisplay(const std::string& text, SHORT windo
     HWND owner = nullptr;
     CQvView* view = View();
     if (!CallerWindow(window, FALSE, TRUE, &owner) || !view) return "";
-    CallerDisabled disabled(owner);
+    CallerRun callerRun(owner);
     return view->RunCreateHotword(text.c_str(), CWnd::FromHandle(owner));
 }
 

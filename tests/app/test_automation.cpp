@@ -811,6 +811,24 @@ TEST_F(AutomationTest, TheMarkUpDialogsRunForTheClientsWindowAndHandTheirTextsBa
     EXPECT_TRUE(Frame()->IsWindowEnabled());
 }
 
+TEST_F(AutomationTest, AClientThatEndsWhileItsDialogIsUpHasTheDialogCancelled) {
+    NewProject();
+    qvtest::FakePeer* client = nullptr;
+    bool ran = false;
+    sandbox_.User().WhenDialog(IDD_HORIZONTAL_RULE, [&](HWND) {
+        ran = true;
+        client->Stop();  // the client ends; the person leaves the dialog up
+    });
+    client = &StartPeer(
+        "window QvClient \"Client Window\"\nole-create P Quorvel.Project\n"
+        "ole-call P HorizontalRuleDisplay window \"Client Window\"\n");
+    EXPECT_TRUE(PumpUntil([&] { return ran && AfxOleLockCount() == 0; }));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Frame()->IsWindowEnabled());
+    // The dialog has gone: nothing of the program is left owned by the client's window.
+    EXPECT_EQ(FindWindow(nullptr, "Horizontal Rule"), nullptr);
+}
+
 TEST_F(AutomationTest, LinkPropertiesShowsForAHotwordUnlessItIsDisabled) {
     NewProject();
     ASSERT_TRUE(QVLNKADDNODE(QvDoc()->GetLinkHandle(), "intro", nullptr, 0));
