@@ -1,11 +1,13 @@
 // The program qvauthor: the application object theApp and the program entry. Arguments that are
 // host paths typed at a terminal (beginning with /, other than the automation switches) become
 // the DOS names the program works with; then the display driver starts when there is a display,
-// and the framework runs the program.
+// the designers and the engine's style table are installed, and the framework runs the program.
 #include <string>
 #include <vector>
 
 #include "app/qv_app.h"
+#include "designers/designer_factories.h"
+#include "engine/style_table_source.h"
 #include "platform/core/codepage.h"
 #include "platform/display/display.h"
 #include "platform/kernel/dos_namespace.h"
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
         pointers.push_back(arguments[i].data());
     }
     if (display::StartFromEnvironment() == display::Start::Failed) return 1;
+    InstallDesignerFactories();
+    SetStyleTableSource(EngineStyleTableSource());
     const int code = AfxWinMain(argc, pointers.data());
     display::StopDisplay();
     return code;

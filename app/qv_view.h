@@ -13,10 +13,12 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/build_services.h"
+#include "app/rule_designers.h"
 #include "platform/afx/afx_view.h"
 
 class CQvDoc;
@@ -79,6 +81,14 @@ public:
     CNodeBrowserClient* GetNodeBrowserClient() const { return m_pCurrentClient; }
 
     // Routers (1 OK, 2 cancelled, 3 out of memory or failure).
+    // The Select Documents dialog over the project's documents, the Node Browser disabled: list
+    // is the current choice and after OK the new one (the list flag has no effect: the list
+    // always allows several documents).
+    int RunDocumentSelector(std::string& list, CWnd* owner, BOOL listFlag);
+    // The same; after OK selection also holds the chosen documents' positions in the document
+    // category (null otherwise).
+    int RunDocumentSelectorForScan(std::string& list, CWnd* owner,
+                                   std::shared_ptr<std::vector<short>>& selection, BOOL listFlag);
     int ShowResults(CWnd* owner, BOOL show);
     int DoPublish(CWnd* owner);
     // 400 ms after the automation call that asks for it has returned, the document is converted
@@ -104,6 +114,17 @@ public:
     std::string RunHorizontalRule(CWnd* owner);
     std::string RunInsertView(CWnd* owner);
 
+    // The rule designers (rule file: loaded into the designer when given) and their sheets
+    // (qv_view_designers.cpp).
+    int OpenHyperLinkDesigner(CWnd* parent, LPCSTR ruleFile);
+    int OpenStructureDesigner(CWnd* parent, LPCSTR ruleFile);
+    int ShowHyperlinkRuleProperties(HotwordDefinition** rule, SHORT index, CWnd* parent,
+                                    BOOL focus);
+    int ShowStructureProperties(BYTE kind, void* item, SHORT index, CWnd* parent, BOOL focus);
+    // After a command that changed the project's rule files: the open designers rebuild their
+    // File menus.
+    void RefreshDesignerFileMenus();
+
     void OnInitialUpdate() override;
     void OnDraw(CDC* dc) override;
     const MessageMap& GetMessageMap() const override;
@@ -113,10 +134,10 @@ public:
     CWnd* m_pNodeBrowser = nullptr;
     CWnd* m_pLinkBrowser = nullptr;
     CWnd* m_pLinkProperties = nullptr;
-    CWnd* m_pHyperLinkDesigner = nullptr;
-    CWnd* m_pHyperlinkRuleSheet = nullptr;
-    CWnd* m_pStructureDesigner = nullptr;
-    CWnd* m_pStructureSheet = nullptr;
+    CRuleDesigner* m_pHyperLinkDesigner = nullptr;
+    CRulePropertySheet* m_pHyperlinkRuleSheet = nullptr;
+    CRuleDesigner* m_pStructureDesigner = nullptr;
+    CRulePropertySheet* m_pStructureSheet = nullptr;
     BYTE m_nStructureSheetKind = 0;  // 1 level sheet, 2 rule sheet
     CBuildResultsDlg* m_pBuildResults = nullptr;
 
@@ -138,6 +159,11 @@ protected:
     void OnUpdateQvSettings(CCmdUI* ui);
     void OnUpdateWebSettings(CCmdUI* ui);
     void OnUpdatePublish(CCmdUI* ui);
+    // A designer's Test: only with a build process to prepare the document.
+    void OnUpdateDesignerTest(CCmdUI* ui);
+    // The designer commands: with a project and the designers' factories installed.
+    void OnUpdateRuleDesigner(CCmdUI* ui);
+    void OnUpdateStructureWizard(CCmdUI* ui);
 
     // Command handlers.
     void OnCommonWordEditor();
@@ -160,6 +186,17 @@ protected:
     void OnScanDocument();
     void OnNodeBrowser();
     void OnLinkBrowser();
+    void OnHyperLinkDesigner();
+    void OnStructureDesigner();
+    // The commands of the designers' menus, handed to the designer that has them.
+    BOOL OnHyperLinkDesignerCommand(UINT id);
+    BOOL OnStructureDesignerCommand(UINT id);
+    // The designers and their sheets destroyed with the view; the designers' close questions.
+    void DestroyDesigners();
+    int CloseDesigners();
+    void OnScan();
+    void OnStructureWizard();
+    void OnMarkupManager();
 
     void OnPaintView();
     LRESULT OnShowWindowView(WPARAM wParam, LPARAM lParam);

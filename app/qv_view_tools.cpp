@@ -82,20 +82,20 @@ int CQvView::RunModalSheet(CPropertySheet* sheet, BOOL disableNodeBrowser) {
 int CQvView::CanCloseToolWindows() {
     CQvDoc* doc = GetQvDoc();
     if (!doc || !doc->IsProjectOpen()) return 1;
-    // The browsers save their state and the designers are asked to close here, each once it
-    // exists; a designer that refuses answers 2.
-    return 1;
+    // The browsers save their state here, each once it exists; a designer that refuses to close
+    // answers 2.
+    return CloseDesigners();
 }
 
 int CQvView::ShowToolWindows(int mode) {
-    // The browsers show themselves as saved, or hide, and the designers are asked to close, each
-    // once it exists.
+    // The browsers show themselves as saved, or hide, each once it exists; with mode 0 Link
+    // Properties and the designers are asked to close.
     if (!mode && Shown(m_pLinkProperties)) {
         if (auto* dialog = dynamic_cast<CLinkPropertiesDlg*>(m_pLinkProperties);
             dialog && dialog->Close() != 1)
             return 2;
     }
-    return 1;
+    return mode ? 1 : CloseDesigners();
 }
 
 void CQvView::RefreshBrowsers(BOOL, BOOL) {

@@ -14,6 +14,7 @@
 #include "platform/res/resource.h"
 #include "platform/res/templates.h"
 #include "platform/user/dialog_draw.h"
+#include "platform/user/menu.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -301,15 +302,22 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
     BaseUnitsOf(font, &bx, &by);
     DWORD style = t->style & ~WS_VISIBLE;
     if (!(style & WS_CHILD)) style |= WS_POPUP;
+    // A top-level dialog's MENU option: the menu is loaded and becomes its menu bar, below which
+    // the client area keeps the template's size.
+    HMENU menu = nullptr;
+    if (!t->menu.IsNone() && !(style & WS_CHILD))
+        menu = LoadMenu(inst, t->menu.IsId() ? MAKEINTRESOURCE(t->menu.id) : t->menu.name.c_str());
     RECT r{0, 0, t->cx * bx / 4, t->cy * by / 8};
-    AdjustWindowRectEx(&r, style, FALSE, (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    AdjustWindowRectEx(&r, style, menu != nullptr,
+                       (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
     POINT at{t->x * bx / 4, t->y * by / 8};
     if (parent && !(t->style & DS_ABSALIGN) && !(style & WS_CHILD)) ClientToScreen(parent, &at);
     const char* cls = t->className.empty() ? WC_DIALOG : t->className.c_str();
     HWND h = CreateWindowEx((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0, cls,
                             t->caption.c_str(), style, at.x + r.left, at.y + r.top,
-                            r.right - r.left, r.bottom - r.top, parent, nullptr, inst, nullptr);
+                            r.right - r.left, r.bottom - r.top, parent, menu, inst, nullptr);
     if (!h) {
+        if (menu) DestroyMenu(menu);
         if (font) DeleteObject(font);
         return nullptr;
     }
@@ -337,17 +345,17 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
             SendMessage(c, list ? LB_ADDSTRING : CB_ADDSTRING, 0, s.c_str());
     }
     // Window surfaces are composed opaquely, so a group box, which Windows leaves unpainted inside,
-    // goes beneath its siblings to leave the controls it frames visible.
-    // They are found first and moved after: moved while walking, two of them would keep
-    // trading the bottom place.
-    std::vector<HWND> groupBoxes;
+    // goes beneath its siblings to leave the controls it frames visible. The group boxes are
+    // found first: moving one while walking the list would meet it again, and two would swap for
+    // ever.
+    std::vector<HWND> groups;
     for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         char cls[16];
         GetClassName(c, cls, sizeof cls);
         if (AnsiEqualNoCase(cls, "BUTTON") && (Style(c) & BS_TYPEMASK) == BS_GROUPBOX)
-            groupBoxes.push_back(c);
+            groups.push_back(c);
     }
-    for (HWND c : groupBoxes)
+    for (HWND c : groups)
         SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (font) SendMessage(h, WM_SETFONT, WordFromHandle(font), 0);
     HWND first = FirstTabStop(h);

@@ -3,9 +3,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
+#include "foundation/problem.h"
 #include "platform/afx/afx_sheet.h"
+#include "platform/core/codepage.h"
 #include "platform/kernel/crt.h"
+#include "platform/kernel/dos_replace.h"
+#include "platform/kernel/dosfile.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/launch.h"
 #include "platform/kernel/profile.h"
@@ -13,7 +19,10 @@
 #include "platform/ole/ole_init.h"
 #include "platform/shell/registry.h"
 #include "tests/app/shell_test_ids.h"
+#include "tfx/file_name.h"
+#include "tfx/tfx_error.h"
 #include "tfx/tfx_filesys.h"
+#include "tfx/tfx_tempfile.h"
 
 namespace shelltest {
 
@@ -167,6 +176,58 @@ SHORT FakeBuildProcess::EnsureUpToDate(int kind, BOOL askWord) {
     return outOfDate;
 }
 
+namespace {
+
+// Word's saves: the whole file in place of the target, or nothing changed.
+bool SaveCopy(LPCSTR source, LPCSTR target) {
+    std::string bytes;
+    if (FILE* in = crt::fopen(source, "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+        crt::fclose(in);
+    } else {
+        return false;
+    }
+    std::string work;
+    int handle = -1;
+    if (CreateWorkFile(target, "~wrd", &work, &handle) != 0) return false;
+    unsigned written = 0;
+    const bool ok =
+        _dos_write(handle, bytes.data(), static_cast<unsigned>(bytes.size()), &written) == 0 &&
+        written == bytes.size();
+    _dos_close(handle);
+    if (ok && ReplaceFile(work.c_str(), target) == 0) return true;
+    _dos_unlink(work.c_str());
+    return false;
+}
+
+}  // namespace
+
+SHORT FakeBuildProcess::PrepareRtfForCompile(LPCSTR document, std::string& rtfPath, BOOL& temporary,
+                                             BOOL skipSave, BOOL saveAfterConvert) {
+    temporary = FALSE;
+    if (AnsiEqualNoCase(CTfxFileName(document).GetExtension(), ".rtf")) {
+        rtfPath = AnsiLowerString(document);
+        return skipSave || (document_ && document_->WordSaveAndClose(document, FALSE));
+    }
+    if (!document_ || !TfxMakeTempFile("~doc", &rtfPath)) return 0;
+    if (!document_->WordDocToRtf(document, rtfPath.c_str(), TRUE)) {
+        crt::remove(rtfPath.c_str());
+        rtfPath.clear();
+        return 0;
+    }
+    if (saveAfterConvert && !document_->WordSaveAndClose(document, FALSE)) return 0;
+    temporary = TRUE;
+    rtfPath = AnsiLowerString(rtfPath);
+    return 1;
+}
+
+BOOL FakeBuildProcess::ConvertRtfBackToDoc(LPCSTR rtfPath, LPCSTR document) {
+    if (!document_ || !document_->WordDocFromRtf(rtfPath, document)) return FALSE;
+    crt::remove(rtfPath);
+    return TRUE;
+}
+
 void FakeBuildProcess::TestLibrary(CWnd* owner) {
     Record(std::string("build TestLibrary") + (owner == AfxGetMainWnd() ? " main" : " other"));
 }
@@ -187,10 +248,10 @@ BOOL FakeBuildResults::Create() {
     return failCreate ? FALSE : CBuildResultsDlg::Create();
 }
 
-CBuildProcess* FakeBuildServices::NewBuildProcess(CQvDoc*) {
+CBuildProcess* FakeBuildServices::NewBuildProcess(CQvDoc* document) {
     if (outOfMemory) return nullptr;
     Record("new BuildProcess");
-    last = new FakeBuildProcess;
+    last = new FakeBuildProcess(document);
     return last;
 }
 
@@ -200,6 +261,29 @@ CBuildSheet* FakeBuildServices::NewBuildSheet(CQvDoc*, CBuildProcess*, CWnd* own
 
 CBuildResultsDlg* FakeBuildServices::NewBuildResultsDlg(CQvDoc*, CWnd* owner) {
     return outOfMemory ? nullptr : new FakeBuildResults(owner);
+}
+
+BOOL FakeBuildServices::WpDocToRtf(LPCSTR document, LPCSTR rtfPath, BOOL) {
+    Record(std::string("word WpDocToRtf ") + document);
+    if (refuseToRtf || !SaveCopy(document, rtfPath)) {
+        TfxSetError("QVWPCOMM", "%s", "Word could not save the document as RTF.");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FakeBuildServices::WpDocFromRtf(LPCSTR rtfPath, LPCSTR document) {
+    Record(std::string("word WpDocFromRtf ") + document);
+    if (refuseFromRtf || !SaveCopy(rtfPath, document)) {
+        TfxSetError("QVWPCOMM", "%s", "Word could not convert the RTF back.");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FakeBuildServices::WpSaveAndClose(LPCSTR path, BOOL) {
+    Record(std::string("word WpSaveAndClose ") + path);
+    return TRUE;
 }
 
 BOOL FakeBuildServices::WpTrapWord(BOOL quiet) {
@@ -363,6 +447,47 @@ bool ShellTest::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         WaitForOtherProcesses(50);
     }
     return true;
+}
+
+const CRuntimeClass* ProjectQvApp::GetDocumentClass() const {
+    return RUNTIME_CLASS(CQvDoc);
+}
+
+void ProjectShellTest::SetUp() {
+    ShellTest::SetUp();
+    app_ = std::make_unique<ProjectQvApp>();
+}
+
+void ProjectShellTest::StartWithProject(const std::string& path) {
+    Start();
+    CTfxDirectory directory;
+    ASSERT_TRUE(directory.SetPath(CTfxFileName(path).GetDirPath().c_str(),
+                                  TFX_DIR_CREATE | TFX_DIR_PARENTS));
+    sandbox_.User().PickFile(path);
+    app_->OnFileNew();
+    ASSERT_TRUE(QvDoc()->IsProjectOpen()) << GetProblemText();
+    qvtest::RunUntilIdle();
+}
+
+void ProjectShellTest::AddProjectFile(const std::string& hostSource, const std::string& dosPath) {
+    CTfxDirectory directory;
+    ASSERT_TRUE(directory.SetPath(CTfxFileName(dosPath).GetDirPath().c_str(),
+                                  TFX_DIR_CREATE | TFX_DIR_PARENTS));
+    std::ifstream in(hostSource, std::ios::binary);
+    ASSERT_TRUE(in) << hostSource;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    WriteFile(dosPath, bytes.str());
+    const int category =
+        QvDoc()->FindFileCategory(CTfxFileName(dosPath).GetExtension().c_str(), 1, 0);
+    ASSERT_TRUE(QvDoc()->AddCategoryFile(category, dosPath.c_str())) << dosPath;
+}
+
+std::string ProjectShellTest::Bytes(const std::string& dosPath) {
+    std::ifstream in(sandbox_.Drives().Host(dosPath.c_str()), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 }  // namespace shelltest

@@ -88,9 +88,13 @@ protected:
 // The fakes of the build and publishing services.
 class FakeBuildProcess : public CBuildProcess {
 public:
+    explicit FakeBuildProcess(CQvDoc* document = nullptr) : document_(document) {}
     void LoadDefaults() override { Record("build LoadDefaults"); }
     void SaveDefaults() override { Record("build SaveDefaults"); }
-    int SetApplyStructureDefault(int) override { return 1; }
+    int SetApplyStructureDefault(int value) override {
+        Record("build SetApplyStructureDefault " + std::to_string(value));
+        return 1;
+    }
     void SetToScanChanges() override { Record("build SetToScanChanges"); }
     void SetToScanAll() override { Record("build SetToScanAll"); }
     void SetToValidate() override { Record("build SetToValidate"); }
@@ -112,8 +116,12 @@ public:
     LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return stamp; }
     void SetSourceTimeStamp(LPCSTR, BOOL) override {}
     void TouchFullTextFiles() override {}
-    SHORT PrepareRtfForCompile(LPCSTR, std::string&, BOOL&, BOOL, BOOL) override { return 0; }
-    BOOL ConvertRtfBackToDoc(LPCSTR, LPCSTR) override { return FALSE; }
+    // As the build does it, through the document's Word commands: an RTF is its own RTF (Word
+    // asked to save and close it unless skipSave), any other document is converted by Word into
+    // a temporary RTF, which the conversion back turns into the document again and removes.
+    SHORT PrepareRtfForCompile(LPCSTR document, std::string& rtfPath, BOOL& temporary,
+                               BOOL skipSave, BOOL saveAfterConvert) override;
+    BOOL ConvertRtfBackToDoc(LPCSTR rtfPath, LPCSTR document) override;
     void TestLibrary(CWnd* owner) override;
     std::string LocateNode(CWnd*, LPCSTR, std::string&) override { return ""; }
     BOOL FindTextFileNode(LPCSTR, std::string&, std::string&) override { return FALSE; }
@@ -121,6 +129,9 @@ public:
     SHORT outOfDate = 1;   // what EnsureUpToDate answers
     BOOL scanAll = FALSE;  // what IsScanAll answers
     LONG stamp = 0;        // what GetSourceTimeStamp answers
+
+private:
+    CQvDoc* document_;
 };
 
 // The enabled state of the main window while a modal window ran ("main enabled" or "main
@@ -155,9 +166,15 @@ public:
     CQVProtocol* NewProtocol() override { return new FakeProtocol; }
     BOOL WpTrapWord(BOOL quiet) override;
     void WpResetArguments() override { Record("word WpResetArguments"); }
+    // A fake Word's conversions: the document's bytes copied into the RTF and back (the tests'
+    // DOC documents hold RTF); a refused one raises "QVWPCOMM" and writes nothing.
+    BOOL WpDocToRtf(LPCSTR document, LPCSTR rtfPath, BOOL flag) override;
+    BOOL WpDocFromRtf(LPCSTR rtfPath, LPCSTR document) override;
+    BOOL WpSaveAndClose(LPCSTR path, BOOL flag) override;
 
     FakeBuildProcess* last = nullptr;  // the build process made last
     bool outOfMemory = false;          // every New... answers null
+    bool refuseToRtf = false, refuseFromRtf = false;
 };
 
 // The dialog and sheets of the fake publishing services: each run records its name and the
@@ -250,6 +267,26 @@ protected:
     bool started_ = false;
     std::vector<std::string> placed_;
     bool checkWordAddIn_ = false;  // otherwise start-up finds PreventWLLInstall set
+};
+
+// The program with the project document proper in place of the test document.
+class ProjectQvApp : public TestQvApp {
+protected:
+    const CRuntimeClass* GetDocumentClass() const override;
+};
+
+// A started program of the project document proper, with a new project.
+class ProjectShellTest : public ShellTest {
+protected:
+    void SetUp() override;
+    CQvDoc* QvDoc() const { return app_ ? app_->GetProjectDocument() : nullptr; }
+    // Starts the program and creates the project at path (its directory made first).
+    void StartWithProject(const std::string& path);
+    // Copies a host file to dosPath (its directory made first) and adds it to the project's
+    // category of its extension.
+    void AddProjectFile(const std::string& hostSource, const std::string& dosPath);
+    // The host bytes of a DOS file ("" when it cannot be read).
+    std::string Bytes(const std::string& dosPath);
 };
 
 }  // namespace shelltest

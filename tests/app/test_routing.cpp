@@ -55,7 +55,7 @@ const std::vector<Route>& Routes() {
         {ID_TARGET_QUORVEL, kProjectReady, {"sheet Quorvel", "main disabled"}},
         {ID_TARGET_WEB, kProjectReady, {"sheet Web", "main disabled"}},
         {ID_BUILD_SCAN_CHANGES, kProjectReady, {"build SetToScanChanges", "build Perform main"}},
-        {ID_BUILD_SCAN, 0, {}, "the Select Documents dialog"},
+        {ID_BUILD_SCAN, kProjectReady, {"box There are no documents in the project"}},
         {ID_BUILD_SCAN_ALL, kProjectReady, {"build SetToScanAll", "build Perform main"}},
         {ID_BUILD_VALIDATE, kProjectReady, {"build SetToValidate", "build Perform main"}},
         {ID_BUILD_BUILD, kProjectReady, {"sheet Build", "main disabled"}},
@@ -64,10 +64,10 @@ const std::vector<Route>& Routes() {
         {ID_BUILD_PUBLISH,
          kProjectReady,
          {"publish CheckLibraryTitle", "sheet Publish", "main disabled"}},
-        {ID_BROWSE_NODES, 0, {}, "the Node Browser"},
-        {ID_BROWSE_LINKS, 0, {}, "the Link Browser"},
-        {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the Structure Wizard"},
-        {ID_MARKUP_MANAGER, 0, {}, "the Markup Manager"},
+        {ID_BROWSE_NODES, kProjectReady, {}},  // shows the Node Browser: test_node_browser.cpp
+        {ID_BROWSE_LINKS, kProjectReady, {}},  // shows the Link Browser: test_link_browser.cpp
+        {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the designers' services, not installed here"},
+        {ID_MARKUP_MANAGER, kProjectReady, {"dialog 237"}},
         {ID_HELP_CONTENTS, kAll, {"help CONTENTS"}},
         {ID_HELP_SEARCH, kAll, {"help PARTIALKEY \"\""}},
         {ID_APP_ABOUT, kAll, {"dialog 100"}},
@@ -93,6 +93,8 @@ protected:
         ASSERT_EQ(View()->ShowResults(Frame(), FALSE), 1);  // made, finished, hidden
         sandbox_.User().WhenDialog(IDD_ABOUTBOX,
                                    [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDOK); });
+        sandbox_.User().WhenDialog(
+            IDD_MARKUP_MANAGER, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDCANCEL); });
     }
 
     void Enter(State state) {

@@ -14,6 +14,7 @@
 #include "platform/testing/scripted_user.h"
 #include "platform/testing/window_recorder.h"
 #include "platform/user/dialog.h"
+#include "platform/user/menu.h"
 
 using namespace wtest;
 
@@ -314,6 +315,29 @@ TEST_F(DialogTest, ItemHelpers) {
     DestroyWindow(dlg);
 }
 
+// A top-level dialog's MENU option gives it that menu as its menu bar, the client area keeping
+// the template's size.
+TEST_F(DialogTest, MenuOption_BecomesTheDialogsMenuBar) {
+    DialogTemplate plain = SampleTemplate("Plain");
+    HWND without = CreateDialogIndirectParam(nullptr, &plain, owner_, TestDlgProc, 0);
+    DialogTemplate t = SampleTemplate("Menu");
+    t.menu.id = 200;  // the menu of menus.rc
+    HWND dlg = CreateDialogIndirectParam(nullptr, &t, owner_, TestDlgProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(GetMenu(without), nullptr);
+    HMENU bar = GetMenu(dlg);
+    ASSERT_NE(bar, nullptr);
+    char text[32] = {};
+    GetMenuString(bar, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&File");
+    RECT a{}, b{};
+    GetClientRect(dlg, &a);
+    GetClientRect(without, &b);
+    EXPECT_EQ(a.bottom, b.bottom) << "the bar comes on top of the template's height";
+    DestroyWindow(dlg);
+    DestroyWindow(without);
+}
+
 TEST_F(DialogTest, DialogUnits_ScaleByTheFontsAverageWidthAndHeight) {
     HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
     SelectObject(ic, GetStockObject(SYSTEM_FONT));
@@ -388,3 +412,17 @@ TEST_F(DialogTest, DemoDialog_RunsByScriptAndRendersAsTheReferenceImage) {
 }
 
 }  // namespace
+
+TEST_F(DialogTest, GroupBoxesGoBeneathTheirSiblingsInTheirOrder) {
+    DialogTemplate t = SampleTemplate("Groups");
+    t.items.insert(t.items.begin() + 3, Item("BUTTON", "First", 30, BS_GROUPBOX, 2, 30, 70, 40));
+    t.items.push_back(Item("BUTTON", "Second", 31, BS_GROUPBOX, 120, 0, 58, 40));
+    t.items.push_back(Item("BUTTON", "Third", 32, BS_GROUPBOX, 2, 72, 70, 20));
+    HWND dlg = CreateDialogIndirectParam(nullptr, &t, owner_, TestDlgProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    std::vector<int> order;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        order.push_back(GetDlgCtrlID(c));
+    EXPECT_EQ(order, (std::vector<int>{0xFFFF, 10, 11, 21, 22, 23, IDOK, IDCANCEL, 30, 31, 32}));
+    DestroyWindow(dlg);
+}
