@@ -1,7 +1,7 @@
 // The application's class factory for the project object "Quorvel.Project", connected to the
 // document template: one running program serves every client. It hands out the automation
-// object bound to the project document of the main frame's active view; until that object
-// exists (it comes with its own Part) no object can be made and a client's creation fails.
+// object (CQvOleDoc) bound to the project document of the main frame's active view; without a
+// main view no object is made and a client's creation fails.
 #pragma once
 
 #include "platform/ole/template_server.h"

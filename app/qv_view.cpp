@@ -281,7 +281,22 @@ void CQvView::OnValidate() {
     RunBuild(&CBuildProcess::SetToValidate);
 }
 
+void CQvView::QueueScanDocument(LPCSTR path) {
+    m_scanQueue.emplace_back(path ? path : "");
+}
+
+// A queued document is scanned only while it still can be: a project open, no build running,
+// the document still one of the project's.
 void CQvView::OnScanDocument() {
+    if (!m_scanQueue.empty()) {
+        const std::string path = m_scanQueue.front();
+        m_scanQueue.pop_front();
+        CQvDoc* doc = GetQvDoc();
+        if (!m_pBuildProcess || !ProjectReady() ||
+            doc->FindCategoryFile(doc->GetDocumentCategory(), path.c_str()) < 0)
+            return;
+        m_pBuildProcess->SetScanDocument(path.c_str());
+    }
     RunBuild(&CBuildProcess::SetToScanDocument);
 }
 

@@ -12,6 +12,7 @@
 // whose handler calls such a Part has no handler here yet, so the framework greys it.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,16 +101,9 @@ public:
     // 400 ms after the automation call that asks for it has returned, the document is converted
     // and shown in the browser.
     int SchedulePreview(LPCSTR path);
-    // The rule designers (rule file: loaded into the designer when given) and their sheets
-    // (qv_view_designers.cpp).
-    int OpenHyperLinkDesigner(CWnd* parent, LPCSTR ruleFile);
-    int OpenStructureDesigner(CWnd* parent, LPCSTR ruleFile);
-    int ShowHyperlinkRuleProperties(HotwordDefinition** rule, SHORT index, CWnd* parent,
-                                    BOOL focus);
-    int ShowStructureProperties(BYTE kind, void* item, SHORT index, CWnd* parent, BOOL focus);
-    // After a command that changed the project's rule files: the open designers rebuild their
-    // File menus.
-    void RefreshDesignerFileMenus();
+    // Queues a source document for command 32933, which scans the queue's first document; each
+    // posted command scans one, in the order they were queued.
+    void QueueScanDocument(LPCSTR path);
 
     // The link windows' routers (qv_view_links.cpp). ShowLinkProperties answers 0 when the
     // window exists but is disabled (nothing was done) or cannot be made.
@@ -126,6 +120,17 @@ public:
     std::string RunWebPicture(CWnd* owner);
     std::string RunHorizontalRule(CWnd* owner);
     std::string RunInsertView(CWnd* owner);
+
+    // The rule designers (rule file: loaded into the designer when given) and their sheets
+    // (qv_view_designers.cpp).
+    int OpenHyperLinkDesigner(CWnd* parent, LPCSTR ruleFile);
+    int OpenStructureDesigner(CWnd* parent, LPCSTR ruleFile);
+    int ShowHyperlinkRuleProperties(HotwordDefinition** rule, SHORT index, CWnd* parent,
+                                    BOOL focus);
+    int ShowStructureProperties(BYTE kind, void* item, SHORT index, CWnd* parent, BOOL focus);
+    // After a command that changed the project's rule files: the open designers rebuild their
+    // File menus.
+    void RefreshDesignerFileMenus();
 
     void OnInitialUpdate() override;
     void OnDraw(CDC* dc) override;
@@ -231,4 +236,5 @@ private:
     CWnd* m_pCurrentModal = nullptr;
     UINT m_nPreviewTimer = 0;
     std::string m_strPreviewPath;
+    std::deque<std::string> m_scanQueue;
 };

@@ -401,6 +401,9 @@ void Desktop::RunWindowCall(const ConnectionPtr& c, std::uint32_t seq, WORD hand
             case RemoteWindowCall::SetActive:
                 result = WordFromHwnd(SetActiveWindow(hwnd));
                 break;
+            case RemoteWindowCall::Enable:
+                result = EnableWindow(hwnd, arg != 0);
+                break;
         }
     }
     Reply(c, seq, result, 0, nullptr);

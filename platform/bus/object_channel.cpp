@@ -21,6 +21,7 @@
 
 #include "platform/bus/bus.h"
 #include "platform/bus/bus_internal.h"
+#include "platform/bus/connection.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/remote_windows.h"
 #include "platform/user/window.h"
@@ -39,6 +40,7 @@ struct Link {
     std::uint32_t id = 0;
     int fd = -1;
     int waitId = 0;  // an accepted link's loop descriptor
+    pid_t peer = 0;  // an accepted link's client process, from its credentials
     std::string in;
     bool closed = false;  // its descriptor is closed
     bool broken = false;  // the peer went, or sent what no peer of this layer sends
@@ -106,6 +108,7 @@ public:
     void Reply(std::uint32_t client, std::uint32_t seq, const std::string& body);
     void CloseClients(bool tell = true);
     void Serve(DWORD ms);
+    pid_t ClientProcess(std::uint32_t client) const;
 
     void AddServedFds(std::vector<pollfd>& fds) const override;
     void ServeReady(const std::vector<pollfd>& fds, std::size_t from, std::size_t to) override;
@@ -202,6 +205,13 @@ void Channel::CloseClients(bool tell) {
     for (auto& [fd, l] : clients) DropClient(l, tell);
 }
 
+pid_t Channel::ClientProcess(std::uint32_t client) const {
+    for (const auto& [fd, l] : clients_) {
+        if (l->id == client) return l->peer;
+    }
+    return 0;
+}
+
 void Channel::Accept() {
     for (;;) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -209,13 +219,15 @@ void Channel::Accept() {
             if (errno == EINTR) continue;
             return;
         }
-        if (!PeerIsSameUser(fd) || !g_server) {
+        ucred cred{};
+        if (!PeerIsSameUser(fd) || !g_server || !PeerCredentials(fd, &cred)) {
             ::close(fd);
             continue;
         }
         auto l = std::make_shared<Link>();
         l->id = nextId_++;
         l->fd = fd;
+        l->peer = cred.pid;
         clients_[fd] = l;
         std::weak_ptr<Link> weak = l;
         l->waitId = AddPassiveWaitDescriptor(fd, POLLIN, [this, weak](short) {
@@ -470,6 +482,10 @@ bool SetObjectServer(ObjectServer* server) {
 
 void ReplyToObjectClient(std::uint32_t client, std::uint32_t seq, const std::string& body) {
     if (g_channel) g_channel->Reply(client, seq, body);
+}
+
+DWORD ObjectClientProcess(std::uint32_t client) {
+    return g_channel ? static_cast<DWORD>(g_channel->ClientProcess(client)) : 0;
 }
 
 std::uint32_t ObjectConnect(DWORD process) {

@@ -45,6 +45,9 @@ public:
 bool SetObjectServer(ObjectServer* server);
 // Answers a request; nothing happens when the client has gone.
 void ReplyToObjectClient(std::uint32_t client, std::uint32_t seq, const std::string& body);
+// The host process of a client connection, from the credentials it connected with; 0 once it
+// has gone.
+DWORD ObjectClientProcess(std::uint32_t client);
 
 // The client side. A connection to the process's object server; 0 when it cannot be reached.
 std::uint32_t ObjectConnect(DWORD process);

@@ -19,5 +19,10 @@ void AfxOleTerm();
 // For tests: the next AfxOleInit calls answer FALSE while fail is TRUE.
 void AfxOleSetInitFailure(BOOL fail);
 
+// The host process of the client whose call this process's object is serving now: the innermost
+// call, as calls nest in the modal loops a method runs. 0 outside a call from another process
+// (a call made through a direct object of this process counts as its own).
+DWORD AfxOleCallingProcess();
+
 // A new object of the class: its IDispatch with one reference for the caller.
 HRESULT OleCreateDispatch(REFCLSID clsid, IDispatch** dispatch);

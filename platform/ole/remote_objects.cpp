@@ -23,6 +23,7 @@
 #include "platform/kernel/launch.h"
 #include "platform/ole/factory.h"
 #include "platform/ole/object_wire.h"
+#include "platform/ole/ole_init.h"
 #include "platform/ole/ole_internal.h"
 #include "platform/user/window.h"
 
@@ -37,6 +38,9 @@ constexpr DWORD kCallTimeoutMs = 150000;
 constexpr DWORD kStartTimeoutMs = 30000;
 
 // --- The server side -----------------------------------------------------------------------------
+
+// The process whose call runs now; calls nest in the modal loops a method runs.
+DWORD g_caller = 0;
 
 class Server final : public bus::ObjectServer {
 public:
@@ -194,8 +198,11 @@ private:
         // Held for the call: the client may go (and its references with it) while the method
         // runs a modal loop.
         d->AddRef();
+        const DWORD outerCaller = g_caller;
+        g_caller = bus::ObjectClientProcess(client);
         HRESULT hr =
             d->Invoke(id, flags, &params, wantResult ? &result : nullptr, &exception, &argError);
+        g_caller = outerCaller;
         d->Release();
         Writer w;
         w.U32(static_cast<std::uint32_t>(hr));
@@ -215,6 +222,14 @@ private:
 };
 
 Server g_server;
+
+}  // namespace
+
+DWORD AfxOleCallingProcess() {
+    return g_caller;
+}
+
+namespace {
 
 // --- The client side -----------------------------------------------------------------------------
 

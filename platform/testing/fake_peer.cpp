@@ -219,7 +219,11 @@ bool SplitScriptLine(const std::string& line, std::vector<std::string>* words) {
                     closed = true;
                     break;
                 }
-                if (c == '\\' && i < line.size()) c = line[i++];
+                if (c == '\\' && i < line.size()) {
+                    c = line[i++];
+                    if (c == 'n') c = '\n';
+                    if (c == 'r') c = '\r';
+                }
                 w += c;
             }
             if (!closed) return false;
@@ -235,6 +239,10 @@ bool SplitScriptLine(const std::string& line, std::vector<std::string>* words) {
 std::string QuoteForRecord(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            out += c == '\n' ? "\\n" : "\\r";
+            continue;
+        }
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }

@@ -4,8 +4,8 @@
 // one line each. FakePeerScript runs a script inside the calling process; the program qv_fake_peer
 // runs one as a process of its own, and FakePeer starts and stops that program from a test.
 //
-// Script lines (words separated by blanks; "..." quotes a word, with \" and \\ inside; # starts a
-// comment line):
+// Script lines (words separated by blanks; "..." quotes a word, with \" and \\ inside, and \n
+// and \r for a line feed and a carriage return; # starts a comment line):
 //   record FILE                       append events to the host file FILE
 //   window CLASS "Title"              own a visible top-level window
 //   dde-service SERVICE TOPIC         serve TOPIC of SERVICE (through the management library)
@@ -55,7 +55,9 @@
 //   ole-create NAME PROGID|{CLSID}    creates an object, known as NAME from then on
 //   ole-call NAME METHOD|#ID [TYPE VALUE]...
 //                                     calls a method by name or dispatch id, TYPE short, long or
-//                                     string
+//                                     string, or window: VALUE is a title, and the short passed is
+//                                     the handle of the desktop's top-level window of that title
+//                                     (this program's own first; 0 when there is none)
 //   ole-release NAME                  releases the object
 //   ole-wait-message NAME             waits (serving, at most 10 s) until a window of the peer
 //                                     has received the registered message NAME once more than
@@ -219,7 +221,8 @@ private:
 
 // Splits a script line into words (quotes as above). False on an unterminated quote.
 bool SplitScriptLine(const std::string& line, std::vector<std::string>* words);
-// A word as the record writes it: in quotes, with \" and \\ escaped.
+// A word as the record writes it: in quotes, with \" and \\ escaped and line breaks as \n and
+// \r, so that each event stays one line.
 std::string QuoteForRecord(const std::string& text);
 
 }  // namespace qvtest

@@ -219,8 +219,16 @@ void FakePeerScript::OleState::RunActions(FakePeerScript* peer) {
             for (std::size_t i = w.size(); i >= 5; i -= 2) {
                 VARIANT v = Text(w[i - 1]);
                 VARTYPE vt = VT_BSTR;
-                TypeOf(w[i - 2], &vt, false);
-                VariantChangeType(&v, &v, 0, vt);
+                if (w[i - 2] == "window") {
+                    // The handle of the desktop's top-level window of that title, as a short.
+                    VariantClear(&v);
+                    v.vt = VT_I2;
+                    v.iVal =
+                        static_cast<SHORT>(WordFromHwnd(FindWindow(nullptr, w[i - 1].c_str())));
+                } else {
+                    TypeOf(w[i - 2], &vt, false);
+                    VariantChangeType(&v, &v, 0, vt);
+                }
                 args.push_back(v);
             }
             VARIANT result;
@@ -350,7 +358,7 @@ bool FakePeerScript::ApplyOle(const std::vector<std::string>& w, std::string* wh
         if (cmd == "ole-call") {
             VARTYPE vt;
             for (std::size_t i = 3; i < w.size(); i += 2) {
-                if (i + 1 >= w.size() || !TypeOf(w[i], &vt, false)) {
+                if (i + 1 >= w.size() || (w[i] != "window" && !TypeOf(w[i], &vt, false))) {
                     *why = "ole-call NAME METHOD|#ID [TYPE VALUE]...";
                     return false;
                 }

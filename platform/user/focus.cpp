@@ -185,6 +185,9 @@ HWND GetCapture() {
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     Wnd* w = Find(hwnd);
+    if (!w && hwnd && Remote())
+        return Remote()->WindowCall(WordFromHwnd(hwnd), RemoteWindowCall::Enable, enable ? 1 : 0) !=
+               0;
     if (!w) return FALSE;
     WORD h = w->handle;
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;

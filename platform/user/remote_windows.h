@@ -1,11 +1,11 @@
 // Windows of other processes. The window layer knows only its own process's windows; when the
 // process has joined a desktop, the desktop bus installs a RemoteWindows, and the layer's calls
 // for a handle that is not one of its own (SendMessage, PostMessage, IsWindow, GetWindowText,
-// GetClassName, IsWindowVisible, IsWindowEnabled, ShowWindow, IsZoomed, SetActiveWindow) and its
-// searches over top-level windows (FindWindow, EnumWindows, broadcasts) go through it: local
-// windows first, then the others'. The layer in turn tells it whenever one of its own top-level
-// windows appears, goes, or changes its title, visibility or enabled state, so the desktop's
-// table stays current.
+// GetClassName, IsWindowVisible, IsWindowEnabled, EnableWindow, ShowWindow, IsZoomed,
+// SetActiveWindow) and its searches over top-level windows (FindWindow, EnumWindows, broadcasts)
+// go through it: local windows first, then the others'. The layer in turn tells it whenever one of
+// its own top-level windows appears, goes, or changes its title, visibility or enabled state, so
+// the desktop's table stays current.
 //
 // Subclassing across processes: SetWindowLong(GWL_WNDPROC) on another process's window asks that
 // process to hand every message of the window to this one first (WindowCall Subclass); this
@@ -29,6 +29,7 @@ enum class RemoteWindowCall : BYTE {
     Show,          // ShowWindow(arg); whether it was visible
     IsZoomed,
     SetActive,  // SetActiveWindow in its process; the handle active there before
+    Enable,     // EnableWindow(arg) in its process; whether it was disabled
 };
 
 // How a message of a subclassed window fared in the subclassing process.

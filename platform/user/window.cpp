@@ -329,9 +329,15 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     }
     if (!cls) return nullptr;
     Wnd* parentWnd = nullptr;
+    WORD remoteOwner = 0;  // a top-level window of another process that owns this one
     if (parent) {
         parentWnd = Find(parent);
-        if (!parentWnd) return nullptr;
+        DesktopWindowInfo info;
+        if (!parentWnd && !(style & WS_CHILD) && Remote() &&
+            Remote()->Lookup(WordFromHwnd(parent), &info))
+            remoteOwner = info.handle;
+        else if (!parentWnd)
+            return nullptr;
     }
     if ((style & WS_CHILD) && !parentWnd) return nullptr;
 
@@ -353,6 +359,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     } else {
         w->parent = desktop->handle;
         if (parentWnd && parentWnd != desktop) w->owner = TopLevelOf(parentWnd)->handle;
+        if (remoteOwner) w->owner = remoteOwner;
         w->id = WordFromHandle(menu);
         if (x == CW_USEDEFAULT) {
             x = 0;

@@ -11,6 +11,7 @@
 #include "platform/kernel/dosfile.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/launch.h"
+#include "platform/ole/dispatch/app_lock.h"
 #include "platform/ole/ole_init.h"
 #include "platform/shell/registry.h"
 #include "platform/testing/fake_peer.h"
@@ -70,10 +71,13 @@ TEST_F(ShellTest, StartupRegistersTheFileTypesTheProjectAfreshAndTheAutomationOb
         {"CLSID\\" + clsid + "\\LocalServer", std::string(module) + " /Automation"},
     };
     for (const auto& [key, value] : rows) EXPECT_EQ(ClassValue(key), value) << key;
-    // Nothing can be made of the project object until it exists.
+    // The class makes the project object, which holds the program while it lives.
     IDispatch* object = nullptr;
-    EXPECT_TRUE(FAILED(OleCreateDispatch(CLSID_QuorvelProject, &object)));
-    EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(OleCreateDispatch(CLSID_QuorvelProject, &object), S_OK);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(AfxOleLockCount(), 1);
+    object->Release();
+    EXPECT_EQ(AfxOleLockCount(), 0);
 }
 
 TEST_F(ShellTest, AFailedAutomationStartShowsString178WithoutOwnerAndEnds) {
