@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "app/link_ids.h"  // IDC_NODE_ID, the id edit the link windows share
 #include "app/node_list_box.h"
 #include "foundation/qv_dialog.h"
 
@@ -18,7 +19,6 @@ class CQvView;
 class CNodeBrowserClient;
 
 constexpr UINT IDD_NODE_BROWSER = 118;
-constexpr int IDC_NODE_ID = 233;
 constexpr int IDC_NODE_LIST = 234;
 constexpr int IDC_NODE_PUBLIC_NAME_LABEL = 330;
 constexpr int IDC_NODE_PUBLIC_NAME = 1003;

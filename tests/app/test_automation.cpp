@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/link_ids.h"
+#include "app/node_browser.h"
 #include "app/qv_ids.h"
 #include "app/qv_ole_doc.h"
 #include "foundation/problem.h"
@@ -833,6 +834,7 @@ TEST_F(AutomationTest, LinkPropertiesShowsForAHotwordUnlessItIsDisabled) {
     NewProject();
     ASSERT_TRUE(QVLNKADDNODE(QvDoc()->GetLinkHandle(), "intro", nullptr, 0));
     ASSERT_TRUE(QVLNKADDHOTWORDLINK(QvDoc()->GetLinkHandle(), 1, "Guide", "intro", 0));
+    View()->RefreshBrowsers(TRUE, TRUE);  // the database was changed behind the browsers' back
     ExpectCalls({{"EditLinkDisplay short 0 string Guide short 0", "1"}});
     ASSERT_NE(View()->m_pLinkProperties, nullptr);
     EXPECT_TRUE(View()->m_pLinkProperties->IsWindowVisible());
@@ -842,10 +844,16 @@ TEST_F(AutomationTest, LinkPropertiesShowsForAHotwordUnlessItIsDisabled) {
         {"ErrorLastMsg",
          Quoted("The Quorvel Author is busy performing another operation.\n\nPlease close any "
                 "dialogs and save the project before trying again.")},
-        // A browser the view does not have cannot be shown.
-        {"NodeBrowserDisplay string intro short 0", View()->m_pNodeBrowser ? "1" : "3"},
-        {"LinkBrowserDisplay short 0 string Guide short 0", View()->m_pLinkBrowser ? "1" : "3"},
+        // The browsers are shown, each at the item asked for.
+        {"NodeBrowserDisplay string intro short 0", "1"},
+        {"LinkBrowserDisplay short 0 string Guide short 0", "1"},
     });
+    auto* nodes = dynamic_cast<CNodeBrowser*>(View()->m_pNodeBrowser);
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_TRUE(nodes->IsWindowVisible());
+    EXPECT_EQ(nodes->GetCurrentId(), "intro");
+    ASSERT_NE(View()->m_pLinkBrowser, nullptr);
+    EXPECT_TRUE(View()->m_pLinkBrowser->IsWindowVisible());
 }
 
 }  // namespace
