@@ -5,10 +5,12 @@
 #include "app/build_services.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
+#include "app/qv_frame.h"
 #include "app/qv_view.h"
 #include "foundation/problem.h"
 #include "platform/core/codepage.h"
 #include "platform/kernel/crt.h"
+#include "platform/kernel/dos_namespace.h"
 #include "platform/libs/qvlnk/qvlnk.h"
 
 namespace {
@@ -71,8 +73,16 @@ BOOL CQvApp::OnDDECommand(LPCSTR command) {
             ReportProblem(2022);
             return FALSE;
         }
-        // The designers come with their own Parts: until then nothing opens the rule file.
-        return FALSE;
+        // Without the designers' factories nothing can open the file.
+        CQvView* view = GetMainView();
+        if (!view || !GetRuleDesignerFactories()) return FALSE;
+        const std::string path = dosns::FullPath(name.c_str());
+        CWnd* owner = GetMainFrame();
+        if (AnsiEqualNoCase(extension, ".qvh"))
+            view->OpenHyperLinkDesigner(owner, path.c_str());
+        else
+            view->OpenStructureDesigner(owner, path.c_str());
+        return TRUE;
     }
     if (!doc || doc->IsOpeningProject()) return FALSE;
     // As the framework's DDE open: the file opens as the project through the template.

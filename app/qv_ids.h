@@ -15,16 +15,16 @@
 // The Markup Manager and the Select Documents dialog, with their controls.
 #define IDD_MARKUP_MANAGER 237
 #define IDD_DOCUMENT_SELECTOR 239
-#define IDC_DOCUMENT_LIST 1013        // Select Documents: the documents
-#define IDC_MARKUP_DOCUMENTS 536      // Markup Manager: the documents
-#define IDC_MARKUP_SELECT_BY 384      // the rule file whose documents are selected
+#define IDC_DOCUMENT_LIST 1013    // Select Documents: the documents
+#define IDC_MARKUP_DOCUMENTS 536  // Markup Manager: the documents
+#define IDC_MARKUP_SELECT_BY 384  // the rule file whose documents are selected
 #define IDC_MARKUP_SELECT_ALL 299
 #define IDC_MARKUP_TOGGLE_ALL 300
-#define IDC_HOTWORD_NO_CHANGE 537     // the hotword actions, in order: no change, commit,
-#define IDC_HOTWORD_COMMIT 538        // strip all, strip the rule-generated
+#define IDC_HOTWORD_NO_CHANGE 537  // the hotword actions, in order: no change, commit,
+#define IDC_HOTWORD_COMMIT 538     // strip all, strip the rule-generated
 #define IDC_HOTWORD_STRIP_ALL 539
 #define IDC_HOTWORD_STRIP_GENERATED 540
-#define IDC_NODE_NO_CHANGE 386        // the node actions, in the same order
+#define IDC_NODE_NO_CHANGE 386  // the node actions, in the same order
 #define IDC_NODE_COMMIT 387
 #define IDC_NODE_STRIP_ALL 388
 #define IDC_NODE_STRIP_GENERATED 389
@@ -61,5 +61,22 @@
 #define ID_HELP_SEARCH 32776
 // No menu entry: the scan of the one document an automation client named.
 #define ID_BUILD_SCAN_DOCUMENT 32933
+// The designers' menus (209 Structure Designer, 216 HyperLink Designer) as the view routes them:
+// the ranges of their commands and the two Test commands.
+#define ID_SD_COMMANDS_1_FIRST 32846
+#define ID_SD_COMMANDS_1_LAST 32850
+#define ID_SD_COMMANDS_2_FIRST 32902
+#define ID_SD_COMMANDS_2_LAST 32908
+#define ID_SD_PROJECT_FILE_FIRST 32982
+#define ID_SD_PROJECT_FILE_LAST 32987
+#define ID_SD_TEST 32908
+#define ID_HD_COMMANDS_1_FIRST 32868
+#define ID_HD_COMMANDS_1_LAST 32874
+#define ID_HD_RULE_PROPERTIES 32912
+#define ID_HD_COMMANDS_2_FIRST 32930
+#define ID_HD_COMMANDS_2_LAST 32932
+#define ID_HD_PROJECT_FILE_FIRST 32934
+#define ID_HD_PROJECT_FILE_LAST 32939
+#define ID_HD_TEST 32932
 // The frame's system menu.
 #define ID_ALWAYS_ON_TOP 32770

@@ -4,9 +4,9 @@
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
 // rule here yet (the framework greys them): 32768 Import, 32771 Export, 32913 Statistics,
-// 32914 Add/Remove Files, 32916 Edit File, 32831 Structure Designer, 32840 HyperLink Designer,
+// 32914 Add/Remove Files, 32916 Edit File,
 // 32842 Scan (the document selector), 32928 Node Browser, 32929 Link Browser, 32854 Structure
-// Wizard and 32981 Markup Manager; and the commands of the designers' menus 209 and 216.
+// Wizard and 32981 Markup Manager.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -84,6 +84,26 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnUpdateCommand(ID_MARKUP_STRUCTURE_WIZARD, &CQvView::OnUpdateStructureWizard),
             OnCommand(ID_MARKUP_MANAGER, &CQvView::OnMarkupManager),
             OnUpdateCommand(ID_MARKUP_MANAGER, &CQvView::OnUpdateBuildCommand),
+            // The rule designers (qv_view_designers.cpp).
+            OnCommand(ID_TOOLS_HYPERLINK_DESIGNER, &CQvView::OnHyperLinkDesigner),
+            OnUpdateCommand(ID_TOOLS_HYPERLINK_DESIGNER, &CQvView::OnUpdateRuleDesigner),
+            OnCommand(ID_TOOLS_STRUCTURE_DESIGNER, &CQvView::OnStructureDesigner),
+            OnUpdateCommand(ID_TOOLS_STRUCTURE_DESIGNER, &CQvView::OnUpdateRuleDesigner),
+            OnCommandEx(ID_HD_COMMANDS_1_FIRST, ID_HD_COMMANDS_1_LAST,
+                        &CQvView::OnHyperLinkDesignerCommand),
+            OnCommandEx(ID_HD_RULE_PROPERTIES, &CQvView::OnHyperLinkDesignerCommand),
+            OnCommandEx(ID_HD_COMMANDS_2_FIRST, ID_HD_COMMANDS_2_LAST,
+                        &CQvView::OnHyperLinkDesignerCommand),
+            OnCommandEx(ID_HD_PROJECT_FILE_FIRST, ID_HD_PROJECT_FILE_LAST,
+                        &CQvView::OnHyperLinkDesignerCommand),
+            OnUpdateCommand(ID_HD_TEST, &CQvView::OnUpdateDesignerTest),
+            OnCommandEx(ID_SD_COMMANDS_1_FIRST, ID_SD_COMMANDS_1_LAST,
+                        &CQvView::OnStructureDesignerCommand),
+            OnCommandEx(ID_SD_COMMANDS_2_FIRST, ID_SD_COMMANDS_2_LAST,
+                        &CQvView::OnStructureDesignerCommand),
+            OnCommandEx(ID_SD_PROJECT_FILE_FIRST, ID_SD_PROJECT_FILE_LAST,
+                        &CQvView::OnStructureDesignerCommand),
+            OnUpdateCommand(ID_SD_TEST, &CQvView::OnUpdateDesignerTest),
         });
     return map;
 }
@@ -342,9 +362,8 @@ void CQvView::OnDestroyView() {
         delete m_pBuildResults;
         m_pBuildResults = nullptr;
     }
+    DestroyDesigners();
     // The other tool windows are their own Parts': each goes here once it exists.
     m_pNodeBrowser = m_pLinkBrowser = m_pLinkProperties = nullptr;
-    m_pHyperLinkDesigner = m_pHyperlinkRuleSheet = nullptr;
-    m_pStructureDesigner = m_pStructureSheet = nullptr;
     Default();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/build_services.h"
+#include "app/rule_designers.h"
 #include "platform/afx/afx_view.h"
 
 class CQvDoc;
@@ -92,6 +93,16 @@ public:
     // 400 ms after the automation call that asks for it has returned, the document is converted
     // and shown in the browser.
     int SchedulePreview(LPCSTR path);
+    // The rule designers (rule file: loaded into the designer when given) and their sheets
+    // (qv_view_designers.cpp).
+    int OpenHyperLinkDesigner(CWnd* parent, LPCSTR ruleFile);
+    int OpenStructureDesigner(CWnd* parent, LPCSTR ruleFile);
+    int ShowHyperlinkRuleProperties(HotwordDefinition** rule, SHORT index, CWnd* parent,
+                                    BOOL focus);
+    int ShowStructureProperties(BYTE kind, void* item, SHORT index, CWnd* parent, BOOL focus);
+    // After a command that changed the project's rule files: the open designers rebuild their
+    // File menus.
+    void RefreshDesignerFileMenus();
 
     void OnInitialUpdate() override;
     void OnDraw(CDC* dc) override;
@@ -102,10 +113,10 @@ public:
     CWnd* m_pNodeBrowser = nullptr;
     CWnd* m_pLinkBrowser = nullptr;
     CWnd* m_pLinkProperties = nullptr;
-    CWnd* m_pHyperLinkDesigner = nullptr;
-    CWnd* m_pHyperlinkRuleSheet = nullptr;
-    CWnd* m_pStructureDesigner = nullptr;
-    CWnd* m_pStructureSheet = nullptr;
+    CRuleDesigner* m_pHyperLinkDesigner = nullptr;
+    CRulePropertySheet* m_pHyperlinkRuleSheet = nullptr;
+    CRuleDesigner* m_pStructureDesigner = nullptr;
+    CRulePropertySheet* m_pStructureSheet = nullptr;
     BYTE m_nStructureSheetKind = 0;  // 1 level sheet, 2 rule sheet
     CBuildResultsDlg* m_pBuildResults = nullptr;
 
@@ -127,6 +138,10 @@ protected:
     void OnUpdateQvSettings(CCmdUI* ui);
     void OnUpdateWebSettings(CCmdUI* ui);
     void OnUpdatePublish(CCmdUI* ui);
+    // A designer's Test: only with a build process to prepare the document.
+    void OnUpdateDesignerTest(CCmdUI* ui);
+    // The designer commands: with a project and the designers' factories installed.
+    void OnUpdateRuleDesigner(CCmdUI* ui);
     void OnUpdateStructureWizard(CCmdUI* ui);
 
     // Command handlers.
@@ -148,6 +163,14 @@ protected:
     void OnHelpSearch();
     void OnAbout();
     void OnScanDocument();
+    void OnHyperLinkDesigner();
+    void OnStructureDesigner();
+    // The commands of the designers' menus, handed to the designer that has them.
+    BOOL OnHyperLinkDesignerCommand(UINT id);
+    BOOL OnStructureDesignerCommand(UINT id);
+    // The designers and their sheets destroyed with the view; the designers' close questions.
+    void DestroyDesigners();
+    int CloseDesigners();
     void OnScan();
     void OnStructureWizard();
     void OnMarkupManager();

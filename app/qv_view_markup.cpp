@@ -71,6 +71,9 @@ void CQvView::OnStructureWizard() {
     const ToolWindowState state = DisableToolWindows(TRUE);
     wizard->DoModal();
     RestoreToolWindows(state);
+    // The wizard may have added a structure rule file to the project.
+    if (m_pStructureDesigner && ::IsWindow(m_pStructureDesigner->m_hWnd))
+        m_pStructureDesigner->RefreshFileMenu();
     delete wizard;
 }
 

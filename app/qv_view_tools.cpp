@@ -81,15 +81,15 @@ int CQvView::RunModalSheet(CPropertySheet* sheet, BOOL disableNodeBrowser) {
 int CQvView::CanCloseToolWindows() {
     CQvDoc* doc = GetQvDoc();
     if (!doc || !doc->IsProjectOpen()) return 1;
-    // The browsers save their state and the designers are asked to close here, each once it
-    // exists; a designer that refuses answers 2.
-    return 1;
+    // The browsers save their state here, each once it exists; a designer that refuses to close
+    // answers 2.
+    return CloseDesigners();
 }
 
-int CQvView::ShowToolWindows(int) {
-    // The browsers show themselves as saved, or hide, and Link Properties and the designers are
-    // asked to close, each once it exists.
-    return 1;
+int CQvView::ShowToolWindows(int mode) {
+    // The browsers show themselves as saved, or hide, and Link Properties is asked to close,
+    // each once it exists; with mode 0 the designers are asked to close.
+    return mode ? 1 : CloseDesigners();
 }
 
 void CQvView::RefreshBrowsers(BOOL, BOOL) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/designer_services.h"
+#include "designers/rule_designer_factories.h"
 #include "designers/structure_wizard.h"
 
 namespace {
@@ -21,4 +22,5 @@ public:
 void InstallDesignerFactories() {
     static Designers designers;
     SetDesignerServices(&designers);
+    InstallRuleDesignerFactories();
 }

@@ -14,6 +14,7 @@
 #include "platform/res/resource.h"
 #include "platform/res/templates.h"
 #include "platform/user/dialog_draw.h"
+#include "platform/user/menu.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -301,15 +302,22 @@ HWND Create(HINSTANCE inst, const DialogTemplate* t, HWND parent, DLGPROC proc, 
     BaseUnitsOf(font, &bx, &by);
     DWORD style = t->style & ~WS_VISIBLE;
     if (!(style & WS_CHILD)) style |= WS_POPUP;
+    // A top-level dialog's MENU option: the menu is loaded and becomes its menu bar, below which
+    // the client area keeps the template's size.
+    HMENU menu = nullptr;
+    if (!t->menu.IsNone() && !(style & WS_CHILD))
+        menu = LoadMenu(inst, t->menu.IsId() ? MAKEINTRESOURCE(t->menu.id) : t->menu.name.c_str());
     RECT r{0, 0, t->cx * bx / 4, t->cy * by / 8};
-    AdjustWindowRectEx(&r, style, FALSE, (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    AdjustWindowRectEx(&r, style, menu != nullptr,
+                       (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
     POINT at{t->x * bx / 4, t->y * by / 8};
     if (parent && !(t->style & DS_ABSALIGN) && !(style & WS_CHILD)) ClientToScreen(parent, &at);
     const char* cls = t->className.empty() ? WC_DIALOG : t->className.c_str();
     HWND h = CreateWindowEx((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0, cls,
                             t->caption.c_str(), style, at.x + r.left, at.y + r.top,
-                            r.right - r.left, r.bottom - r.top, parent, nullptr, inst, nullptr);
+                            r.right - r.left, r.bottom - r.top, parent, menu, inst, nullptr);
     if (!h) {
+        if (menu) DestroyMenu(menu);
         if (font) DeleteObject(font);
         return nullptr;
     }

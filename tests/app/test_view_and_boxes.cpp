@@ -44,6 +44,21 @@ public:
     }
 };
 
+// A hidden plain window standing in for a rule designer: it closes whenever asked.
+class FakeDesigner : public CRuleDesigner {
+public:
+    FakeDesigner() : CRuleDesigner(0, nullptr, "FakeDesigner") {
+        CreateEx(0, nullptr, "Designer", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr);
+    }
+    ~FakeDesigner() override {
+        if (m_hWnd) DestroyWindow();
+    }
+    BOOL LoadRuleFile(LPCSTR) override { return FALSE; }
+    int Close() override { return 1; }
+    void RefreshFileMenu() override {}
+    BOOL OnDesignerCommand(UINT) override { return FALSE; }
+};
+
 class ViewTest : public ShellTest {
 protected:
     std::string Enabled() {
@@ -59,7 +74,7 @@ protected:
     void MakeToolWindows() {
         nodeBrowser_ = std::make_unique<ToolWindow>(true);
         linkProperties_ = std::make_unique<ToolWindow>(true);
-        designer_ = std::make_unique<ToolWindow>(false);
+        designer_ = std::make_unique<FakeDesigner>();
         linkProperties_->EnableWindow(FALSE);
         View()->m_pNodeBrowser = nodeBrowser_.get();
         View()->m_pLinkProperties = linkProperties_.get();
@@ -74,7 +89,8 @@ protected:
         designer_.reset();
         ShellTest::TearDown();
     }
-    std::unique_ptr<ToolWindow> nodeBrowser_, linkProperties_, designer_;
+    std::unique_ptr<ToolWindow> nodeBrowser_, linkProperties_;
+    std::unique_ptr<FakeDesigner> designer_;
 };
 
 TEST_F(ViewTest, ToolWindowsComeBackInTheirOwnStatesThroughNestedRunsAndBoxes) {

@@ -1,0 +1,165 @@
+// Resource and control ids of the rule designers, their property sheets and pages, the List
+// Editor, the Style List and the Web index warning (resources/designers.rc).
+#pragma once
+
+// Dialog templates.
+#define IDD_GENERAL_HD 218
+#define IDD_CONTEXTS 219
+#define IDD_FONT 220
+#define IDD_HYPERLINK_RULE_HEADER 221
+#define IDD_NODES 226
+#define IDD_STYLES_HD 227
+#define IDD_FORMAT 228
+#define IDD_VARIABLES 229
+#define IDD_HYPERLINK_DESIGNER 230
+#define IDD_LIST_EDITOR 235
+#define IDD_GENERAL_LEVEL_SD 243
+#define IDD_STRUCTURE_RULE_HEADER 244
+#define IDD_STRUCTURE_DESIGNER 245
+#define IDD_GENERAL_RULE_SD 246
+#define IDD_STYLE_LIST 247
+#define IDD_WEB_INDEX_WARN 248
+
+// Menus and tool-bar strips.
+#define IDR_STRUCTURE_DESIGNER 209
+#define IDR_HYPERLINK_DESIGNER 216
+
+// The List Editor and the Style List.
+#define IDC_LE_MODE_BUTTON 513
+#define IDC_LE_NEW 1010
+#define IDC_LE_EDIT 442
+#define IDC_LE_LIST 444
+#define IDC_LE_DELETE 155
+#define IDC_LE_BROWSE 443
+#define IDC_STYLE_LIST 444
+#define IDC_WEB_INDEX_DONT_SHOW 375
+
+// The designers.
+#define IDC_APPLY_TO 1015
+#define IDC_SELECT_DOCUMENTS 514
+#define IDC_HD_RULE_LIST 2000
+#define IDC_HD_SEARCH_LABEL 418
+#define IDC_HD_HOTWORD_LABEL 419
+#define IDC_SD_LIST 541
+#define IDC_SD_PATTERN_LABEL 558
+#define IDC_SD_STYLE_LABEL 559
+#define IDC_TOOLBAR_SPACE 1016
+
+// Menu 216, the HyperLink Designer.
+#define ID_HD_NEW 32873
+#define ID_HD_OPEN 32868
+#define ID_HD_SAVE 32869
+#define ID_HD_SAVE_AS 32870
+#define ID_HD_EXIT 32874
+#define ID_HD_DELETE 32930
+#define ID_HD_NEW_RULE 32931
+#define ID_HD_RULE_PROPERTIES 32912
+#define ID_HD_TEST 32932
+#define ID_HD_PROJECT_FILE_FIRST 32934
+#define ID_HD_PROJECT_FILE_LAST 32939
+
+// Menu 209, the Structure Designer.
+#define ID_SD_NEW 32848
+#define ID_SD_OPEN 32849
+#define ID_SD_SAVE 32850
+#define ID_SD_SAVE_AS 32846
+#define ID_SD_EXIT 32847
+#define ID_SD_NEW_LEVEL 32902
+#define ID_SD_NEW_RULE 32903
+#define ID_SD_DELETE 32904
+#define ID_SD_MOVE_UP 32905
+#define ID_SD_MOVE_DOWN 32906
+#define ID_SD_RULE_PROPERTIES 32907
+#define ID_SD_TEST 32908
+#define ID_SD_PROJECT_FILE_FIRST 32982
+#define ID_SD_PROJECT_FILE_LAST 32987
+
+// The rule sheets' own buttons.
+#define ID_SHEET_APPLY 59904
+#define ID_SHEET_HELP 57669
+
+// The hyperlink rule header (221) and the structure rule header (244).
+#define IDC_SEARCH_TERM 500
+#define IDC_CONDITION_STYLE 501
+#define IDC_SEARCH_PATTERN_BUTTON 502
+#define IDC_HOTWORD_SUBSTITUTIONS 503
+#define IDC_HEADER_HOTWORD_ID 1030
+#define IDC_HEADER_NEAR_EXCLUSIONS 491
+#define IDC_HEADER_NEAR_LIST 508
+#define IDC_HEADER_NEAR_PATTERN 510
+#define IDC_HEADER_STYLE_BUTTON 509
+#define IDC_FOLLOWED_BY 240
+#define IDC_CONDITION_FRAME 548
+#define IDC_CONDITION_LABEL 543
+
+// General page of a hyperlink rule (218).
+#define IDC_MATCH_WHOLE 1003
+#define IDC_MARK_WHOLE 1010
+#define IDC_MATCH_CASE 1004
+#define IDC_SEPARATION 490
+#define IDC_NEAR_EXCLUSIONS 491
+#define IDC_NEAR_LIST 508
+#define IDC_NEAR_PATTERN 510
+
+// Contexts page (219).
+#define IDC_INCLUSION_CONTEXTS 412
+#define IDC_EXCLUSION_CONTEXTS 413
+#define IDC_INCLUSION_LIST 445
+#define IDC_EXCLUSION_LIST 446
+#define IDC_INCLUSION_PATTERN 511
+#define IDC_EXCLUSION_PATTERN 512
+
+// Nodes page (226).
+#define IDC_NODE_INCLUSIONS 492
+#define IDC_NODE_EXCLUSIONS 493
+#define IDC_NODE_EXCLUSION_LIST 494
+#define IDC_NODE_INCLUSION_LIST 495
+
+// Styles page (227).
+#define IDC_STYLE_INCLUSIONS 496
+#define IDC_STYLE_EXCLUSIONS 497
+#define IDC_STYLE_INCLUSION_LIST 498
+#define IDC_STYLE_EXCLUSION_LIST 499
+
+// Format page (228).
+#define IDC_ALIGN_ANY 478
+#define IDC_ALIGN_ONLY 377
+#define IDC_REQ_LEFT 440
+#define IDC_REQ_RIGHT 381
+#define IDC_REQ_CENTRE 379
+#define IDC_REQ_JUSTIFY 487
+#define IDC_EXC_LEFT 486
+#define IDC_EXC_RIGHT 382
+#define IDC_EXC_CENTRE 383
+#define IDC_EXC_JUSTIFY 384
+#define IDC_POINT_SIZES 488
+#define IDC_POINT_SIZE_LIST 489
+
+// Font page (220): the required boxes, the forbidden boxes and the two radio buttons.
+#define IDC_FONT_ANY 478
+#define IDC_FONT_ONLY 479
+
+// Variables page (229).
+#define IDC_VARIABLES 506
+#define IDC_VARIABLE_SUBSTITUTIONS 507
+#define IDC_VARIABLE_LIST 509
+
+// General page of a level (243).
+#define IDC_LEVEL_NAME 544
+#define IDC_NODE_NORMAL 545
+#define IDC_NODE_ISOLATED 546
+#define IDC_NODE_VIEW 547
+#define IDC_HOTWORD_FLIP 377
+#define IDC_HOTWORD_JUMP 378
+#define IDC_HOTWORD_POPUP 379
+#define IDC_HOTWORD_FLOATING 380
+
+// "IDs and Names" page of a rule (246).
+#define IDC_NODE_ID 233
+#define IDC_NODE_ID_SUBST 505
+#define IDC_RULE_HOTWORD_ID 1030
+#define IDC_HOTWORD_ID_SUBST 504
+#define IDC_PUBLIC_NAME 1003
+#define IDC_PUBLIC_NAME_SUBST 506
+#define IDC_EXPORT_NAME 232
+#define IDC_EXPORT_NAME_SUBST 507
