@@ -100,6 +100,9 @@ public:
     LPCSTR GetCategoryName(int i) const { return m_categories.GetName(i); }
     DWORD GetCategoryFlags(int i) const { return m_categories.GetFlags(i); }
     WORD GetCategoryBitmap(int i) const { return m_categories.GetBitmap(i); }
+    // The list icon of a node by its flags, and of a hotword by its link type.
+    static WORD GetNodeBitmap(WORD flags);
+    static WORD GetHotwordBitmap(LONG type);
     LPCSTR GetCategoryKey(int i) const { return m_categories.GetKey(i); }
     int GetCategoryExtensionCount(int i) const { return m_categories.GetExtensionCount(i); }
     LPCSTR GetCategoryExtension(int i, int j) const { return m_categories.GetExtension(i, j); }

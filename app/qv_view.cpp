@@ -4,9 +4,8 @@
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
 // rule here yet (the framework greys them): 32768 Import, 32771 Export, 32913 Statistics,
-// 32914 Add/Remove Files, 32916 Edit File,
-// 32842 Scan (the document selector), 32928 Node Browser, 32929 Link Browser, 32854 Structure
-// Wizard and 32981 Markup Manager.
+// 32916 Edit File, 32842 Scan (the document selector), 32929 Link Browser, 32854 Structure
+// Wizard and 32981 Markup Manager. The browsers' routers live in qv_view_browsers.cpp.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -78,6 +77,10 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_HELP_SEARCH, &CQvView::OnHelpSearch),
             OnCommand(ID_APP_ABOUT, &CQvView::OnAbout),
             OnCommand(ID_BUILD_SCAN_DOCUMENT, &CQvView::OnScanDocument),
+            OnCommand(ID_BROWSE_NODES, &CQvView::OnBrowseNodes),
+            OnCommand(ID_PROJECT_FILES, &CQvView::OnProjectFiles),
+            OnUpdateCommand(ID_PROJECT_FILES, &CQvView::OnUpdateProjectCommand),
+            OnUpdateCommand(ID_BROWSE_NODES, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_BUILD_SCAN, &CQvView::OnScan),
             OnUpdateCommand(ID_BUILD_SCAN, &CQvView::OnUpdateBuildCommand),
             OnCommand(ID_MARKUP_STRUCTURE_WIZARD, &CQvView::OnStructureWizard),
@@ -340,7 +343,8 @@ void CQvView::OnInitialUpdate() {
         m_pBuildProcess = NewBuildProcess(GetQvDoc());
         if (!m_pBuildProcess) TfxError("ERR_TFXOUTOFMEMORY");
     }
-    // The browsers are made (or refreshed) here once they exist.
+    MakeOrRefreshNodeBrowser();
+    // The Link Browser is made (or refreshed) here once it exists.
     CView::OnInitialUpdate();
 }
 
@@ -362,6 +366,7 @@ void CQvView::OnDestroyView() {
         delete m_pBuildResults;
         m_pBuildResults = nullptr;
     }
+    DestroyNodeBrowser();
     DestroyDesigners();
     // The other tool windows are their own Parts': each goes here once it exists.
     m_pNodeBrowser = m_pLinkBrowser = m_pLinkProperties = nullptr;

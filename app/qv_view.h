@@ -20,6 +20,7 @@
 #include "app/rule_designers.h"
 #include "platform/afx/afx_view.h"
 
+class CNodeBrowser;
 class CQvDoc;
 class CQvFrame;
 class CPropertySheet;
@@ -78,6 +79,8 @@ public:
     CNodeBrowserClient* PopNodeBrowserClient();
     void UpdateNodeBrowserClient();
     CNodeBrowserClient* GetNodeBrowserClient() const { return m_pCurrentClient; }
+    // The Node Browser the view made (null while there is none).
+    CNodeBrowser* GetNodeBrowser() const;
 
     // Routers (1 OK, 2 cancelled, 3 out of memory or failure).
     // The Select Documents dialog over the project's documents, the Node Browser disabled: list
@@ -89,6 +92,9 @@ public:
     int RunDocumentSelectorForScan(std::string& list, CWnd* owner,
                                    std::shared_ptr<std::vector<short>>& selection, BOOL listFlag);
     int ShowResults(CWnd* owner, BOOL show);
+    // The Node Browser selects the node (none for a null or empty id), shows itself and takes
+    // the focus.
+    int ShowNode(LPCSTR nodeId);
     int DoPublish(CWnd* owner);
     // 400 ms after the automation call that asks for it has returned, the document is converted
     // and shown in the browser.
@@ -163,6 +169,8 @@ protected:
     void OnHelpSearch();
     void OnAbout();
     void OnScanDocument();
+    void OnBrowseNodes();
+    void OnProjectFiles();
     void OnHyperLinkDesigner();
     void OnStructureDesigner();
     // The commands of the designers' menus, handed to the designer that has them.
@@ -189,7 +197,12 @@ private:
     int RunBuild(void (CBuildProcess::*preset)());
     BOOL ProjectKeyAbove0(LPCSTR key) const;
 
+    // Made at the first initial update, destroyed with the view.
+    void MakeOrRefreshNodeBrowser();
+    void DestroyNodeBrowser();
+
     CBuildProcess* m_pBuildProcess = nullptr;
+    CNodeBrowser* m_pOwnNodeBrowser = nullptr;
     std::vector<CNodeBrowserClient*> m_clientStack;
     CNodeBrowserClient* m_pCurrentClient = nullptr;
     CWnd* m_pCurrentModal = nullptr;

@@ -4,6 +4,7 @@
 // clients. A tool window that does not exist is skipped, its flag TRUE.
 #include <algorithm>
 
+#include "app/node_browser.h"
 #include "app/qv_app.h"
 #include "app/qv_doc.h"
 #include "app/qv_frame.h"
@@ -81,19 +82,29 @@ int CQvView::RunModalSheet(CPropertySheet* sheet, BOOL disableNodeBrowser) {
 int CQvView::CanCloseToolWindows() {
     CQvDoc* doc = GetQvDoc();
     if (!doc || !doc->IsProjectOpen()) return 1;
-    // The browsers save their state here, each once it exists; a designer that refuses to close
+    if (CNodeBrowser* browser = GetNodeBrowser()) browser->SaveVisibility();
+    // The Link Browser saves its state here once it exists; a designer that refuses to close
     // answers 2.
     return CloseDesigners();
 }
 
 int CQvView::ShowToolWindows(int mode) {
-    // The browsers show themselves as saved, or hide, and Link Properties is asked to close,
+    if (CNodeBrowser* browser = GetNodeBrowser()) {
+        if (mode) {
+            browser->RestoreVisibility();
+        } else {
+            browser->SaveVisibility();
+            browser->ShowWindow(SW_HIDE);
+        }
+    }
+    // The Link Browser shows itself as saved, or hides, and Link Properties is asked to close,
     // each once it exists; with mode 0 the designers are asked to close.
     return mode ? 1 : CloseDesigners();
 }
 
-void CQvView::RefreshBrowsers(BOOL, BOOL) {
-    // Each browser re-reads the link database here once it exists.
+void CQvView::RefreshBrowsers(BOOL nodeBrowser, BOOL) {
+    if (CNodeBrowser* browser = GetNodeBrowser(); browser && nodeBrowser) browser->Refresh();
+    // The Link Browser re-reads the link database here once it exists.
 }
 
 BOOL CQvView::IsLinkPropertiesVisible() const {
@@ -138,7 +149,7 @@ CNodeBrowserClient* CQvView::PopNodeBrowserClient() {
 }
 
 void CQvView::UpdateNodeBrowserClient() {
-    // The Node Browser takes its hint and button from the current client here once it exists.
+    if (CNodeBrowser* browser = GetNodeBrowser()) browser->SetClient(m_pCurrentClient);
 }
 
 int CQvView::ShowResults(CWnd* owner, BOOL show) {

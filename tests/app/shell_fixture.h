@@ -114,7 +114,9 @@ public:
     SHORT RemoveUnusedHotwords(CWnd*) override { return 0; }
     std::string GetProjectIniPath() override { return ""; }
     LONG GetSourceTimeStamp(LPCSTR, BOOL) override { return stamp; }
-    void SetSourceTimeStamp(LPCSTR, BOOL) override {}
+    void SetSourceTimeStamp(LPCSTR path, BOOL clear) override {
+        Record(std::string("build SetSourceTimeStamp ") + path + (clear ? " clear" : ""));
+    }
     void TouchFullTextFiles() override {}
     // As the build does it, through the document's Word commands: an RTF is its own RTF (Word
     // asked to save and close it unless skipSave), any other document is converted by Word into
@@ -123,12 +125,13 @@ public:
                                BOOL skipSave, BOOL saveAfterConvert) override;
     BOOL ConvertRtfBackToDoc(LPCSTR rtfPath, LPCSTR document) override;
     void TestLibrary(CWnd* owner) override;
-    std::string LocateNode(CWnd*, LPCSTR, std::string&) override { return ""; }
+    std::string LocateNode(CWnd*, LPCSTR, std::string&) override { return locatedFile; }
     BOOL FindTextFileNode(LPCSTR, std::string&, std::string&) override { return FALSE; }
 
-    SHORT outOfDate = 1;   // what EnsureUpToDate answers
-    BOOL scanAll = FALSE;  // what IsScanAll answers
-    LONG stamp = 0;        // what GetSourceTimeStamp answers
+    SHORT outOfDate = 1;      // what EnsureUpToDate answers
+    BOOL scanAll = FALSE;     // what IsScanAll answers
+    LONG stamp = 0;           // what GetSourceTimeStamp answers
+    std::string locatedFile;  // what LocateNode answers
 
 private:
     CQvDoc* document_;

@@ -43,7 +43,7 @@ const std::vector<Route>& Routes() {
         {ID_FILE_IMPORT, 0, {}, "the import of project text"},
         {ID_FILE_EXPORT, 0, {}, "the export of project text"},
         {ID_PROJECT_STATISTICS, 0, {}, "the Statistics dialog"},
-        {ID_PROJECT_FILES, 0, {}, "the Project Files dialog"},
+        {ID_PROJECT_FILES, kProjectReady, {"main disabled", "dialog 114"}},
         {ID_PROJECT_EDIT_FILE, 0, {}, "the Edit File dialog"},
         {ID_TOOLS_COMMON_WORDS, kProjectReady, {"doc EditFile C:\\PROJ\\COMMON.QVC product"}},
         {ID_TOOLS_SYNONYMS, kProjectReady, {"box The file \"z:"}},
@@ -64,7 +64,7 @@ const std::vector<Route>& Routes() {
         {ID_BUILD_PUBLISH,
          kProjectReady,
          {"publish CheckLibraryTitle", "sheet Publish", "main disabled"}},
-        {ID_BROWSE_NODES, 0, {}, "the Node Browser"},
+        {ID_BROWSE_NODES, kProjectReady, {}},  // shows the Node Browser: test_node_browser.cpp
         {ID_BROWSE_LINKS, 0, {}, "the Link Browser"},
         {ID_MARKUP_STRUCTURE_WIZARD, 0, {}, "the designers' services, not installed here"},
         {ID_MARKUP_MANAGER, kProjectReady, {"dialog 237"}},
@@ -93,6 +93,10 @@ protected:
         ASSERT_EQ(View()->ShowResults(Frame(), FALSE), 1);  // made, finished, hidden
         sandbox_.User().WhenDialog(IDD_ABOUTBOX,
                                    [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDOK); });
+        sandbox_.User().WhenDialog(114, [](HWND dialog) {
+            RecordMainWindowState();
+            qvtest::ScriptedUser::Click(dialog, IDCANCEL);
+        });
         sandbox_.User().WhenDialog(
             IDD_MARKUP_MANAGER, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDCANCEL); });
     }

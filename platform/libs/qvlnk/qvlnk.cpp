@@ -1,6 +1,6 @@
-// The calls of the link database over its in-memory working copy: handles, entries, nodes,
-// hotword links and reference links, with the last error of each handle. The project file is
-// touched only by QVLNKOPEN and QVLNKSAVE (qvlnk_file.cpp).
+// The calls of the link database over its in-memory working copy (qvlnk_working.h): handles,
+// entries, nodes, hotword links and reference links, with the last error of each handle. The
+// project file is touched only by QVLNKOPEN and QVLNKSAVE (qvlnk_file.cpp).
 #include "platform/libs/qvlnk/qvlnk.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "platform/core/codepage.h"
 #include "platform/kernel/dos_namespace.h"
 #include "platform/libs/qvlnk/qvlnk_internal.h"
+#include "platform/libs/qvlnk/qvlnk_working.h"
 
 namespace qvlnk {
 
@@ -22,7 +23,7 @@ std::string Fold(const std::string& text) {
 namespace {
 
 struct Database {
-    Content content;
+    Working w;
     std::string projectPath;  // DOS path of the project file, empty for a new project
     SHORT errorCode = QVLNK_OK;
     std::string errorText = "No error.";
@@ -104,29 +105,6 @@ bool CheckIndex(Database* db, LONG index, size_t count, const char* what) {
     return false;
 }
 
-template <typename T>
-typename std::vector<T>::iterator LowerBound(std::vector<T>& list, const std::string& fold) {
-    return std::lower_bound(list.begin(), list.end(), fold,
-                            [](const T& a, const std::string& f) { return a.fold < f; });
-}
-
-template <typename T>
-T* FindSorted(std::vector<T>& list, const std::string& fold) {
-    auto it = LowerBound(list, fold);
-    return it != list.end() && it->fold == fold ? &*it : nullptr;
-}
-
-template <typename T>
-LONG PosSorted(std::vector<T>& list, const std::string& fold) {
-    auto it = LowerBound(list, fold);
-    return it != list.end() && it->fold == fold ? static_cast<LONG>(it - list.begin()) : -1;
-}
-
-bool IsNodeLink(BYTE type) {
-    return type == QVLNK_LINK_JUMP || type == QVLNK_LINK_FLIP || type == QVLNK_LINK_POPUP ||
-           type == QVLNK_LINK_FLOATING;
-}
-
 std::vector<Category>::iterator FindCategory(ReferenceSource& rs, const std::string& fold) {
     return std::find_if(rs.categories.begin(), rs.categories.end(),
                         [&](const Category& c) { return Fold(c.name) == fold; });
@@ -138,50 +116,24 @@ bool HasNode(const Category& c, const std::string& fold) {
 }
 
 ReferenceSource* FindSource(Database* db, int kind, LPCSTR source) {
-    auto it = db->content.references.find({kind, Fold(source)});
-    return it == db->content.references.end() ? nullptr : &it->second;
+    auto it = db->w.references.find({kind, Fold(source)});
+    return it == db->w.references.end() ? nullptr : &it->second;
 }
 
 const EntryList* FindEntries(Database* db, LPCSTR section, LPCSTR key) {
-    auto it = db->content.entries.find({Fold(section), Fold(key)});
-    return it == db->content.entries.end() ? nullptr : &it->second;
+    auto it = db->w.entries.find({Fold(section), Fold(key)});
+    return it == db->w.entries.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> HotwordsToNode(Database* db, LPCSTR node) {
-    std::string fold = Fold(node);
-    std::vector<std::string> out;
-    for (const Hotword& hw : db->content.hotwords)
-        if (IsNodeLink(hw.type) && Fold(hw.target) == fold) out.push_back(hw.id);
-    return out;
+// The derived lists by key, null when empty.
+const FoldSeq<Named>* LinksTo(Database* db, LPCSTR node) {
+    auto it = db->w.linksTo.find(Fold(node));
+    return it == db->w.linksTo.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> SourcesToNode(Database* db, int kind, LPCSTR node) {
-    std::string fold = Fold(node);
-    std::vector<std::string> out;
-    for (const auto& [key, rs] : db->content.references) {
-        if (rs.kind != kind) continue;
-        if (std::any_of(rs.categories.begin(), rs.categories.end(),
-                        [&](const Category& c) { return HasNode(c, fold); }))
-            out.push_back(rs.source);
-    }
-    return out;
-}
-
-std::vector<std::string> AllCategories(Database* db) {
-    std::map<std::string, std::string> byFold;
-    for (const auto& [key, rs] : db->content.references)
-        for (const Category& c : rs.categories) byFold.emplace(Fold(c.name), c.name);
-    std::vector<std::string> out;
-    for (auto& [fold, name] : byFold) out.push_back(name);
-    return out;
-}
-
-// The getters share one shape: look the list up, check the index, copy the text out.
-template <typename Out>
-BOOL GetFromList(Database* db, const std::vector<std::string>& list, LONG index, Out&& copy,
-                 const char* what) {
-    if (!CheckIndex(db, index, list.size(), what)) return FALSE;
-    return copy(list[static_cast<size_t>(index)]);
+const FoldSeq<SourceUse>* ReferencesTo(Database* db, int kind, LPCSTR node) {
+    auto it = db->w.referencesTo.find({kind, Fold(node)});
+    return it == db->w.referencesTo.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -208,7 +160,7 @@ BOOL QVLNKDEREGISTER(QVLNKHANDLE h) {
 BOOL QVLNKNEW(QVLNKHANDLE h) {
     Database* db = Begin(h);
     if (!db) return FALSE;
-    db->content = Content();
+    db->w = Working();
     db->projectPath.clear();
     return TRUE;
 }
@@ -227,7 +179,7 @@ BOOL QVLNKOPEN(QVLNKHANDLE h, LPCSTR path) {
     std::string message;
     if (SHORT code = LoadProjectFile(host, dosPath, loaded, message); code != QVLNK_OK)
         return Fail(db, code, message);
-    db->content = std::move(loaded);
+    db->w = FromContent(std::move(loaded));
     db->projectPath = dosPath;
     return TRUE;
 }
@@ -243,7 +195,7 @@ BOOL QVLNKSAVE(QVLNKHANDLE h, LPCSTR path) {
                     "The project file \"" + dosPath + "\" could not be created (DOS error " +
                         std::to_string(dosError) + ").");
     std::string message;
-    if (SHORT code = SaveProjectFile(host, dosPath, db->content, message); code != QVLNK_OK)
+    if (SHORT code = SaveProjectFile(host, dosPath, ToContent(db->w), message); code != QVLNK_OK)
         return Fail(db, code, message);
     db->projectPath = dosPath;
     return TRUE;
@@ -252,7 +204,7 @@ BOOL QVLNKSAVE(QVLNKHANDLE h, LPCSTR path) {
 BOOL QVLNKCLOSE(QVLNKHANDLE h) {
     Database* db = Begin(h);
     if (!db) return FALSE;
-    db->content = Content();
+    db->w = Working();
     db->projectPath.clear();
     return TRUE;
 }
@@ -310,7 +262,7 @@ BOOL QVLNKADDENTRY(QVLNKHANDLE h, LPCSTR section, LPCSTR key, LPCSTR value) {
     if (!CheckText(db, section, "section") || !CheckText(db, key, "key") ||
         !CheckText(db, value, "value"))
         return FALSE;
-    EntryList& list = db->content.entries[{Fold(section), Fold(key)}];
+    EntryList& list = db->w.entries[{Fold(section), Fold(key)}];
     if (list.values.empty()) {
         list.section = section;
         list.key = key;
@@ -325,14 +277,14 @@ BOOL QVLNKREMOVEENTRY(QVLNKHANDLE h, LPCSTR section, LPCSTR key, LPCSTR value) {
     if (!CheckText(db, section, "section") || !CheckText(db, key, "key") ||
         !CheckText(db, value, "value"))
         return FALSE;
-    auto it = db->content.entries.find({Fold(section), Fold(key)});
-    if (it != db->content.entries.end()) {
+    auto it = db->w.entries.find({Fold(section), Fold(key)});
+    if (it != db->w.entries.end()) {
         auto& values = it->second.values;
         auto v = std::find_if(values.begin(), values.end(),
                               [&](const std::string& x) { return AnsiEqualNoCase(x, value); });
         if (v != values.end()) {
             values.erase(v);
-            if (values.empty()) db->content.entries.erase(it);
+            if (values.empty()) db->w.entries.erase(it);
             return TRUE;
         }
     }
@@ -345,7 +297,7 @@ BOOL QVLNKCLEARENTRIES(QVLNKHANDLE h, LPCSTR section, LPCSTR key) {
     Database* db = Begin(h);
     if (!db) return FALSE;
     if (!CheckText(db, section, "section") || !CheckText(db, key, "key")) return FALSE;
-    db->content.entries.erase({Fold(section), Fold(key)});
+    db->w.entries.erase({Fold(section), Fold(key)});
     return TRUE;
 }
 
@@ -353,13 +305,13 @@ BOOL QVLNKCLEARENTRIES(QVLNKHANDLE h, LPCSTR section, LPCSTR key) {
 
 LONG QVLNKNUMNODES(QVLNKHANDLE h) {
     Database* db = Begin(h);
-    return db ? static_cast<LONG>(db->content.nodes.size()) : -1;
+    return db ? static_cast<LONG>(db->w.nodes.size()) : -1;
 }
 
 BOOL QVLNKGETNODEID(QVLNKHANDLE h, LONG index, std::string& id) {
     Database* db = Begin(h);
-    if (!db || !CheckIndex(db, index, db->content.nodes.size(), "node")) return FALSE;
-    id = db->content.nodes[static_cast<size_t>(index)].id;
+    if (!db || !CheckIndex(db, index, db->w.nodes.size(), "node")) return FALSE;
+    id = db->w.nodes.at(static_cast<size_t>(index)).id;
     return TRUE;
 }
 
@@ -371,7 +323,7 @@ BOOL QVLNKGETNODEID(QVLNKHANDLE h, LONG index, LPSTR buffer, int size) {
 LONG QVLNKNODEPOS(QVLNKHANDLE h, LPCSTR id) {
     Database* db = Begin(h);
     if (!db || !CheckText(db, id, "node id")) return -1;
-    LONG pos = PosSorted(db->content.nodes, Fold(id));
+    LONG pos = static_cast<LONG>(db->w.nodes.pos(Fold(id)));
     if (pos < 0) Fail(db, QVLNK_ERR_NOTFOUND, std::string("There is no node \"") + id + "\".");
     return pos;
 }
@@ -380,7 +332,7 @@ BOOL QVLNKGETNODEINFO(QVLNKHANDLE h, LPCSTR id, std::string& name, WORD* flags) 
     if (flags) *flags = 0;
     Database* db = Begin(h);
     if (!db || !CheckText(db, id, "node id")) return FALSE;
-    const Node* node = FindSorted(db->content.nodes, Fold(id));
+    const Node* node = db->w.nodes.find(Fold(id));
     if (!node) return Fail(db, QVLNK_ERR_NOTFOUND, std::string("There is no node \"") + id + "\".");
     name = node->name;
     if (flags) *flags = node->flags;
@@ -400,22 +352,17 @@ BOOL QVLNKADDNODE(QVLNKHANDLE h, LPCSTR id, LPCSTR name, WORD flags) {
         CheckName(db, name, "node name");
         return FALSE;
     }
-    std::string fold = Fold(id);
-    auto it = LowerBound(db->content.nodes, fold);
-    if (it == db->content.nodes.end() || it->fold != fold)
-        it = db->content.nodes.insert(it, Node{fold, id, {}, 0});
-    it->name = name ? name : "";
-    it->flags = flags;
+    Node* node = db->w.nodes.insert(Node{Fold(id), id, {}, 0}).first;
+    node->name = name ? name : "";
+    node->flags = flags;
     return TRUE;
 }
 
 BOOL QVLNKREMOVENODE(QVLNKHANDLE h, LPCSTR id) {
     Database* db = Begin(h);
     if (!db || !CheckText(db, id, "node id")) return FALSE;
-    auto it = LowerBound(db->content.nodes, Fold(id));
-    if (it == db->content.nodes.end() || it->fold != Fold(id))
+    if (!db->w.nodes.erase(Fold(id)))
         return Fail(db, QVLNK_ERR_NOTFOUND, std::string("There is no node \"") + id + "\".");
-    db->content.nodes.erase(it);
     return TRUE;
 }
 
@@ -423,13 +370,13 @@ BOOL QVLNKREMOVENODE(QVLNKHANDLE h, LPCSTR id) {
 
 LONG QVLNKNUMHOTWORDS(QVLNKHANDLE h) {
     Database* db = Begin(h);
-    return db ? static_cast<LONG>(db->content.hotwords.size()) : -1;
+    return db ? static_cast<LONG>(db->w.hotwords.size()) : -1;
 }
 
 BOOL QVLNKGETHOTWORDID(QVLNKHANDLE h, LONG index, std::string& hotword) {
     Database* db = Begin(h);
-    if (!db || !CheckIndex(db, index, db->content.hotwords.size(), "hotword")) return FALSE;
-    hotword = db->content.hotwords[static_cast<size_t>(index)].id;
+    if (!db || !CheckIndex(db, index, db->w.hotwords.size(), "hotword")) return FALSE;
+    hotword = db->w.hotwords.at(static_cast<size_t>(index)).id;
     return TRUE;
 }
 
@@ -441,7 +388,7 @@ BOOL QVLNKGETHOTWORDID(QVLNKHANDLE h, LONG index, LPSTR buffer, int size) {
 LONG QVLNKHOTWORDPOS(QVLNKHANDLE h, LPCSTR hotword) {
     Database* db = Begin(h);
     if (!db || !CheckText(db, hotword, "hotword")) return -1;
-    LONG pos = PosSorted(db->content.hotwords, Fold(hotword));
+    LONG pos = static_cast<LONG>(db->w.hotwords.pos(Fold(hotword)));
     if (pos < 0)
         Fail(db, QVLNK_ERR_NOTFOUND, std::string("There is no hotword \"") + hotword + "\".");
     return pos;
@@ -455,23 +402,22 @@ BOOL QVLNKADDHOTWORDLINK(QVLNKHANDLE h, BYTE type, LPCSTR hotword, LPCSTR target
         return FALSE;
     }
     bool registerOnly = type == QVLNK_LINK_NONE && (!target || !*target);
-    std::string fold = Fold(hotword);
-    auto it = LowerBound(db->content.hotwords, fold);
-    if (it != db->content.hotwords.end() && it->fold == fold) {
+    auto [hw, added] = db->w.hotwords.insert(Hotword{Fold(hotword), hotword, 0, {}, 0});
+    if (!added) {
         if (registerOnly) return TRUE;
-    } else {
-        it = db->content.hotwords.insert(it, Hotword{fold, hotword, 0, {}, 0});
+        UnlinkHotword(db->w, *hw);
     }
-    it->type = type;
-    it->target = target ? target : "";
-    it->flags = flags;
+    hw->type = type;
+    hw->target = target ? target : "";
+    hw->flags = flags;
+    LinkHotword(db->w, *hw);
     return TRUE;
 }
 
 LONG QVLNKGETHOTWORDLINKTYPE(QVLNKHANDLE h, LPCSTR hotword) {
     Database* db = Begin(h);
     if (!db || !CheckText(db, hotword, "hotword")) return -1;
-    const Hotword* hw = FindSorted(db->content.hotwords, Fold(hotword));
+    const Hotword* hw = db->w.hotwords.find(Fold(hotword));
     if (!hw) {
         Fail(db, QVLNK_ERR_NOTFOUND, std::string("There is no hotword \"") + hotword + "\".");
         return -1;
@@ -483,7 +429,7 @@ BOOL QVLNKGETHOTWORDLINKINFO(QVLNKHANDLE h, LPCSTR hotword, std::string& target,
     if (flags) *flags = 0;
     Database* db = Begin(h);
     if (!db || !CheckText(db, hotword, "hotword")) return FALSE;
-    const Hotword* hw = FindSorted(db->content.hotwords, Fold(hotword));
+    const Hotword* hw = db->w.hotwords.find(Fold(hotword));
     if (!hw)
         return Fail(db, QVLNK_ERR_NOTFOUND,
                     std::string("There is no hotword \"") + hotword + "\".");
@@ -502,31 +448,30 @@ BOOL QVLNKREMOVEHOTWORDLINK(QVLNKHANDLE h, LPCSTR hotword) {
     Database* db = Begin(h);
     if (!db || !CheckText(db, hotword, "hotword")) return FALSE;
     std::string fold = Fold(hotword);
-    auto it = LowerBound(db->content.hotwords, fold);
-    if (it == db->content.hotwords.end() || it->fold != fold)
+    const Hotword* hw = db->w.hotwords.find(fold);
+    if (!hw)
         return Fail(db, QVLNK_ERR_NOTFOUND,
                     std::string("There is no hotword \"") + hotword + "\".");
-    db->content.hotwords.erase(it);
-    db->content.references.erase({QVLNK_KIND_HOTWORD, fold});
+    UnlinkHotword(db->w, *hw);
+    db->w.hotwords.erase(fold);
+    EraseSource(db->w, {QVLNK_KIND_HOTWORD, fold});
     return TRUE;
 }
 
 LONG QVLNKNUMHOTWORDLINKSTONODE(QVLNKHANDLE h, LPCSTR node) {
     Database* db = Begin(h);
     if (!db || !CheckText(db, node, "node id")) return -1;
-    return static_cast<LONG>(HotwordsToNode(db, node).size());
+    const FoldSeq<Named>* list = LinksTo(db, node);
+    return list ? static_cast<LONG>(list->size()) : 0;
 }
 
 BOOL QVLNKGETHOTWORDLINKTONODE(QVLNKHANDLE h, LPCSTR node, LONG index, std::string& hotword) {
     Database* db = Begin(h);
     if (!db || !CheckText(db, node, "node id")) return FALSE;
-    return GetFromList(
-        db, HotwordsToNode(db, node), index,
-        [&](const std::string& s) {
-            hotword = s;
-            return TRUE;
-        },
-        "hotword link to that node");
+    const FoldSeq<Named>* list = LinksTo(db, node);
+    if (!CheckIndex(db, index, list ? list->size() : 0, "hotword link to that node")) return FALSE;
+    hotword = list->at(static_cast<size_t>(index)).name;
+    return TRUE;
 }
 
 BOOL QVLNKGETHOTWORDLINKTONODE(QVLNKHANDLE h, LPCSTR node, LONG index, LPSTR buffer, int size) {
@@ -602,14 +547,14 @@ BOOL QVLNKADDREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR catego
         return FALSE;
     std::string sourceFold = Fold(source);
     if (kind == QVLNK_KIND_HOTWORD) {
-        auto it = LowerBound(db->content.hotwords, sourceFold);
-        if (it == db->content.hotwords.end() || it->fold != sourceFold)
-            db->content.hotwords.insert(it,
-                                        Hotword{sourceFold, source, QVLNK_LINK_REFERENCE, {}, 0});
-        else if (it->type == QVLNK_LINK_NONE)
-            it->type = QVLNK_LINK_REFERENCE;
+        // A new hotword, or one without a link, becomes a reference hotword: no node link either
+        // way, so the links-to-node lists stay as they are.
+        auto [hw, added] =
+            db->w.hotwords.insert(Hotword{sourceFold, source, QVLNK_LINK_REFERENCE, {}, 0});
+        if (!added && hw->type == QVLNK_LINK_NONE) hw->type = QVLNK_LINK_REFERENCE;
     }
-    ReferenceSource& rs = db->content.references[{kind, sourceFold}];
+    SourceKey key{kind, sourceFold};
+    ReferenceSource& rs = db->w.references[key];
     if (rs.categories.empty()) {
         rs.kind = kind;
         rs.source = source;
@@ -618,8 +563,12 @@ BOOL QVLNKADDREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR catego
     if (cat == rs.categories.end()) {
         rs.categories.push_back(Category{category, {}});
         cat = rs.categories.end() - 1;
+        UseCategory(db->w, key, category);
     }
-    if (!HasNode(*cat, Fold(node))) cat->nodes.emplace_back(node);
+    if (!HasNode(*cat, Fold(node))) {
+        cat->nodes.emplace_back(node);
+        LinkReference(db->w, key, rs.source, node);
+    }
     return TRUE;
 }
 
@@ -627,15 +576,16 @@ BOOL QVLNKREMOVEREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR cat
                               LPCSTR node) {
     Database* db = Begin(h);
     if (!db || !CheckKind(db, kind) || !CheckText(db, source, "source")) return FALSE;
-    auto it = db->content.references.find({kind, Fold(source)});
+    SourceKey key{kind, Fold(source)};
+    auto it = db->w.references.find(key);
     bool removeAll = !category && !node;
-    if (it == db->content.references.end()) {
+    if (it == db->w.references.end()) {
         if (removeAll) return TRUE;
         return Fail(db, QVLNK_ERR_NOTFOUND,
                     std::string("\"") + source + "\" has no reference links.");
     }
     if (removeAll) {
-        db->content.references.erase(it);
+        EraseSource(db->w, key);
         return TRUE;
     }
     std::string categoryFold = category ? Fold(category) : std::string();
@@ -648,14 +598,20 @@ BOOL QVLNKREMOVEREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR cat
             continue;
         }
         size_t before = c->nodes.size();
-        if (node)
-            std::erase_if(c->nodes, [&](const std::string& n) { return Fold(n) == nodeFold; });
-        else
-            c->nodes.clear();
+        std::erase_if(c->nodes, [&](const std::string& n) {
+            if (node && Fold(n) != nodeFold) return false;
+            UnlinkReference(db->w, key, n);
+            return true;
+        });
         removed = removed || c->nodes.size() != before;
-        c = c->nodes.empty() ? cats.erase(c) : c + 1;
+        if (c->nodes.empty()) {
+            UnuseCategory(db->w, key, c->name);
+            c = cats.erase(c);
+        } else {
+            ++c;
+        }
     }
-    if (cats.empty()) db->content.references.erase(it);
+    if (cats.empty()) db->w.references.erase(it);
     if (!removed)
         return Fail(db, QVLNK_ERR_NOTFOUND,
                     std::string("No reference link of \"") + source + "\" matches.");
@@ -665,20 +621,19 @@ BOOL QVLNKREMOVEREFERENCELINK(QVLNKHANDLE h, int kind, LPCSTR source, LPCSTR cat
 LONG QVLNKNUMREFERENCELINKSTONODE(QVLNKHANDLE h, int kind, LPCSTR node) {
     Database* db = Begin(h);
     if (!db || !CheckKind(db, kind) || !CheckText(db, node, "node id")) return -1;
-    return static_cast<LONG>(SourcesToNode(db, kind, node).size());
+    const FoldSeq<SourceUse>* list = ReferencesTo(db, kind, node);
+    return list ? static_cast<LONG>(list->size()) : 0;
 }
 
 BOOL QVLNKGETREFERENCELINKTONODE(QVLNKHANDLE h, int kind, LPCSTR node, LONG index,
                                  std::string& source) {
     Database* db = Begin(h);
     if (!db || !CheckKind(db, kind) || !CheckText(db, node, "node id")) return FALSE;
-    return GetFromList(
-        db, SourcesToNode(db, kind, node), index,
-        [&](const std::string& s) {
-            source = s;
-            return TRUE;
-        },
-        "reference link to that node");
+    const FoldSeq<SourceUse>* list = ReferencesTo(db, kind, node);
+    if (!CheckIndex(db, index, list ? list->size() : 0, "reference link to that node"))
+        return FALSE;
+    source = list->at(static_cast<size_t>(index)).name;
+    return TRUE;
 }
 
 BOOL QVLNKGETREFERENCELINKTONODE(QVLNKHANDLE h, int kind, LPCSTR node, LONG index, LPSTR buffer,
@@ -690,19 +645,14 @@ BOOL QVLNKGETREFERENCELINKTONODE(QVLNKHANDLE h, int kind, LPCSTR node, LONG inde
 
 LONG QVLNKNUMCATEGORIES(QVLNKHANDLE h) {
     Database* db = Begin(h);
-    return db ? static_cast<LONG>(AllCategories(db).size()) : -1;
+    return db ? static_cast<LONG>(db->w.categories.size()) : -1;
 }
 
 BOOL QVLNKGETCATEGORYNAME(QVLNKHANDLE h, LONG index, std::string& category) {
     Database* db = Begin(h);
-    if (!db) return FALSE;
-    return GetFromList(
-        db, AllCategories(db), index,
-        [&](const std::string& s) {
-            category = s;
-            return TRUE;
-        },
-        "category");
+    if (!db || !CheckIndex(db, index, db->w.categories.size(), "category")) return FALSE;
+    category = db->w.categories.at(static_cast<size_t>(index)).spellings.begin()->second;
+    return TRUE;
 }
 
 BOOL QVLNKGETCATEGORYNAME(QVLNKHANDLE h, LONG index, LPSTR buffer, int size) {
