@@ -3,9 +3,9 @@
 // the build and publishing services. The tool windows and modal runs live in qv_view_tools.cpp.
 //
 // Commands of the main menu that come with later Parts and so have neither handler nor update
-// rule here yet (the framework greys them): 32768 Import, 32771 Export, 32913 Statistics,
-// 32916 Edit File, 32842 Scan (the document selector), 32929 Link Browser, 32854 Structure
-// Wizard and 32981 Markup Manager. The browsers' routers live in qv_view_browsers.cpp.
+// rule here yet (the framework greys them): 32842 Scan (the document selector), 32929 Link
+// Browser, 32854 Structure Wizard and 32981 Markup Manager. The browsers' routers live in
+// qv_view_browsers.cpp, those of project text, Statistics and Edit File in qv_view_project.cpp.
 #include "app/qv_view.h"
 
 #include <cstdlib>
@@ -77,6 +77,14 @@ const MessageMap& CQvView::GetMessageMap() const {
             OnCommand(ID_HELP_SEARCH, &CQvView::OnHelpSearch),
             OnCommand(ID_APP_ABOUT, &CQvView::OnAbout),
             OnCommand(ID_BUILD_SCAN_DOCUMENT, &CQvView::OnScanDocument),
+            OnCommand(ID_FILE_IMPORT, &CQvView::OnImport),
+            OnUpdateCommand(ID_FILE_IMPORT, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_FILE_EXPORT, &CQvView::OnExport),
+            OnUpdateCommand(ID_FILE_EXPORT, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_PROJECT_STATISTICS, &CQvView::OnStatistics),
+            OnUpdateCommand(ID_PROJECT_STATISTICS, &CQvView::OnUpdateProjectCommand),
+            OnCommand(ID_PROJECT_EDIT_FILE, &CQvView::OnEditFile),
+            OnUpdateCommand(ID_PROJECT_EDIT_FILE, &CQvView::OnUpdateProjectCommand),
             OnCommand(ID_BROWSE_NODES, &CQvView::OnBrowseNodes),
             OnCommand(ID_PROJECT_FILES, &CQvView::OnProjectFiles),
             OnUpdateCommand(ID_PROJECT_FILES, &CQvView::OnUpdateProjectCommand),

@@ -171,6 +171,11 @@ protected:
     void OnScanDocument();
     void OnBrowseNodes();
     void OnProjectFiles();
+    // The project text commands, Statistics and Edit File (qv_view_project.cpp).
+    void OnImport();
+    void OnExport();
+    void OnStatistics();
+    void OnEditFile();
     void OnHyperLinkDesigner();
     void OnStructureDesigner();
     // The commands of the designers' menus, handed to the designer that has them.

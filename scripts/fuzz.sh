@@ -7,9 +7,10 @@
 # the inputs that once broke them), the pattern matcher from a few patterns, the compound-file
 # reader from the small .doc files of the test data and files written from the format's tables,
 # the four index readers from the index fixtures, and the setup archive and layout readers from
-# the small images in tests/data/setupkit/seeds.
+# the small images in tests/data/setupkit/seeds, and the project-text tokenizer and importer from
+# the project text files of the test data.
 # Usage: scripts/fuzz.sh [RUNS] [MATCHER_RUNS] [WRITER_RUNS] [INDEX_RUNS] [COMPOUND_RUNS]
-# [SETUP_RUNS] (defaults 12000, 200000, 1500, 3000, 200000 and 3000).
+# [SETUP_RUNS] [TEXT_RUNS] (defaults 12000, 200000, 1500, 3000, 200000, 3000 and 3000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-12000}
@@ -18,13 +19,15 @@ writer_runs=${3:-1500}
 index_runs=${4:-3000}
 compound_runs=${5:-200000}
 setup_runs=${6:-3000}
+text_runs=${7:-3000}
 build=${QV_FUZZ_BUILD:-build-fuzz}
 
 CC=${QV_FUZZ_CC:-clang} CXX=${QV_FUZZ_CXX:-clang++} \
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF \
   -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_reader fuzz_writer fuzz_matcher \
-  fuzz_compound_file fuzz_word_index fuzz_compact_index fuzz_cdx fuzz_qvt fuzz_archive fuzz_layout
+  fuzz_compound_file fuzz_word_index fuzz_compact_index fuzz_cdx fuzz_qvt fuzz_archive fuzz_layout \
+  fuzz_project_text_tokenizer fuzz_project_text_import
 fuzz="$build/tests/engine/fuzz"
 
 # The seeds are copied into a fresh folder each run (libFuzzer writes the inputs it finds into
@@ -104,4 +107,16 @@ for target in archive layout; do
   "$build/tests/setupkit/fuzz/fuzz_$target" -runs="$setup_runs" -seed=1 -max_len=8192 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target-" \
     "$work/$target-found" "$work/$target-seeds"
+done
+
+# The project-text tokenizer and importer, from the project text files of the test data (the
+# inputs that once failed among them).
+mkdir -p "$work/text-seeds"
+find tests/data -name '*.pjt' -o -name '*.pjs' -o -name '*.lr' -o -name '*.nde' | LC_ALL=C sort |
+  while read -r f; do cp "$f" "$work/text-seeds/$(printf '%s' "${f#tests/data/}" | tr / _)"; done
+for target in tokenizer import; do
+  mkdir -p "$work/text-$target-found"
+  "$build/tests/app/fuzz/fuzz_project_text_$target" -runs="$text_runs" -seed=1 -max_len=8192 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/text-$target-" \
+    "$work/text-$target-found" "$work/text-seeds"
 done

@@ -216,9 +216,11 @@ public:
     CQvSettingsSheet* NewQvSettingsSheet(CQvDoc*, CWnd* owner) override;
     CWebSettingsSheet* NewWebSettingsSheet(CQvDoc*, CWnd* owner) override;
     CPublishSheet* NewPublishSheet(CQvDoc*, CWnd* mainFrame) override;
-    DWORD GetLibrarySize(CQvDoc*) override { return 0; }
-    DWORD GetConcordanceSize(CQvDoc*) override { return 0; }
-    WORD GetPublishedSize(CQvDoc*) override { return 0; }
+    DWORD GetLibrarySize(CQvDoc*) override { return librarySize; }
+    DWORD GetConcordanceSize(CQvDoc*) override { return concordanceSize; }
+    WORD GetPublishedSize(CQvDoc*) override { return publishedSize; }
+    DWORD librarySize = 0, concordanceSize = 0;
+    WORD publishedSize = 0;
 };
 
 class ShellTest : public ::testing::Test {

@@ -40,11 +40,13 @@ const std::vector<Route>& Routes() {
         {ID_FILE_SAVE, 1u << kModified, {"doc OnSaveDocument C:\\PROJ\\MANUAL.QVJ"}},
         {ID_FILE_SAVE_AS, kProjectReady, {"file dialog Save As"}},
         {ID_APP_EXIT, kAll, {"doc OnCloseDocument", "help QUIT"}},
-        {ID_FILE_IMPORT, 0, {}, "the import of project text"},
-        {ID_FILE_EXPORT, 0, {}, "the export of project text"},
-        {ID_PROJECT_STATISTICS, 0, {}, "the Statistics dialog"},
+        {ID_FILE_IMPORT, kProjectReady, {"file dialog Import"}},
+        {ID_FILE_EXPORT, kProjectReady, {"file dialog Export"}},
+        {ID_PROJECT_STATISTICS,
+         kProjectReady,
+         {"build EnsureUpToDate 1", "build EnsureUpToDate 0", "dialog 122"}},
         {ID_PROJECT_FILES, kProjectReady, {"main disabled", "dialog 114"}},
-        {ID_PROJECT_EDIT_FILE, 0, {}, "the Edit File dialog"},
+        {ID_PROJECT_EDIT_FILE, kProjectReady, {"dialog 128"}},
         {ID_TOOLS_COMMON_WORDS, kProjectReady, {"doc EditFile C:\\PROJ\\COMMON.QVC product"}},
         {ID_TOOLS_SYNONYMS, kProjectReady, {"box The file \"z:"}},
         {ID_TOOLS_STRUCTURE_DESIGNER, 0, {}, "the Structure Designer"},
@@ -91,14 +93,17 @@ protected:
         Project().indexFiles = {"c:\\proj\\main.qvx"};
         Project().keys = {{"WindowsOutput", "2"}, {"MacOutput", "0"}, {"WebOutput", "1"}};
         ASSERT_EQ(View()->ShowResults(Frame(), FALSE), 1);  // made, finished, hidden
-        sandbox_.User().WhenDialog(IDD_ABOUTBOX,
-                                   [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDOK); });
+        for (UINT id : {UINT{IDD_ABOUTBOX}, UINT{122}})
+            sandbox_.User().WhenDialog(
+                id, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDOK); });
         sandbox_.User().WhenDialog(114, [](HWND dialog) {
             RecordMainWindowState();
             qvtest::ScriptedUser::Click(dialog, IDCANCEL);
         });
-        sandbox_.User().WhenDialog(
-            IDD_MARKUP_MANAGER, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDCANCEL); });
+        // Edit File with an empty list: Edit is greyed.
+        for (UINT id : {UINT{128}, UINT{IDD_MARKUP_MANAGER}})
+            sandbox_.User().WhenDialog(
+                id, [](HWND dialog) { qvtest::ScriptedUser::Click(dialog, IDCANCEL); });
     }
 
     void Enter(State state) {
@@ -154,7 +159,8 @@ protected:
         if (state == kModified &&
             (r.id == ID_FILE_NEW || r.id == ID_FILE_CLOSE || r.id == ID_APP_EXIT))
             sandbox_.User().ExpectBox("Save changes to MANUAL?", IDNO);
-        if (r.id == ID_FILE_NEW || r.id == ID_FILE_OPEN || r.id == ID_FILE_SAVE_AS)
+        if (r.id == ID_FILE_NEW || r.id == ID_FILE_OPEN || r.id == ID_FILE_SAVE_AS ||
+            r.id == ID_FILE_IMPORT || r.id == ID_FILE_EXPORT)
             sandbox_.User().CancelPick();
         for (const std::string& s : r.reach)
             if (s.rfind("box ", 0) == 0) sandbox_.User().ExpectBox(s.substr(4), IDOK);
