@@ -94,8 +94,10 @@ void CStructureFilePage::InitPage() {
     Send(this, IDC_HEADING_LEVELS, CB_SETCURSEL, 2);
     m_nLevels = 3;
     EnableLevels(TRUE);
-    const std::string path = AnsiLowerString(std::string(m_pDocument->GetProjectDir(TRUE)) +
-                                             m_pDocument->GetProjectId() + ".qvd");
+    // The document answers both from one buffer: each is copied before the next call.
+    const std::string directory = m_pDocument->GetProjectDir(TRUE);
+    const LPCSTR id = m_pDocument->GetProjectId();
+    const std::string path = AnsiLowerString(directory + (id ? id : "") + ".qvd");
     SetDlgItemText(IDC_STRUCTURE_PATH, path);
     Send(this, IDC_STRUCTURE_PATH, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
     ::SetFocus(::GetDlgItem(m_hWnd, IDC_STRUCTURE_PATH));
@@ -417,8 +419,8 @@ void CStructureIndexPage::InitPage() {
     if (count > 0) {
         Send(this, IDC_INDEX_FILE, CB_SETCURSEL, 0);
     } else {
-        SetDlgItemText(IDC_INDEX_FILE,
-                       AnsiLowerString(std::string(m_pDocument->GetProjectId()) + ".qvx"));
+        const LPCSTR id = m_pDocument->GetProjectId();
+        SetDlgItemText(IDC_INDEX_FILE, AnsiLowerString(std::string(id ? id : "") + ".qvx"));
         Send(this, IDC_INDEX_FILE, CB_SETEDITSEL, 0, MAKELPARAM(0, 0xFFFF));
     }
 }

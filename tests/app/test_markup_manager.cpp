@@ -15,6 +15,8 @@
 #include "engine/paragraph.h"
 #include "engine/source_document.h"
 #include "engine/structure_rules.h"
+#include "foundation/index_file.h"
+#include "foundation/index_tables.h"
 #include "foundation/problem.h"
 #include "platform/kernel/crt.h"
 #include "platform/kernel/dosfile.h"
@@ -242,6 +244,42 @@ TEST_F(MarkupManagerTest, ProcessNeedsAnActionAndADocumentAndTheRuleFileListSele
     Frame()->SendMessage(WM_COMMAND, ID_MARKUP_MANAGER, 0);
     for (const char* path : {"C:\\PROJ\\A.RTF", "C:\\PROJ\\B.RTF", "C:\\PROJ\\C.RTF"})
         EXPECT_EQ(Bytes(path), marked_) << path;
+}
+
+// A node commit carries the document's export list into the index file and forgets the list and
+// the structure assignment.
+TEST_F(MarkupManagerTest, ANodeCommitExpandsTheIndexEntriesAndForgetsTheExportList) {
+    StartWithDocuments({"C:\\PROJ\\GUIDE.RTF"});
+    IndexWriter* writer = IndexWriterCreate();
+    IndexWriterIndex* index = IndexWriterAddIndex(writer, "Contents");
+    IndexWriterAddEntry(index, 0, "*:\\\\GUIDE.RTF", nullptr);
+    ASSERT_TRUE(IndexWriterSave(writer, "C:\\PROJ\\GUIDE.QVX"));
+    ASSERT_TRUE(
+        QvDoc()->AddCategoryFile(QvDoc()->FindFileCategory(".qvx", 1, 0), "C:\\PROJ\\GUIDE.QVX"));
+    const std::string output = QvDoc()->GetOutputDir();
+    fs::create_directories(Host(output.c_str()));
+    const std::string exportList = output + "GUIDE.qvi";
+    WriteFile(exportList, Bytes("C:\\WORK\\MARKED.QVI"));
+    QvDoc()->SetStructureRuleFile("C:\\PROJ\\GUIDE.RTF", "C:\\PROJ\\GUIDE.QVD");
+    sandbox_.User().ExpectBox("Operation is complete.", IDOK);
+    Run(IDC_HOTWORD_NO_CHANGE, IDC_NODE_COMMIT, {"GUIDE.RTF"});
+
+    IndexFile* file = IndexOpen("C:\\PROJ\\GUIDE.QVX");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(IndexSelect(file, 0));
+    DWORD count = 0, tree = 0, children = 0;
+    char text[256] = "";
+    ASSERT_TRUE(IndexGetCounts(file, &count, &tree));
+    ASSERT_GE(count, 1u);
+    ASSERT_TRUE(IndexGetEntry(file, 0, 0, text, sizeof text, &children, nullptr, nullptr, nullptr,
+                              nullptr, 0));
+    IndexClose(file);
+    EXPECT_STRNE(text, "*:\\\\GUIDE.RTF") << "the placeholder is expanded";
+    EXPECT_GT(count + children, 1u) << "into the exported nodes";
+    EXPECT_FALSE(fs::exists(Host(exportList.c_str())));
+    std::string rules;
+    QvDoc()->GetStructureRuleFile("C:\\PROJ\\GUIDE.RTF", rules);
+    EXPECT_EQ(rules, "");
 }
 
 // A failure leaves the document byte for byte, its assignments and every work file as they were.
