@@ -3,7 +3,8 @@
 // condition, each saved with Save As into the project (its question answered Yes); the files
 // equal fixtures byte for byte (CR LF), read back into the edited model, and mark the corpus
 // documents through applyrules as tables written from the documents' text say. Also: opening
-// with one and with two project rule files, and an unreadable one.
+// with one and with two project rule files, an unreadable one, and the file menus rebuilt after
+// Project Files adds rule files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
