@@ -28,7 +28,7 @@ std::string FileNameOf(const std::string& path) {
 // --- View Frames sheet ---------------------------------------------------------------------------
 
 CViewFramesSheet::CViewFramesSheet(CQvDoc* document, CWnd* parent)
-    : CQvPropertySheet("QuorvelSettings", "View Frames", parent), m_pDoc(document) {
+    : CQvPropertySheet("QuorvelSettings", "View Frames", parent) {
     m_pPage = NewViewerFramesPage(document, FALSE, TRUE);
     if (m_pPage)
         AddPage(m_pPage);

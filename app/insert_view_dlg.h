@@ -24,7 +24,6 @@ public:
     const std::string& GetFramesText() const { return m_strFrames; }
 
 private:
-    CQvDoc* m_pDoc;
     CViewerFramesPage* m_pPage = nullptr;
     std::string m_strFrames;
 };

@@ -396,8 +396,8 @@ std::string CReferenceEditorDlg::GetBrowserButtonText() {
 
 // --- Macro Editor --------------------------------------------------------------------------------
 
-CMacroEditorDlg::CMacroEditorDlg(std::string& macro, CQvDoc* document, CWnd* parent)
-    : CQvDialog(IDD_MACRO_EDITOR, parent, "MacroEditor"), m_strMacro(macro), m_pDoc(document) {}
+CMacroEditorDlg::CMacroEditorDlg(std::string& macro, CQvDoc*, CWnd* parent)
+    : CQvDialog(IDD_MACRO_EDITOR, parent, "MacroEditor"), m_strMacro(macro) {}
 
 CMacroEditorDlg::~CMacroEditorDlg() {
     PopClient();

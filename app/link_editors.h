@@ -101,6 +101,5 @@ private:
     void PopClient();
 
     std::string& m_strMacro;
-    CQvDoc* m_pDoc;
     BOOL m_bClientPushed = FALSE;
 };
