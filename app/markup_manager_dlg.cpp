@@ -266,7 +266,8 @@ BOOL CMarkupManagerDlg::ProcessDocument(LPCSTR path) {
                                   m_hotwordAction == kCommit, m_nodeAction == kCommit,
                                   MarkupProgress, this);
     if (!ok) {
-        ReportLibraryProblem(kProblemRuleContext, *m_pContext);
+        // A cancel stops the engine as a failure would; the author asked for it, so no problem.
+        if (!m_pProgressDlg->IsCancelled()) ReportLibraryProblem(kProblemRuleContext, *m_pContext);
         cleanUp();
         return FALSE;
     }

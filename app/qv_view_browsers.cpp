@@ -57,7 +57,5 @@ void CQvView::OnBrowseNodes() {
 
 void CQvView::OnProjectFiles() {
     CProjectFilesDlg dialog(GetQvDoc(), "Add/Remove Files", "Files in Project:", MainFrame());
-    if (RunModalDialog(&dialog, TRUE) != IDOK) return;
-    for (CRuleDesigner* designer : {m_pHyperLinkDesigner, m_pStructureDesigner})
-        if (designer && designer->m_hWnd) designer->RefreshFileMenu();
+    if (RunModalDialog(&dialog, TRUE) == IDOK) RefreshDesignerFileMenus();
 }

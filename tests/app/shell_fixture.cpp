@@ -283,6 +283,7 @@ BOOL FakeBuildServices::WpDocFromRtf(LPCSTR rtfPath, LPCSTR document) {
 
 BOOL FakeBuildServices::WpSaveAndClose(LPCSTR path, BOOL) {
     Record(std::string("word WpSaveAndClose ") + path);
+    if (onSaveAndClose) onSaveAndClose(path);
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -183,6 +184,7 @@ public:
     FakeBuildProcess* last = nullptr;  // the build process made last
     bool outOfMemory = false;          // every New... answers null
     bool refuseToRtf = false, refuseFromRtf = false;
+    std::function<void(LPCSTR path)> onSaveAndClose;  // called as Word is asked to save a document
 };
 
 // The dialog and sheets of the fake publishing services: each run records its name and the

@@ -18,9 +18,11 @@
 #include "foundation/index_file.h"
 #include "foundation/index_tables.h"
 #include "foundation/problem.h"
+#include "platform/core/codepage.h"
 #include "platform/kernel/crt.h"
 #include "platform/kernel/dosfile.h"
 #include "platform/kernel/environment.h"
+#include "platform/user/listbox.h"
 #include "tests/app/shell_fixture.h"
 #include "tfx/file_name.h"
 
@@ -104,8 +106,20 @@ protected:
             ScriptedUser::Click(dialog, hotwordAction);
             ScriptedUser::Click(dialog, nodeAction);
             if (names.empty()) ScriptedUser::Click(dialog, IDC_MARKUP_SELECT_ALL);
-            for (const std::string& name : names)
-                ScriptedUser::SelectListItem(dialog, IDC_MARKUP_DOCUMENTS, name);
+            // The first name is clicked, the others added to the selection as by Ctrl+click.
+            HWND list = GetDlgItem(dialog, IDC_MARKUP_DOCUMENTS);
+            for (std::size_t n = 0; n < names.size(); ++n) {
+                if (n == 0) {
+                    ScriptedUser::SelectListItem(dialog, IDC_MARKUP_DOCUMENTS, names[n]);
+                    continue;
+                }
+                const LRESULT item = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                 names[n].c_str());
+                ASSERT_GE(item, 0) << names[n];
+                SendMessage(list, LB_SETSEL, TRUE, item);
+                SendMessage(dialog, WM_COMMAND, IDC_MARKUP_DOCUMENTS,
+                            MAKELPARAM(WordFromHwnd(list), LBN_SELCHANGE));
+            }
             ScriptedUser::Click(dialog, IDOK);
         });
         Frame()->SendMessage(WM_COMMAND, ID_MARKUP_MANAGER, 0);
@@ -282,6 +296,69 @@ TEST_F(MarkupManagerTest, ANodeCommitExpandsTheIndexEntriesAndForgetsTheExportLi
     EXPECT_EQ(rules, "");
 }
 
+// Cancel during the second of three documents: the first stays processed, the cancelled one
+// and the third are byte for byte as they were, with their export lists and assignments, and no
+// work file is left, whether the cancelled document is an RTF or a DOC Word converts.
+TEST_F(MarkupManagerTest, ACancelDuringTheSecondDocumentKeepsTheFirstAndLeavesTheRest) {
+    StartWithDocuments(
+        {"C:\\PROJ\\A.RTF", "C:\\PROJ\\B.RTF", "C:\\PROJ\\C.DOC", "C:\\PROJ\\D.RTF"});
+    const std::vector<std::string> before = Markup("C:\\PROJ\\A.RTF");
+    const std::string output = QvDoc()->GetOutputDir();
+    fs::create_directories(Host(output.c_str()));
+    const std::string exportList = Bytes("C:\\WORK\\MARKED.QVI");
+    const int hotwords = IDC_HOTWORD_STRIP_GENERATED, nodes = IDC_NODE_COMMIT;  // two passes
+    struct Case {
+        std::vector<std::string> chosen;  // the second is cancelled
+    } cases[] = {
+        {{"A.RTF", "B.RTF", "D.RTF"}},
+        {{"A.RTF", "C.DOC", "D.RTF"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen[1]);
+        for (const std::string& name : c.chosen) {
+            const std::string path = "C:\\PROJ\\" + name;
+            WriteFile(path, marked_);
+            WriteFile(output + CTfxFileName(name).GetName() + ".qvi", exportList);
+            QvDoc()->SetStructureRuleFile(path.c_str(), "C:\\PROJ\\GUIDE.QVD");
+        }
+        std::string assigned;
+        QvDoc()->GetStructureRuleFile("C:\\PROJ\\A.RTF", assigned);
+        ASSERT_FALSE(assigned.empty());
+        const std::string cancelled = "C:\\PROJ\\" + c.chosen[1];
+        int asked = 0;
+        build_.onSaveAndClose = [&](LPCSTR path) {
+            if (!AnsiEqualNoCase(path, cancelled)) return;
+            ++asked;
+            HWND progress = ::FindWindow(nullptr, "Markup Manager Progress");
+            ASSERT_NE(progress, nullptr);
+            ::PostMessage(progress, WM_COMMAND, IDCANCEL, 0);
+        };
+        sandbox_.User().ExpectBox("Are you sure you want to interrupt the process?", IDYES);
+        Run(hotwords, nodes, c.chosen);
+        build_.onSaveAndClose = nullptr;
+        EXPECT_EQ(asked, 1);
+
+        EXPECT_EQ(Markup("C:\\PROJ\\A.RTF"), Apply(before, hotwords, nodes));
+        EXPECT_FALSE(fs::exists(Host((output + "A.qvi").c_str())));
+        std::string rules;
+        QvDoc()->GetStructureRuleFile("C:\\PROJ\\A.RTF", rules);
+        EXPECT_EQ(rules, "");
+        for (std::size_t n = 1; n < c.chosen.size(); ++n) {
+            const std::string path = "C:\\PROJ\\" + c.chosen[n];
+            SCOPED_TRACE(path);
+            EXPECT_EQ(Bytes(path), marked_);
+            EXPECT_EQ(Bytes(output + CTfxFileName(path).GetName() + ".qvi"), exportList);
+            QvDoc()->GetStructureRuleFile(path.c_str(), rules);
+            EXPECT_EQ(rules, assigned);
+        }
+        EXPECT_EQ(LeftOver(), std::vector<std::string>{});
+        EXPECT_EQ(::FindWindow(nullptr, "Markup Manager Progress"), nullptr);
+        EXPECT_TRUE(Frame()->IsWindowEnabled());
+        for (const auto& box : sandbox_.User().Asked())
+            EXPECT_EQ(box.text.find("Operation is complete."), std::string::npos);
+    }
+}
+
 // A failure leaves the document byte for byte, its assignments and every work file as they were.
 TEST_F(MarkupManagerTest, AFailureLeavesTheDocumentAndTheProjectAsTheyWere) {
     struct Case {
@@ -294,6 +371,20 @@ TEST_F(MarkupManagerTest, AFailureLeavesTheDocumentAndTheProjectAsTheyWere) {
          "Word could not convert the RTF back."},
     };
     StartWithDocuments({"C:\\PROJ\\GUIDE.RTF", "C:\\PROJ\\BOOK.DOC"});
+    // The index file with both documents' placeholders and their export lists, which a node
+    // commit that fails must not touch.
+    IndexWriter* writer = IndexWriterCreate();
+    IndexWriterIndex* index = IndexWriterAddIndex(writer, "Contents");
+    IndexWriterAddEntry(index, 0, "*:\\\\GUIDE.RTF", nullptr);
+    IndexWriterAddEntry(index, 0, "*:\\\\BOOK.DOC", nullptr);
+    ASSERT_TRUE(IndexWriterSave(writer, "C:\\PROJ\\GUIDE.QVX"));
+    ASSERT_TRUE(
+        QvDoc()->AddCategoryFile(QvDoc()->FindFileCategory(".qvx", 1, 0), "C:\\PROJ\\GUIDE.QVX"));
+    const std::string output = QvDoc()->GetOutputDir();
+    fs::create_directories(Host(output.c_str()));
+    for (const char* name : {"GUIDE.qvi", "BOOK.qvi"})
+        WriteFile(output + name, Bytes("C:\\WORK\\MARKED.QVI"));
+    const std::string indexBefore = Bytes("C:\\PROJ\\GUIDE.QVX");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QvDoc()->SetStructureRuleFile(c.path, "C:\\PROJ\\GUIDE.QVD");
@@ -312,6 +403,9 @@ TEST_F(MarkupManagerTest, AFailureLeavesTheDocumentAndTheProjectAsTheyWere) {
         EXPECT_EQ(rules, rulesBefore);
         EXPECT_EQ(QvDoc()->GetHyperlinkRuleCount(c.path), 1);
         EXPECT_EQ(LeftOver(), std::vector<std::string>{});
+        EXPECT_EQ(Bytes("C:\\PROJ\\GUIDE.QVX"), indexBefore);
+        for (const char* name : {"GUIDE.qvi", "BOOK.qvi"})
+            EXPECT_EQ(Bytes(output + name), Bytes("C:\\WORK\\MARKED.QVI")) << name;
     }
 }
 

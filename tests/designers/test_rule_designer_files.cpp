@@ -3,7 +3,8 @@
 // condition, each saved with Save As into the project (its question answered Yes); the files
 // equal fixtures byte for byte (CR LF), read back into the edited model, and mark the corpus
 // documents through applyrules as tables written from the documents' text say. Also: opening
-// with one and with two project rule files, and an unreadable one.
+// with one and with two project rule files, an unreadable one, and the file menus rebuilt after
+// Project Files adds rule files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "app/project_files_dlg.h"
+#include "app/qv_ids.h"
 #include "designers/designer_ids.h"
 #include "engine/context/rule_context.h"
 #include "engine/hotword_rules.h"
 #include "engine/paragraph.h"
 #include "engine/source_document.h"
 #include "engine/structure_rules.h"
+#include "platform/commdlg/dlgs.h"
+#include "platform/core/codepage.h"
 #include "tests/designers/rule_designer_fixture.h"
 
 using namespace designertest;
@@ -281,6 +286,48 @@ TEST_F(DesignerFileTest, OpeningLoadsTheProjectsOnlyRuleFileAndListsTwo) {
     // The file menu built again: the same items, once.
     View()->RefreshDesignerFileMenus();
     EXPECT_EQ(::GetMenuItemCount(file), 9);
+}
+
+// Rule files added in the Project Files dialog appear in both open designers' file menus once
+// the dialog is closed with Close.
+TEST_F(DesignerFileTest, ClosingProjectFilesRebuildsTheOpenDesignersFileMenus) {
+    StartWithProject();
+    AddRuleFile("links.qvh", Fixture("harbour.qvh"));
+    AddRuleFile("rules.qvd", Fixture("orchard.qvd"));
+    WriteFile(std::string(kProjectDir) + "\\other.qvh", Fixture("harbour.qvh"));
+    WriteFile(std::string(kProjectDir) + "\\more.qvd", Fixture("orchard.qvd"));
+    CWnd* designers[] = {OpenHyperLinkDesigner(), OpenStructureDesigner()};
+    for (CWnd* designer : designers) ASSERT_NE(designer, nullptr);
+    sandbox_.User().WhenDialog(IDD_PROJECT_FILES, [](HWND h) {
+        // To the project's directory, as the author types it.
+        ScriptedUser::TypeInto(h, edt1, kProjectDir);
+        ScriptedUser::Click(h, IDOK);
+        EXPECT_EQ(AnsiLowerString(Text(h, stc1)), AnsiLowerString(kProjectDir));
+        for (const char* name : {"other.qvh", "more.qvd"}) {
+            ScriptedUser::TypeInto(h, edt1, name);
+            ScriptedUser::Click(h, IDC_PF_ADD);
+        }
+        ScriptedUser::Click(h, IDC_PF_CLOSE);
+    });
+    Frame()->SendMessage(WM_COMMAND, ID_PROJECT_FILES, 0);
+    struct Case {
+        CWnd* designer;
+        UINT first;  // the command of the menu's first project file
+        std::vector<std::string> files;
+    } cases[] = {
+        {designers[0], ID_HD_PROJECT_FILE_FIRST, {"&1 links.qvh", "&2 other.qvh"}},
+        {designers[1], ID_SD_PROJECT_FILE_FIRST, {"&1 more.qvd", "&2 rules.qvd"}},
+    };
+    for (const Case& c : cases) {
+        HMENU file = ::GetSubMenu(::GetMenu(c.designer->m_hWnd), 0);
+        std::vector<std::string> listed;
+        for (UINT id = c.first; id < c.first + 4; ++id) {
+            char text[64] = {};
+            if (::GetMenuString(file, id, text, sizeof text, MF_BYCOMMAND) > 0)
+                listed.emplace_back(text);
+        }
+        EXPECT_EQ(listed, c.files) << c.first;
+    }
 }
 
 TEST_F(DesignerFileTest, AnUnreadableOnlyRuleFileLeavesTheDesignerOpenAndUntitled) {

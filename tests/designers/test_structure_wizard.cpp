@@ -1,7 +1,8 @@
 // The Structure Wizard driven by a scripted author over a real project: the defaults give the
 // rule file of the fixture, assigned to the documents, and an index template in page 5's order
 // that joins the project; chosen styles come from scanning the documents; a failed write keeps
-// the author on the page with the answers given and the existing files as they were.
+// the author on the page with the answers given and the existing files as they were; page 4
+// cuts the index file's name and asks before overwriting an existing one.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "designers/structure_wizard.h"
 #include "foundation/index_file.h"
+#include "foundation/index_tables.h"
 #include "foundation/problem.h"
 #include "platform/kernel/dosfile.h"
 #include "tests/app/shell_fixture.h"
@@ -149,6 +151,68 @@ TEST_F(StructureWizardTest, AFailedRuleFileWriteKeepsTheAuthorOnPageFiveWithTheO
     EXPECT_EQ(result, 2);
     EXPECT_EQ(HostFile(Host("C:\\PROJ\\manual.qvd")), rules);
     EXPECT_EQ(QvDoc()->GetIndexFileCount(), 0);
+}
+
+// Page 4's index file: a base name of more than 8 characters is cut to 8, a name of one of the
+// project's index files means that file, and an existing file is overwritten only after a
+// question naming its indexes (or the file, when it holds none that can be read); No stays.
+TEST_F(StructureWizardTest, TheIndexFileNameIsCutToEightAndAnExistingOneNamesItsIndexes) {
+    StartWithDocuments();
+    // An index file of the project under a directory of its own, with two indexes.
+    IndexWriter* writer = IndexWriterCreate();
+    IndexWriterAddIndex(writer, "Contents");
+    IndexWriterAddIndex(writer, "Terms");
+    fs::create_directories(Host("C:\\PROJ\\IDX"));
+    ASSERT_TRUE(IndexWriterSave(writer, "C:\\PROJ\\IDX\\HANDBOOK.QVX"));
+    ASSERT_TRUE(QvDoc()->AddCategoryFile(QvDoc()->FindFileCategory(".qvx", 1, 0),
+                                         "C:\\PROJ\\IDX\\HANDBOOK.QVX"));
+    const std::string handbook = Bytes("C:\\PROJ\\IDX\\HANDBOOK.QVX");
+    struct Case {
+        const char* typed;
+        const char* existing;  // written at the path first, unless null
+        const char* question;  // asked, answered No and then Yes; null: none
+        const char* path;      // where the index file goes
+    } cases[] = {
+        {"referenceman.qvx", nullptr, nullptr, "c:\\proj\\referenc.qvx"},
+        {"REFERENCEMAN.QVX", "not an index file",
+         "Are you sure you want to overwrite the existing c:\\proj\\referenc.qvx?",
+         "c:\\proj\\referenc.qvx"},
+        {"handbookmain.qvx", nullptr,
+         "Are you sure you want to overwrite all indexes (Contents,Terms) in "
+         "c:\\proj\\idx\\handbook.qvx?",
+         "c:\\proj\\idx\\handbook.qvx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fs::remove(Host("C:\\PROJ\\REFERENC.QVX"));
+        if (c.existing) WriteFile("C:\\PROJ\\REFERENC.QVX", c.existing);
+        if (c.question) {
+            sandbox_.User().ExpectBox(c.question, IDNO);
+            sandbox_.User().ExpectBox(c.question, IDYES);
+        }
+        const std::size_t asked = sandbox_.User().Asked().size();
+        const int result = Run([&](CStructureWizard& wizard, HWND h) {
+            for (int n = 0; n < 3; ++n) Next(h);
+            ASSERT_EQ(wizard.GetCurrentIndex(), 4);
+            auto* page = dynamic_cast<CStructureIndexPage*>(wizard.GetCurrentPage());
+            ASSERT_NE(page, nullptr);
+            // The author types over the drop-down list's text.
+            SetDlgItemText(page->m_hWnd, IDC_INDEX_FILE, c.typed);
+            if (c.question) {
+                Next(h);
+                EXPECT_EQ(wizard.GetCurrentIndex(), 4) << "No stays";
+            }
+            Next(h);
+            EXPECT_EQ(wizard.GetCurrentIndex(), 5);
+            EXPECT_EQ(page->m_strIndexPath, c.path);
+            ScriptedUser::Click(h, CWizard::kCancelId);
+        });
+        EXPECT_EQ(result, 2);
+        ASSERT_EQ(sandbox_.User().Asked().size() - asked, c.question ? 2u : 0u);
+        for (std::size_t n = asked; n < sandbox_.User().Asked().size(); ++n)
+            EXPECT_EQ(sandbox_.User().Asked()[n].type, static_cast<UINT>(MB_YESNO | MB_ICONSTOP));
+        EXPECT_EQ(Bytes("C:\\PROJ\\IDX\\HANDBOOK.QVX"), handbook) << "a cancel writes nothing";
+    }
 }
 
 TEST_F(StructureWizardTest, AProjectWithoutTextFilesIsToldSoAndGetsThree) {
