@@ -7,13 +7,11 @@
 // showing the list adds. The argument divides every size, so that the whole run can be taken at
 // a tenth (quadratic code takes hours at full size). Peak memory is reported as a counter.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -23,22 +21,15 @@
 #include "app/node_list_box.h"
 #include "app/qv_doc.h"
 #include "platform/afx/afx_wnd.h"
-#include "platform/kernel/dos_namespace.h"
 #include "platform/libs/qvlnk/qvlnk.h"
+#include "tests/support/scratch_drive.h"
 
 namespace {
 
-const std::string& Drive() {
-    static const std::string* dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbench-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        auto* d = new std::string(made ? made : "/tmp");
-        dosns::ClearMappings();
-        dosns::SetDriveRoot('C', *d);
-        if (made) std::atexit([] { std::filesystem::remove_all(Drive()); });
-        return d;
-    }();
-    return *dir;
+// A C: drive of its own for the whole run, removed at exit.
+const ScratchDrive& Drive() {
+    static const ScratchDrive drive;
+    return drive;
 }
 
 std::string Name(const char* prefix, long i) {
@@ -83,6 +74,7 @@ std::vector<std::function<void(QVLNKHANDLE)>> Operations(long divisor) {
 }
 
 void BuildSaveOpen(benchmark::State& state) {
+    Drive();
     const long divisor = state.range(0);
     auto ops = Operations(divisor);
     const std::string path = "C:\\BIG" + std::to_string(divisor) + ".QVJ";
@@ -149,6 +141,7 @@ private:
 using ListOwner = CVListOwner<CWnd>;
 
 void NodeList(benchmark::State& state) {
+    Drive();
     const long divisor = state.range(0);
     QVLNKHANDLE h = QVLNKREGISTER();
     for (auto& op : Operations(divisor)) op(h);

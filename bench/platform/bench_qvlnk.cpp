@@ -4,31 +4,21 @@
 // the per-row time should stay flat from 2,000 to 200,000 rows.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 
-#include "platform/kernel/dos_namespace.h"
 #include "platform/libs/qvlnk/qvlnk.h"
 #include "platform/libs/qvlnk/qvlnk_internal.h"
+#include "tests/support/scratch_drive.h"
 
 namespace {
 
-// A C: drive in a fresh temporary directory for the whole run, removed at exit.
-const std::string& Drive() {
-    static const std::string* dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbench-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        auto* d = new std::string(made ? made : "/tmp");
-        dosns::ClearMappings();
-        dosns::SetDriveRoot('C', *d);
-        if (made) std::atexit([] { std::filesystem::remove_all(Drive()); });
-        return d;
-    }();
-    return *dir;
+// A C: drive of its own for the whole run, removed at exit.
+const ScratchDrive& Drive() {
+    static const ScratchDrive drive;
+    return drive;
 }
 
 std::string Id(long i) {
@@ -45,7 +35,7 @@ void Open(benchmark::State& state, const char* shape,
     qvlnk::Content content;
     fill(n, content);
     std::string message;
-    if (qvlnk::SaveProjectFile(Drive() + "/" + name, name, content, message) != QVLNK_OK) {
+    if (qvlnk::SaveProjectFile(Drive().Host(name), name, content, message) != QVLNK_OK) {
         state.SkipWithError(message.c_str());
         return;
     }

@@ -12,10 +12,10 @@
 #include "engine/context/rule_context.h"
 #include "engine/paragraph.h"
 #include "engine/source_document.h"
-#include "tests/support/fuzz_drive.h"
+#include "tests/support/scratch_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FuzzDrive drive;
+    static ScratchDrive drive;
     drive.PutInput(data, size);
     RuleContext* context = CreateRuleContext();
     SourceDocument* document = OpenSourceDocument(context, "C:\\IN.RTF", nullptr, nullptr, nullptr,

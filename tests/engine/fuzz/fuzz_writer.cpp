@@ -15,12 +15,12 @@
 #include "engine/hotword_rules.h"
 #include "engine/structure_rules.h"
 #include "tests/engine/read_back.h"
-#include "tests/support/fuzz_drive.h"
+#include "tests/support/scratch_drive.h"
 
 namespace {
 
 struct Rules {
-    explicit Rules(const FuzzDrive& drive) {
+    explicit Rules(const ScratchDrive& drive) {
         for (const char* name : {"readback.qvh", "readback.qvd"})
             std::filesystem::copy_file(std::string(QV_TEST_DATA_DIR) + "/rules/" + name,
                                        drive.Host(name),
@@ -40,7 +40,7 @@ struct Rules {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FuzzDrive drive;
+    static ScratchDrive drive;
     static Rules rules(drive);
     drive.PutInput(data, size);
     const std::string breach =

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "tests/index_support/index_walk.h"
-#include "tests/support/fuzz_drive.h"
+#include "tests/support/scratch_drive.h"
 
 inline void Check(const idxtest::WalkOutcome& outcome) {
     if (outcome.unexpected) {

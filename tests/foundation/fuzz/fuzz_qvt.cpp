@@ -5,7 +5,7 @@
 #include "tests/foundation/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzDrive drive;
+    static ScratchDrive drive;
     drive.Put("D.QVT", data, size);
     Check(idxtest::WalkTextFile("C:\\D.QVT"));
     return 0;

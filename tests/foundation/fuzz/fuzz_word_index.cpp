@@ -5,7 +5,7 @@
 #include "tests/foundation/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzDrive drive;
+    static ScratchDrive drive;
     drive.Put("D.QVV", data, size);
     for (WORD flags : {WORD{0}, WORD{1}, WORD{2}})
         Check(idxtest::WalkWordIndex("C:\\D.QVV", flags));

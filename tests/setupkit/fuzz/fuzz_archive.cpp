@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "setupkit/tstk_archive.h"
-#include "tests/support/fuzz_drive.h"
+#include "tests/support/scratch_drive.h"
 #include "tfx/tfx_error.h"
 
 namespace {
 
-void Write(const FuzzDrive& drive, const std::string& name, const std::uint8_t* data,
+void Write(const ScratchDrive& drive, const std::string& name, const std::uint8_t* data,
            std::size_t size) {
     std::ofstream(drive.Host(name), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -30,7 +30,7 @@ DWORD Answer(void*, DWORD event, DWORD) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FuzzDrive drive;
+    static ScratchDrive drive;
     static CTfxError errors;
     CTfxErrorScope scope(&errors);
     Write(drive, "SETUP.000", data, size);

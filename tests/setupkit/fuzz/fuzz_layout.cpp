@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "setupkit/tstk_layout.h"
-#include "tests/support/fuzz_drive.h"
+#include "tests/support/scratch_drive.h"
 #include "tfx/tfx_error.h"
 
 namespace {
@@ -22,7 +22,7 @@ DWORD Answer(void*, DWORD, DWORD) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FuzzDrive drive;
+    static ScratchDrive drive;
     static CTfxError errors;
     CTfxErrorScope scope(&errors);
     std::ofstream(drive.Host("setup.lyt"), std::ios::binary | std::ios::trunc)

@@ -1,6 +1,7 @@
-// The private C: drive of the fuzz targets: a fresh temporary directory (with WINDOWS and TEMP,
-// where the readers look for their settings and temporary files) mapped as C:, removed when the
-// fuzzer exits, into which each input is written before a reader takes it.
+// A private C: drive for a fuzz target or a benchmark: a fresh temporary directory (with WINDOWS
+// and TEMP, where the readers look for their settings and temporary files) mapped as C:, removed
+// when the object goes, so that a run never touches the user's own drive. A fuzz target writes
+// each input into it before a reader takes it.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,9 @@
 
 #include "platform/kernel/dos_namespace.h"
 
-class FuzzDrive {
+class ScratchDrive {
 public:
-    FuzzDrive() {
+    ScratchDrive() {
         std::random_device random;
         dir_ = (std::filesystem::temp_directory_path() /
                 ("qvfuzz-" + std::to_string(random()) + std::to_string(random())))
@@ -24,12 +25,12 @@ public:
         dosns::ClearMappings();
         dosns::SetDriveRoot('C', dir_);
     }
-    ~FuzzDrive() {
+    ~ScratchDrive() {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    FuzzDrive(const FuzzDrive&) = delete;
-    FuzzDrive& operator=(const FuzzDrive&) = delete;
+    ScratchDrive(const ScratchDrive&) = delete;
+    ScratchDrive& operator=(const ScratchDrive&) = delete;
 
     // The host path of a file in the drive's root.
     std::string Host(const std::string& name) const { return dir_ + "/" + name; }
